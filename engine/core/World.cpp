@@ -1,0 +1,409 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+namespace delve::engine {
+namespace {
+
+constexpr double kTimeEpsilon = 1e-6;
+
+void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+  out.push_back(&root);
+  for (Transform* child : root.transform().children()) CollectSubtree(child->gameObject(), out);
+}
+
+}  // namespace
+
+World::World(WorldOptions options) : options_(options), random_(options.seed) {
+  time_.fixedDeltaTime = options.fixedDeltaTime;
+}
+
+World::~World() {
+  const std::vector<GameObject*> roots = roots_;
+  for (GameObject* root : roots) DestroyNow(*root);
+  RemoveDestroyed();
+  routines_.clear();
+  subsystems_.clear();
+  subsystemIndex_.clear();
+}
+
+GameObject& World::CreateObject(std::string name, GameObject* parent, bool dormant) {
+  auto object = std::make_shared<GameObject>(*this, std::move(name));
+  GameObject& ref = *object;
+  ref.dormant_ = dormant;
+  objects_.push_back(std::move(object));
+  roots_.push_back(&ref);
+  if (parent != nullptr) ref.transform().SetParent(&parent->transform(), false);
+  return ref;
+}
+
+void World::Awaken(GameObject& root) {
+  std::vector<GameObject*> subtree;
+  CollectSubtree(root, subtree);
+  for (GameObject* o : subtree) o->dormant_ = false;
+  if (root.activeInHierarchy()) DeliverEnable(root);
+}
+
+void World::AwakeAndEnable(Component& component) {
+  if (!component.awoken_) {
+    component.awoken_ = true;
+    pendingStart_.push_back(std::static_pointer_cast<Component>(component.shared_from_this()));
+    component.Awake();
+  }
+  if (component.enabled_ && !component.live_ && !component.destroyed_ &&
+      component.gameObject().activeInHierarchy()) {
+    component.live_ = true;
+    component.OnEnable();
+  }
+}
+
+void World::DeliverEnable(GameObject& root) {
+  std::vector<GameObject*> subtree;
+  CollectSubtree(root, subtree);
+  std::vector<std::shared_ptr<Component>> toEnable;
+  for (GameObject* o : subtree) {
+    if (!o->activeInHierarchy() || o->dormant_) continue;
+    for (const auto& c : std::vector(o->components_)) {
+      if (c->destroyed_) continue;
+      if (!c->awoken_) {
+        c->awoken_ = true;
+        pendingStart_.push_back(c);
+        c->Awake();
+      }
+      toEnable.push_back(c);
+    }
+  }
+  for (const auto& c : toEnable) {
+    if (c->enabled_ && !c->live_ && !c->destroyed_ && c->gameObject().activeInHierarchy()) {
+      c->live_ = true;
+      c->OnEnable();
+    }
+  }
+}
+
+void World::DeliverDisable(GameObject& root) {
+  std::vector<GameObject*> subtree;
+  CollectSubtree(root, subtree);
+  for (GameObject* o : subtree) {
+    for (const auto& c : std::vector(o->components_)) {
+      StopRoutines(*c);
+      if (c->live_) {
+        c->live_ = false;
+        c->OnDisable();
+      }
+    }
+  }
+}
+
+void World::OnComponentAttached(GameObject& object, const std::shared_ptr<Component>& component) {
+  components_.push_back(component);
+  if (!object.dormant_ && object.activeInHierarchy()) AwakeAndEnable(*component);
+}
+
+void World::OnActiveChanged(GameObject& object, bool wasActive) {
+  if (object.dormant_) return;
+  const bool nowActive = object.activeInHierarchy();
+  if (!wasActive && nowActive) DeliverEnable(object);
+  if (wasActive && !nowActive) DeliverDisable(object);
+}
+
+void World::OnParentChanged(GameObject& object, bool wasRoot, bool wasActive) {
+  const bool isRoot = object.transform().parent() == nullptr;
+  if (wasRoot && !isRoot) std::erase(roots_, &object);
+  if (!wasRoot && isRoot) roots_.push_back(&object);
+  OnActiveChanged(object, wasActive);
+}
+
+void World::OnComponentEnabledChanged(Component& component) {
+  GameObject& object = component.gameObject();
+  if (object.dormant_ || !component.awoken_ || !object.activeInHierarchy()) return;
+  if (component.enabled_ && !component.live_) {
+    component.live_ = true;
+    component.OnEnable();
+  } else if (!component.enabled_ && component.live_) {
+    component.live_ = false;
+    component.OnDisable();
+  }
+}
+
+void World::Destroy(GameObject* object, float delay) {
+  if (object == nullptr || object->destroyed_) return;
+  if (delay <= 0.0f) object->destroyRequested_ = true;
+  pendingDestroys_.push_back({object->weak_from_this(), time_.time + std::max(0.0f, delay)});
+}
+
+void World::Destroy(Component* component, float delay) {
+  if (component == nullptr || component->destroyed_) return;
+  pendingDestroys_.push_back({component->weak_from_this(), time_.time + std::max(0.0f, delay)});
+}
+
+void World::DontDestroyOnLoad(GameObject& object) {
+  object.transform().root()->gameObject().dontDestroyOnLoad_ = true;
+}
+
+bool World::IsDontDestroyOnLoad(const GameObject& object) const {
+  const Transform* t = &object.transform();
+  while (t->parent() != nullptr) t = t->parent();
+  return t->gameObject().dontDestroyOnLoad_;
+}
+
+void World::DestroySceneObjects() {
+  const std::vector<GameObject*> roots = roots_;
+  for (GameObject* root : roots) {
+    if (!root->dontDestroyOnLoad_) DestroyNow(*root);
+  }
+  RemoveDestroyed();
+}
+
+void World::DestroyNow(GameObject& object) {
+  if (object.destroyed_) return;
+  std::vector<GameObject*> subtree;
+  CollectSubtree(object, subtree);
+  for (GameObject* o : subtree) {
+    o->destroyRequested_ = true;
+    for (const auto& c : std::vector(o->components_)) {
+      StopRoutines(*c);
+      if (c->live_) {
+        c->live_ = false;
+        c->OnDisable();
+      }
+    }
+  }
+  for (GameObject* o : subtree) {
+    for (const auto& c : std::vector(o->components_)) {
+      if (c->awoken_ && !c->destroyed_) c->OnDestroy();
+      c->destroyed_ = true;
+    }
+  }
+  for (GameObject* o : subtree) o->destroyed_ = true;
+  if (object.transform().parent() != nullptr) {
+    object.transform().DetachFromParent();
+  } else {
+    std::erase(roots_, &object);
+  }
+  removalDue_ = true;
+}
+
+void World::DestroyComponentNow(Component& component) {
+  if (component.destroyed_) return;
+  StopRoutines(component);
+  if (component.live_) {
+    component.live_ = false;
+    component.OnDisable();
+  }
+  if (component.awoken_) component.OnDestroy();
+  component.destroyed_ = true;
+  removalDue_ = true;
+}
+
+void World::ProcessDestroys() {
+  // Destroy callbacks may request more destructions; those due now run in the same pass.
+  for (size_t i = 0; i < pendingDestroys_.size(); ++i) {
+    if (pendingDestroys_[i].dueTime > time_.time + kTimeEpsilon) continue;
+    const auto target = pendingDestroys_[i].target.lock();
+    pendingDestroys_[i].target.reset();
+    if (!target || target->destroyed_) continue;
+    if (auto* object = dynamic_cast<GameObject*>(target.get())) {
+      DestroyNow(*object);
+    } else if (auto* component = dynamic_cast<Component*>(target.get())) {
+      DestroyComponentNow(*component);
+    }
+  }
+  std::erase_if(pendingDestroys_, [](const PendingDestroy& p) { return p.target.expired(); });
+  RemoveDestroyed();
+}
+
+void World::RemoveDestroyed() {
+  if (!removalDue_) return;
+  removalDue_ = false;
+  for (const auto& o : objects_) {
+    if (!o->destroyed_)
+      std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
+  }
+  std::erase_if(components_, [](const auto& c) { return c->destroyed_; });
+  std::erase_if(pendingStart_, [](const auto& c) { return c.expired() || c.lock()->destroyed_; });
+  // Keep the removed objects alive until every list is consistent, then let them go.
+  std::vector<std::shared_ptr<GameObject>> removed;
+  for (auto& o : objects_) {
+    if (o->destroyed_) removed.push_back(o);
+  }
+  std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
+}
+
+std::vector<GameObject*> World::Roots() const { return roots_; }
+
+void World::VisitHierarchy(bool includeInactive,
+                           const std::function<bool(GameObject&)>& visit) const {
+  std::function<bool(GameObject&)> walk = [&](GameObject& o) {
+    if (o.destroyed_ || (!includeInactive && !o.activeSelf_)) return true;
+    if (!visit(o)) return false;
+    for (Transform* child : std::vector(o.transform().children())) {
+      if (!walk(child->gameObject())) return false;
+    }
+    return true;
+  };
+  for (GameObject* root : std::vector(roots_)) {
+    if (!walk(*root)) return;
+  }
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+  GameObject* found = nullptr;
+  VisitHierarchy(false, [&](GameObject& o) {
+    if (o.tag() != tag) return true;
+    found = &o;
+    return false;
+  });
+  return found;
+}
+
+std::vector<GameObject*> World::FindObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  VisitHierarchy(false, [&](GameObject& o) {
+    if (o.tag() == tag) out.push_back(&o);
+    return true;
+  });
+  return out;
+}
+
+GameObject* World::FindByName(std::string_view name) const {
+  GameObject* found = nullptr;
+  VisitHierarchy(false, [&](GameObject& o) {
+    if (o.name() != name) return true;
+    found = &o;
+    return false;
+  });
+  return found;
+}
+
+void World::StartRoutine(Component& owner, Routine routine) {
+  if (owner.destroyed_ || routine.Done()) return;
+  RunningRoutine running;
+  running.owner = owner.weak_from_this();
+  running.ownerKey = &owner;
+  running.routine = std::move(routine);
+  running.routine.Resume();
+  if (running.routine.Done()) return;
+  ScheduleWait(running);
+  routines_.push_back(std::move(running));
+}
+
+void World::StopRoutines(const Component& owner) {
+  for (auto& r : routines_) {
+    if (r.ownerKey == &owner) r.stopped = true;
+  }
+}
+
+void World::ScheduleWait(RunningRoutine& running) {
+  const RoutineWait& wait = running.routine.handle().promise().wait;
+  running.resumeFrame = time_.frameCount + 1;
+  running.resumeTime = 0.0;
+  if (wait.kind == RoutineWait::Kind::kFrames) running.resumeFrame = time_.frameCount + wait.frames;
+  if (wait.kind == RoutineWait::Kind::kSeconds) running.resumeTime = time_.time + wait.seconds;
+}
+
+void World::ResumeRoutines() {
+  const size_t count = routines_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (routines_[i].stopped) continue;
+    const auto owner = routines_[i].owner.lock();
+    auto* component = static_cast<Component*>(const_cast<Component*>(routines_[i].ownerKey));
+    if (!owner || component->destroyed_) {
+      routines_[i].stopped = true;
+      continue;
+    }
+    if (time_.frameCount < routines_[i].resumeFrame) continue;
+    if (time_.time + kTimeEpsilon < routines_[i].resumeTime) continue;
+    // Resuming may start other routines and grow the list: re-index afterwards.
+    Routine::Handle handle = routines_[i].routine.handle();
+    handle.resume();
+    if (handle.promise().error) {
+      std::exception_ptr error = std::exchange(handle.promise().error, nullptr);
+      routines_[i].stopped = true;
+      std::rethrow_exception(error);
+    }
+    if (handle.done()) {
+      routines_[i].stopped = true;
+    } else {
+      ScheduleWait(routines_[i]);
+    }
+  }
+  std::erase_if(routines_, [](const RunningRoutine& r) { return r.stopped; });
+}
+
+template <class Fn>
+void World::ForEachRunning(Fn&& fn) {
+  const size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    const std::shared_ptr<Component> c = components_[i];
+    if (c->started_ && c->IsActiveAndEnabled()) fn(*c);
+  }
+}
+
+void World::RunStarts() {
+  // Components made active during a Start get theirs in the same pass.
+  for (size_t i = 0; i < pendingStart_.size(); ++i) {
+    const auto c = pendingStart_[i].lock();
+    if (!c || c->destroyed_ || c->started_) continue;
+    if (!c->IsActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->Start();
+  }
+  std::erase_if(pendingStart_, [](const auto& weak) {
+    const auto c = weak.lock();
+    return !c || c->destroyed_ || c->started_;
+  });
+}
+
+void World::RunFixedSteps(float dt) {
+  const float step = time_.fixedDeltaTime;
+  fixedAccumulator_ += dt;
+  int steps = 0;
+  while (fixedAccumulator_ + kTimeEpsilon >= step) {
+    if (steps == options_.maxFixedStepsPerFrame) {
+      fixedAccumulator_ = 0.0;  // drop the backlog rather than spiral
+      break;
+    }
+    fixedAccumulator_ -= step;
+    ++steps;
+    time_.inFixedStep = true;
+    time_.deltaTime = step;
+    time_.fixedTime += step;
+    ForEachRunning([](Component& c) { c.FixedUpdate(); });
+    for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnFixedStep(step);
+    time_.inFixedStep = false;
+  }
+  time_.deltaTime = dt;
+}
+
+void World::Step(float dt) {
+  ++time_.frameCount;
+  time_.deltaTime = dt;
+  time_.time += dt;
+
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnInput();
+  RunStarts();
+  RunFixedSteps(dt);
+  ForEachRunning([](Component& c) { c.Update(); });
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnFrame(dt);
+  ResumeRoutines();
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnTweens(dt);
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnAnimate(dt);
+  ForEachRunning([](Component& c) { c.LateUpdate(); });
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnLateFrame(dt);
+  ProcessDestroys();
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnEndOfFrame();
+  if (!options_.headless) {
+    for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnRender();
+  }
+}
+
+void World::SetApplicationPaused(bool paused) {
+  const size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    const std::shared_ptr<Component> c = components_[i];
+    if (c->IsActiveAndEnabled()) c->OnApplicationPause(paused);
+  }
+}
+
+}  // namespace delve::engine

@@ -1,0 +1,181 @@
+#pragma once
+// The running game: scene objects, components, subsystems, time and the one random generator.
+//
+// One frame (Step):
+//   1. subsystems' OnInput
+//   2. Start of components that are active, enabled and not yet started, in creation order
+//      (templates are built parent first, so a level root starts before its blocks)
+//   3. for each physics step due (fixed 0.02 s): FixedUpdate, then subsystems' OnFixedStep
+//   4. Update, then subsystems' OnFrame
+//   5. waiting routines resume
+//   6. subsystems' OnTweens   7. OnAnimate
+//   8. LateUpdate, then subsystems' OnLateFrame
+//   9. due destructions (OnDisable and OnDestroy first, then removal), then OnEndOfFrame
+//  10. OnRender
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Subsystem.h"
+#include "engine/core/Time.h"
+
+namespace delve::engine {
+
+struct WorldOptions {
+  uint64_t seed = 1;
+  float fixedDeltaTime = 0.02f;
+  bool headless = true;
+  int maxFixedStepsPerFrame = 8;
+};
+
+class World {
+ public:
+  explicit World(WorldOptions options = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // A new active object with no components. `dormant` objects get no callbacks until Awaken
+  // (used while a template is being built).
+  GameObject& CreateObject(std::string name = "GameObject", GameObject* parent = nullptr,
+                           bool dormant = false);
+  // Delivers Awake and OnEnable to the components of a dormant hierarchy that are active, then
+  // makes it live. Every Awake of the hierarchy runs before any OnEnable of it.
+  void Awaken(GameObject& root);
+
+  // At the end of this frame, or after `delay` seconds of game time.
+  void Destroy(GameObject* object, float delay = 0.0f);
+  void Destroy(Component* component, float delay = 0.0f);
+  void DontDestroyOnLoad(GameObject& object);
+  bool IsDontDestroyOnLoad(const GameObject& object) const;
+  // Destroys every root object not kept across loads, at once (used by scene loading).
+  void DestroySceneObjects();
+
+  // Search, in hierarchy order (roots in creation order, then depth-first).
+  std::vector<GameObject*> Roots() const;
+  GameObject* FindWithTag(std::string_view tag) const;  // first active object with the tag
+  std::vector<GameObject*> FindObjectsWithTag(std::string_view tag) const;
+  GameObject* FindByName(std::string_view name) const;  // first active object with the name
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    T* found = nullptr;
+    VisitHierarchy(includeInactive, [&](GameObject& o) {
+      for (const auto& c : o.components()) {
+        if (c->IsDestroyed() || (!includeInactive && !c->enabled())) continue;
+        if (auto* typed = dynamic_cast<T*>(c.get())) {
+          found = typed;
+          return false;
+        }
+      }
+      return true;
+    });
+    return found;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    VisitHierarchy(includeInactive, [&](GameObject& o) {
+      for (const auto& c : o.components()) {
+        if (c->IsDestroyed() || (!includeInactive && !c->enabled())) continue;
+        if (auto* typed = dynamic_cast<T*>(c.get())) out.push_back(typed);
+      }
+      return true;
+    });
+    return out;
+  }
+  // Calls visit(object) depth-first; stops when it returns false.
+  void VisitHierarchy(bool includeInactive, const std::function<bool(GameObject&)>& visit) const;
+
+  // One frame of `dt` seconds.
+  void Step(float dt);
+  // Application going to the background (true) and back (false).
+  void SetApplicationPaused(bool paused);
+
+  const Time& time() const { return time_; }
+  Random& random() { return random_; }
+  const WorldOptions& options() const { return options_; }
+  bool headless() const { return options_.headless; }
+
+  // The world's subsystem of type T, created on first use with T(World&).
+  template <class T>
+  T& Get() {
+    if (T* existing = Find<T>()) return *existing;
+    auto created = std::make_unique<T>(*this);
+    T& ref = *created;
+    subsystemIndex_[typeid(T)] = created.get();
+    subsystems_.push_back(std::move(created));
+    return ref;
+  }
+  template <class T>
+  T* Find() const {
+    auto it = subsystemIndex_.find(typeid(T));
+    return it == subsystemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  void StartRoutine(Component& owner, Routine routine);
+  void StopRoutines(const Component& owner);
+
+  // Live object count (destroyed objects removed).
+  size_t ObjectCount() const { return objects_.size(); }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Transform;
+
+  struct RunningRoutine {
+    std::weak_ptr<Object> owner;
+    const Component* ownerKey = nullptr;
+    Routine routine;
+    int64_t resumeFrame = 0;
+    double resumeTime = 0.0;
+    bool stopped = false;
+  };
+  struct PendingDestroy {
+    std::weak_ptr<Object> target;
+    double dueTime = 0.0;
+  };
+
+  void OnComponentAttached(GameObject& object, const std::shared_ptr<Component>& component);
+  void OnActiveChanged(GameObject& object, bool wasActive);
+  void OnParentChanged(GameObject& object, bool wasRoot, bool wasActive);
+  void OnComponentEnabledChanged(Component& component);
+  void DeliverEnable(GameObject& root);
+  void DeliverDisable(GameObject& root);
+  void AwakeAndEnable(Component& component);
+
+  void RunStarts();
+  void RunFixedSteps(float dt);
+  template <class Fn>
+  void ForEachRunning(Fn&& fn);
+  void ResumeRoutines();
+  void ScheduleWait(RunningRoutine& running);
+  void ProcessDestroys();
+  void DestroyNow(GameObject& object);
+  void DestroyComponentNow(Component& component);
+  void RemoveDestroyed();
+
+  WorldOptions options_;
+  Time time_;
+  Random random_;
+  double fixedAccumulator_ = 0.0;
+  std::vector<std::shared_ptr<GameObject>> objects_;
+  std::vector<GameObject*> roots_;
+  std::vector<std::shared_ptr<Component>> components_;  // creation order
+  std::vector<std::weak_ptr<Component>> pendingStart_;
+  std::vector<RunningRoutine> routines_;
+  std::vector<PendingDestroy> pendingDestroys_;
+  bool removalDue_ = false;
+  std::vector<std::unique_ptr<Subsystem>> subsystems_;
+  std::unordered_map<std::type_index, Subsystem*> subsystemIndex_;
+};
+
+}  // namespace delve::engine
