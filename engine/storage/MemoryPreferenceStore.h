@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "engine/storage/PreferenceStore.h"
+
+namespace delve::engine {
+
+// A store that lives only in memory: the default for tests, so they never touch the user's data.
+class MemoryPreferenceStore : public PreferenceStore {
+ public:
+  explicit MemoryPreferenceStore(std::ostream& log = std::cerr);
+
+  int GetInt(std::string_view key, int default_value = 0) const override;
+  bool HasKey(std::string_view key) const override;
+  bool SetInt(std::string_view key, int value) override;
+  bool DeleteAll() override;
+  Entries List() const override;
+  bool Commit(const Entries& sets) override;
+  const std::string& LastError() const override;
+
+  // The next `count` writes (SetInt, Commit or DeleteAll) fail as a full disk would, so callers'
+  // failure paths can be tested.
+  void FailNextWrites(int count = 1, std::string reason = "injected write failure");
+
+ private:
+  bool ConsumeFailure(const std::string& what);
+
+  std::ostream& log_;
+  std::map<std::string, int, std::less<>> values_;
+  std::string last_error_;
+  int failures_left_ = 0;
+  std::string failure_reason_;
+};
+
+}  // namespace delve::engine
