@@ -1,0 +1,221 @@
+#include "engine/navigation/NavMesh.h"
+
+#include <DetourAlloc.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace delve::engine {
+namespace {
+
+constexpr int kMaxQueryNodes = 4096;
+constexpr int kMaxPathPolys = 512;
+constexpr int kMaxStraightPoints = 256;
+
+glm::vec3 ToVec(const float* v) { return {v[0], v[1], v[2]}; }
+
+}  // namespace
+
+NavMesh::NavMesh(const NavMeshSettings& settings) : settings_(settings), builder_(settings) {
+  const std::string error = settings_.Validate();
+  if (!error.empty()) throw std::invalid_argument(error);
+  nav_ = dtAllocNavMesh();
+  query_ = dtAllocNavMeshQuery();
+  filter_ = new dtQueryFilter();
+  dtNavMeshParams params{};
+  params.orig[0] = params.orig[1] = params.orig[2] = 0.0f;
+  params.tileWidth = params.tileHeight = builder_.TileWorldSize();
+  params.maxTiles = settings_.max_tiles;
+  params.maxPolys = settings_.max_polys_per_tile;
+  if (!nav_ || !query_ || dtStatusFailed(nav_->init(&params)) ||
+      dtStatusFailed(query_->init(nav_, kMaxQueryNodes))) {
+    dtFreeNavMeshQuery(query_);
+    dtFreeNavMesh(nav_);
+    delete filter_;
+    throw std::invalid_argument("navigation mesh: Detour rejected the mesh parameters");
+  }
+}
+
+NavMesh::~NavMesh() {
+  dtFreeNavMeshQuery(query_);
+  dtFreeNavMesh(nav_);
+  delete filter_;
+}
+
+const dtQueryFilter& NavMesh::Filter() const { return *filter_; }
+
+void NavMesh::RemoveTile(int tx, int tz) {
+  const dtTileRef ref = nav_->getTileRefAt(tx, tz, 0);
+  if (ref) nav_->removeTile(ref, nullptr, nullptr);
+}
+
+bool NavMesh::Build(const NavGeometry& geometry) {
+  ++build_count_;
+  last_error_.clear();
+  last_stats_ = {};
+  const std::vector<float>& soup = geometry.Soup();
+  const std::vector<unsigned char> areas = builder_.MarkWalkable(soup);
+  const float tile_world = builder_.TileWorldSize();
+  const float pad = builder_.TilePadding();
+  const float min_y = geometry.BoundsMin().y;
+  const float max_y = geometry.BoundsMax().y;
+
+  // Bucket the triangles into every tile whose padded bounds they touch.
+  std::map<std::pair<int, int>, std::vector<int>> buckets;
+  if (!geometry.Empty()) {
+    const int x0 = static_cast<int>(std::floor(geometry.BoundsMin().x / tile_world));
+    const int x1 = static_cast<int>(std::floor(geometry.BoundsMax().x / tile_world));
+    const int z0 = static_cast<int>(std::floor(geometry.BoundsMin().z / tile_world));
+    const int z1 = static_cast<int>(std::floor(geometry.BoundsMax().z / tile_world));
+    for (int tz = z0; tz <= z1; ++tz) {
+      for (int tx = x0; tx <= x1; ++tx) buckets[{tx, tz}];
+    }
+    for (int t = 0; t < geometry.TriangleCount(); ++t) {
+      const float* v = &soup[t * 9];
+      const float lo_x = std::min({v[0], v[3], v[6]}), hi_x = std::max({v[0], v[3], v[6]});
+      const float lo_z = std::min({v[2], v[5], v[8]}), hi_z = std::max({v[2], v[5], v[8]});
+      const int a0 = std::max(x0, static_cast<int>(std::floor((lo_x - pad) / tile_world)));
+      const int a1 = std::min(x1, static_cast<int>(std::floor((hi_x + pad) / tile_world)));
+      const int b0 = std::max(z0, static_cast<int>(std::floor((lo_z - pad) / tile_world)));
+      const int b1 = std::min(z1, static_cast<int>(std::floor((hi_z + pad) / tile_world)));
+      for (int tz = b0; tz <= b1; ++tz) {
+        for (int tx = a0; tx <= a1; ++tx) buckets[{tx, tz}].push_back(t);
+      }
+    }
+  }
+
+  for (auto it = tiles_.begin(); it != tiles_.end();) {
+    if (buckets.count(it->first)) {
+      ++it;
+      continue;
+    }
+    RemoveTile(it->first.first, it->first.second);
+    ++last_stats_.tiles_removed;
+    it = tiles_.erase(it);
+  }
+
+  std::vector<float> tile_soup;
+  std::vector<unsigned char> tile_areas;
+  bool ok = true;
+  for (const auto& [coord, triangles] : buckets) {
+    tile_soup.clear();
+    tile_areas.clear();
+    for (int t : triangles) {
+      tile_soup.insert(tile_soup.end(), soup.begin() + t * 9, soup.begin() + t * 9 + 9);
+      tile_areas.push_back(areas[t]);
+    }
+    // The tile's input: its triangles, their areas and the level's height range.
+    std::vector<float> input = tile_soup;
+    input.insert(input.end(), tile_areas.begin(), tile_areas.end());
+    input.push_back(min_y);
+    input.push_back(max_y);
+    TileState& state = tiles_[coord];
+    if (state.input == input && !state.input.empty()) {
+      ++last_stats_.tiles_kept;
+      continue;
+    }
+    state.input = std::move(input);
+    if (state.has_tile) RemoveTile(coord.first, coord.second);
+    state.has_tile = false;
+    ++last_stats_.tiles_built;
+    NavMeshBuilder::Tile tile =
+        builder_.BuildTile(tile_soup.data(), tile_areas.data(), static_cast<int>(triangles.size()),
+                           coord.first, coord.second, min_y, max_y);
+    if (!tile.error.empty()) {
+      state.input.clear();  // retry on the next build
+      if (ok) last_error_ = tile.error;
+      ok = false;
+      continue;
+    }
+    if (!tile.data) continue;
+    if (dtStatusFailed(nav_->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(tile.data);
+      state.input.clear();
+      if (ok) {
+        last_error_ = "navigation tile (" + std::to_string(coord.first) + ", " +
+                      std::to_string(coord.second) + ") could not be added: more than max_tiles " +
+                      std::to_string(settings_.max_tiles) + " tiles?";
+      }
+      ok = false;
+      continue;
+    }
+    state.has_tile = true;
+  }
+  return ok;
+}
+
+int NavMesh::TileCount() const {
+  int count = 0;
+  const dtNavMesh* nav = nav_;
+  for (int i = 0; i < nav->getMaxTiles(); ++i) {
+    const dtMeshTile* tile = nav->getTile(i);
+    if (tile && tile->header) ++count;
+  }
+  return count;
+}
+
+int NavMesh::PolygonCount() const {
+  int count = 0;
+  const dtNavMesh* nav = nav_;
+  for (int i = 0; i < nav->getMaxTiles(); ++i) {
+    const dtMeshTile* tile = nav->getTile(i);
+    if (tile && tile->header) count += tile->header->polyCount;
+  }
+  return count;
+}
+
+std::optional<glm::vec3> NavMesh::NearestPoint(const glm::vec3& point,
+                                               const glm::vec3& half_extents) const {
+  dtPolyRef ref = 0;
+  float nearest[3];
+  if (dtStatusFailed(query_->findNearestPoly(&point.x, &half_extents.x, filter_, &ref, nearest)) ||
+      !ref) {
+    return std::nullopt;
+  }
+  return ToVec(nearest);
+}
+
+bool NavMesh::IsOnMesh(const glm::vec3& point, float tolerance) const {
+  const glm::vec3 extents(tolerance, settings_.max_climb + tolerance, tolerance);
+  const std::optional<glm::vec3> nearest = NearestPoint(point, extents);
+  if (!nearest) return false;
+  const glm::vec2 d(nearest->x - point.x, nearest->z - point.z);
+  return glm::dot(d, d) <= tolerance * tolerance &&
+         std::fabs(nearest->y - point.y) <= settings_.max_climb + tolerance;
+}
+
+NavPath NavMesh::FindPath(const glm::vec3& from, const glm::vec3& to) const {
+  NavPath path;
+  dtPolyRef start_ref = 0, end_ref = 0;
+  float start[3], end[3];
+  query_->findNearestPoly(&from.x, &kDefaultExtents.x, filter_, &start_ref, start);
+  query_->findNearestPoly(&to.x, &kDefaultExtents.x, filter_, &end_ref, end);
+  if (!start_ref || !end_ref) return path;
+  dtPolyRef polys[kMaxPathPolys];
+  int poly_count = 0;
+  if (dtStatusFailed(query_->findPath(start_ref, end_ref, start, end, filter_, polys, &poly_count,
+                                      kMaxPathPolys)) ||
+      poly_count == 0) {
+    return path;
+  }
+  float goal[3];
+  std::memcpy(goal, end, sizeof(goal));
+  path.complete = polys[poly_count - 1] == end_ref;
+  if (!path.complete) {
+    query_->closestPointOnPoly(polys[poly_count - 1], end, goal, nullptr);
+  }
+  float points[kMaxStraightPoints * 3];
+  int point_count = 0;
+  if (dtStatusFailed(query_->findStraightPath(start, goal, polys, poly_count, points, nullptr,
+                                              nullptr, &point_count, kMaxStraightPoints))) {
+    return path;
+  }
+  for (int i = 0; i < point_count; ++i) path.points.push_back(ToVec(&points[i * 3]));
+  return path;
+}
+
+}  // namespace delve::engine

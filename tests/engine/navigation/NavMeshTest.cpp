@@ -1,0 +1,133 @@
+#include <DetourNavMesh.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "NavTestLevel.h"
+#include "engine/navigation/NavMesh.h"
+
+namespace delve::engine {
+namespace {
+
+using testing::NavTestLevel;
+
+float PathLength(const NavPath& path) {
+  float length = 0.0f;
+  for (size_t i = 1; i < path.points.size(); ++i) {
+    length += glm::distance(path.points[i - 1], path.points[i]);
+  }
+  return length;
+}
+
+TEST(NavMeshTest, FloorIsWalkableButBlocksAndTheirTopsAreNot) {
+  NavTestLevel level;
+  for (int x = 8; x <= 10; ++x) level.AddBlockColumn(x, 8, 10);  // a 3x3 pile
+  NavMesh mesh;
+  ASSERT_TRUE(mesh.Build(level.Geometry())) << mesh.LastError();
+  EXPECT_GT(mesh.PolygonCount(), 0);
+
+  EXPECT_TRUE(mesh.IsOnMesh({4.0f, 0.0f, 4.0f}));
+  const auto nearest = mesh.NearestPoint({4.0f, 0.5f, 4.0f});
+  ASSERT_TRUE(nearest.has_value());
+  EXPECT_NEAR(nearest->y, 0.0f, 0.15f);
+  EXPECT_FALSE(mesh.IsOnMesh({9.5f, 1.0f, 9.5f})) << "pile top became an island";
+  EXPECT_FALSE(mesh.IsOnMesh({9.5f, 2.0f, 1.0f})) << "wall top became an island";
+  EXPECT_FALSE(mesh.IsOnMesh({9.5f, 0.0f, 9.5f})) << "floor under the pile";
+  EXPECT_FALSE(mesh.IsOnMesh({0.5f, 0.0f, 5.0f})) << "inside the wall";
+  EXPECT_FALSE(mesh.IsOnMesh({40.0f, 0.0f, 40.0f}));
+}
+
+TEST(NavMeshTest, FloorTrianglesWalkWhicheverWayTheyAreWound) {
+  for (bool flipped : {false, true}) {
+    NavGeometry geometry;
+    const std::vector<glm::vec3> v = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+    geometry.AddTriangles(v, flipped ? std::vector<int>{0, 1, 2, 0, 2, 3}
+                                     : std::vector<int>{0, 2, 1, 0, 3, 2});
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.Build(geometry)) << mesh.LastError();
+    EXPECT_TRUE(mesh.IsOnMesh({5.0f, 0.0f, 5.0f})) << "flipped " << flipped;
+  }
+  NavGeometry geometry;
+  EXPECT_THROW(geometry.AddTriangles({{0, 0, 0}}, {0, 0, 1}), std::invalid_argument);
+}
+
+TEST(NavMeshTest, PathGoesAroundBlocks) {
+  NavTestLevel level;
+  level.AddBlockColumn(10, 1, 15);  // wall of blocks, open only near the far side
+  NavMesh mesh;
+  ASSERT_TRUE(mesh.Build(level.Geometry())) << mesh.LastError();
+  const NavPath path = mesh.FindPath({5.0f, 0.0f, 3.0f}, {15.0f, 0.0f, 3.0f});
+  ASSERT_TRUE(path.complete);
+  ASSERT_GE(path.points.size(), 3u);
+  EXPECT_NEAR(path.points.back().x, 15.0f, 0.05f);
+  EXPECT_GT(PathLength(path), 2 * 13.0f) << "the path must go round the far end";
+  for (const glm::vec3& p : path.points) {
+    EXPECT_FALSE(p.x > 9.9f && p.x < 11.1f && p.z < 16.0f) << "corner inside the block wall";
+  }
+  EXPECT_TRUE(mesh.FindPath({5.0f, 0.0f, 3.0f}, {60.0f, 0.0f, 3.0f}).points.empty());
+}
+
+// Tile-by-tile rebuild after a change must equal a build from nothing, and redo only the tiles
+// the change reaches.
+TEST(NavMeshTest, RebuildAfterRemovedBlockMatchesFreshBuild) {
+  NavTestLevel level;
+  level.width = level.depth = 40;
+  for (int z = 2; z < 38; z += 3) level.AddBlockColumn(20, z, z + 1);
+  NavMesh incremental;
+  ASSERT_TRUE(incremental.Build(level.Geometry()));
+  const int tiles = incremental.TileCount();
+  EXPECT_EQ(incremental.LastBuildStats().tiles_built, tiles);
+
+  level.blocks.erase({20, 5});
+  ASSERT_TRUE(incremental.Build(level.Geometry()));
+  EXPECT_GE(incremental.LastBuildStats().tiles_built, 1);
+  EXPECT_LT(incremental.LastBuildStats().tiles_built, tiles);
+  ASSERT_TRUE(incremental.Build(level.Geometry()));
+  EXPECT_EQ(incremental.LastBuildStats().tiles_built, 0) << "unchanged geometry rebuilt";
+
+  NavMesh fresh;
+  ASSERT_TRUE(fresh.Build(level.Geometry()));
+  ASSERT_EQ(fresh.TileCount(), incremental.TileCount());
+  const dtNavMesh* a = incremental.Detour();
+  const dtNavMesh* b = fresh.Detour();
+  for (int tz = -1; tz <= 3; ++tz) {
+    for (int tx = -1; tx <= 3; ++tx) {
+      const dtMeshTile* ta = a->getTileAt(tx, tz, 0);
+      const dtMeshTile* tb = b->getTileAt(tx, tz, 0);
+      ASSERT_EQ(ta == nullptr, tb == nullptr);
+      if (!ta) continue;
+      ASSERT_EQ(ta->header->polyCount, tb->header->polyCount);
+      ASSERT_EQ(ta->header->vertCount, tb->header->vertCount);
+      EXPECT_EQ(0, std::memcmp(ta->verts, tb->verts, sizeof(float) * 3 * ta->header->vertCount));
+    }
+  }
+  EXPECT_TRUE(incremental.IsOnMesh({20.5f, 0.0f, 5.5f}));
+  EXPECT_FALSE(incremental.IsOnMesh({20.5f, 0.0f, 2.5f}));
+}
+
+TEST(NavMeshTest, BadSettingsAreNamed) {
+  NavMeshSettings settings;
+  settings.cell_size = 0.0f;
+  try {
+    NavMesh mesh(settings);
+    FAIL() << "accepted cell_size 0";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("cell_size"), std::string::npos) << e.what();
+  }
+  settings = {};
+  settings.max_tiles = 1 << 16;
+  EXPECT_THROW(NavMesh{settings}, std::invalid_argument);
+}
+
+TEST(NavMeshTest, EmptyGeometryClearsTheMesh) {
+  NavMesh mesh;
+  ASSERT_TRUE(mesh.Build(NavTestLevel{}.Geometry()));
+  ASSERT_GT(mesh.TileCount(), 0);
+  ASSERT_TRUE(mesh.Build(NavGeometry{}));
+  EXPECT_EQ(mesh.TileCount(), 0);
+  EXPECT_FALSE(mesh.IsOnMesh({5.0f, 0.0f, 5.0f}));
+}
+
+}  // namespace
+}  // namespace delve::engine
