@@ -147,11 +147,17 @@ bool World::IsDontDestroyOnLoad(const GameObject& object) const {
   return t->gameObject().dontDestroyOnLoad_;
 }
 
-void World::DestroySceneObjects() {
+void World::DestroySceneObjects(const std::vector<GameObject*>& keep) {
   const std::vector<GameObject*> roots = roots_;
   for (GameObject* root : roots) {
-    if (!root->dontDestroyOnLoad_) DestroyNow(*root);
+    if (root->dontDestroyOnLoad_ || std::find(keep.begin(), keep.end(), root) != keep.end()) continue;
+    DestroyNow(*root);
   }
+  RemoveDestroyed();
+}
+
+void World::DestroyImmediate(GameObject& object) {
+  DestroyNow(object);
   RemoveDestroyed();
 }
 
@@ -210,11 +216,11 @@ void World::ProcessDestroys() {
     }
   }
   std::erase_if(pendingDestroys_, [](const PendingDestroy& p) { return p.target.expired(); });
-  RemoveDestroyed();
+  RemoveDestroyed(true);
 }
 
-void World::RemoveDestroyed() {
-  if (!removalDue_) return;
+void World::RemoveDestroyed(bool endOfFrame) {
+  if (!removalDue_ || (stepping_ && !endOfFrame)) return;
   removalDue_ = false;
   for (const auto& o : objects_) {
     if (!o->destroyed_)
@@ -334,7 +340,7 @@ void World::ResumeRoutines() {
 template <class Fn>
 void World::ForEachRunning(Fn&& fn) {
   const size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count && i < components_.size(); ++i) {
     const std::shared_ptr<Component> c = components_[i];
     if (c->started_ && c->IsActiveAndEnabled()) fn(*c);
   }
@@ -377,6 +383,11 @@ void World::RunFixedSteps(float dt) {
 }
 
 void World::Step(float dt) {
+  stepping_ = true;
+  struct SteppingGuard {
+    bool& flag;
+    ~SteppingGuard() { flag = false; }
+  } guard{stepping_};
   ++time_.frameCount;
   time_.deltaTime = dt;
   time_.time += dt;
@@ -393,6 +404,8 @@ void World::Step(float dt) {
   for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnLateFrame(dt);
   ProcessDestroys();
   for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnEndOfFrame();
+  stepping_ = false;
+  RemoveDestroyed();
   if (!options_.headless) {
     for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnRender();
   }

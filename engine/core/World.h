@@ -56,8 +56,10 @@ class World {
   void Destroy(Component* component, float delay = 0.0f);
   void DontDestroyOnLoad(GameObject& object);
   bool IsDontDestroyOnLoad(const GameObject& object) const;
-  // Destroys every root object not kept across loads, at once (used by scene loading).
-  void DestroySceneObjects();
+  // Destroys every root object not kept across loads and not in `keep`, at once (scene loading).
+  void DestroySceneObjects(const std::vector<GameObject*>& keep = {});
+  // Destroys an object and its children at once (discarding a half-built template, shutdown).
+  void DestroyImmediate(GameObject& object);
 
   // Search, in hierarchy order (roots in creation order, then depth-first).
   std::vector<GameObject*> Roots() const;
@@ -161,7 +163,8 @@ class World {
   void ProcessDestroys();
   void DestroyNow(GameObject& object);
   void DestroyComponentNow(Component& component);
-  void RemoveDestroyed();
+  // Outside a frame, or at its end: inside one, removal waits so no list shifts under a loop.
+  void RemoveDestroyed(bool endOfFrame = false);
 
   WorldOptions options_;
   Time time_;
@@ -174,6 +177,7 @@ class World {
   std::vector<RunningRoutine> routines_;
   std::vector<PendingDestroy> pendingDestroys_;
   bool removalDue_ = false;
+  bool stepping_ = false;
   std::vector<std::unique_ptr<Subsystem>> subsystems_;
   std::unordered_map<std::type_index, Subsystem*> subsystemIndex_;
 };

@@ -1,0 +1,126 @@
+#pragma once
+// Every component type, record type, enumeration and data-asset type that assets may name is
+// registered once, with its editor fields (name -> member). Templates, scenes and data assets can
+// then set any registered field, and an unknown type or field is an error naming the file and path.
+//
+//   registry.Component<PlayerMovementManager>("PlayerMovementManager")
+//       .Field("RotationSpeed", &PlayerMovementManager::RotationSpeed)
+//       .Field("modelTransform", &PlayerMovementManager::modelTransform);
+//   registry.Record<UpgradesParamaeters>("UpgradesParamaeters").Field(...);
+//   registry.Enum<EPlayerUpgrade_Type>("EPlayerUpgrade_Type", {{"PICKAXE_DURABILITY", 0}, ...});
+//   registry.DataAsset<DataContainerAsset>("DataContainerAsset").Field(...);
+//
+// Field types with built-in support: bool, integers, float, double, std::string, Vec2, Vec3, Vec4,
+// Quat (Euler degrees), Color ([r,g,b,a] or "#rrggbb[aa]"), registered enumerations, registered
+// records, Ref<GameObject> and Ref<SomeComponent> (a path inside the template: "Miner/Hand", "." for
+// the root, "/Name" from the top of the scene or instantiation), std::shared_ptr<const Template>
+// and std::shared_ptr<const SomeDataAsset> (asset paths), and std::vector / std::map<std::string,_>
+// of any of these.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/FieldCodec.h"
+#include "engine/core/Component.h"
+
+namespace delve::engine {
+
+struct FieldInfo {
+  std::string name;
+  std::function<void(void* object, const nlohmann::json& value, ReadContext& ctx)> read;
+  std::function<void(const void* object, nlohmann::json& out, WriteContext& ctx)> write;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::type_index type = typeid(void);
+  std::vector<FieldInfo> fields;
+  std::function<std::shared_ptr<Component>()> createComponent;  // components only
+  std::function<std::shared_ptr<void>()> createObject;           // records and data assets
+  const FieldInfo* FindField(std::string_view fieldName) const;
+};
+
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+  template <class M>
+  TypeBuilder& Field(std::string name, M T::*member) {
+    FieldInfo field;
+    field.name = name;
+    field.read = [member](void* object, const nlohmann::json& value, ReadContext& ctx) {
+      FieldCodec<M>::Read(value, static_cast<T*>(object)->*member, ctx);
+    };
+    field.write = [member](const void* object, nlohmann::json& out, WriteContext& ctx) {
+      FieldCodec<M>::Write(out, static_cast<const T*>(object)->*member, ctx);
+    };
+    info_.fields.push_back(std::move(field));
+    return *this;
+  }
+
+ private:
+  TypeInfo& info_;
+};
+
+class ComponentRegistry {
+ public:
+  // The registry of the program; the app and the test fixtures fill it at start-up.
+  static ComponentRegistry& Global();
+
+  template <class T>
+  TypeBuilder<T> Component(std::string name) {
+    static_assert(std::is_base_of_v<engine::Component, T>);
+    TypeInfo& info = Add(std::move(name), typeid(T), components_);
+    info.createComponent = [] { return std::make_shared<T>(); };
+    return TypeBuilder<T>(info);
+  }
+  template <class T>
+  TypeBuilder<T> Record(std::string name) {
+    TypeInfo& info = Add(std::move(name), typeid(T), records_);
+    info.createObject = [] { return std::make_shared<T>(); };
+    return TypeBuilder<T>(info);
+  }
+  template <class T>
+  TypeBuilder<T> DataAsset(std::string name) {
+    TypeInfo& info = Add(std::move(name), typeid(T), dataAssets_);
+    info.createObject = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
+    return TypeBuilder<T>(info);
+  }
+  template <class E>
+  void Enum(std::string name, std::vector<std::pair<std::string, int>> values) {
+    EnumInfo& info = enums_[typeid(E)];
+    info.name = std::move(name);
+    info.values = std::move(values);
+  }
+
+  const TypeInfo* FindComponent(std::string_view name) const;
+  const TypeInfo* FindComponent(std::type_index type) const;
+  const TypeInfo* FindRecord(std::type_index type) const;
+  const TypeInfo* FindDataAsset(std::string_view name) const;
+  const TypeInfo* FindDataAsset(std::type_index type) const;
+
+  struct EnumInfo {
+    std::string name;
+    std::vector<std::pair<std::string, int>> values;
+  };
+  const EnumInfo* FindEnum(std::type_index type) const;
+
+  bool HasComponent(std::string_view name) const { return FindComponent(name) != nullptr; }
+
+ private:
+  TypeInfo& Add(std::string name, std::type_index type,
+                std::vector<std::unique_ptr<TypeInfo>>& into);
+  std::vector<std::unique_ptr<TypeInfo>> components_;
+  std::vector<std::unique_ptr<TypeInfo>> records_;
+  std::vector<std::unique_ptr<TypeInfo>> dataAssets_;
+  std::unordered_map<std::type_index, EnumInfo> enums_;
+};
+
+}  // namespace delve::engine

@@ -1,0 +1,293 @@
+#include "engine/assets/Template.h"
+
+#include <array>
+#include <string_view>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/AssetError.h"
+#include "engine/assets/FieldCodec.h"
+#include "engine/core/World.h"
+
+namespace delve::engine {
+namespace {
+
+constexpr std::array<std::string_view, 11> kNodeKeys = {
+    "name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children",
+    "template", "comment"};
+
+class Builder {
+ public:
+  Builder(World& world, AssetDatabase* assets) : world_(world), assets_(assets) {}
+
+  // Builds a dormant hierarchy for `node`; `ctx` is the context of the file the node is in.
+  GameObject& Build(const nlohmann::json& node, GameObject* parent, ReadContext& ctx,
+                    bool isFileRoot) {
+    if (!node.is_object()) ctx.Expected("an object node", node);
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      bool known = false;
+      for (std::string_view key : kNodeKeys) known = known || key == it.key();
+      if (!known) {
+        ReadContext::Scope scope(ctx, it.key());
+        ctx.Fail("unknown key of an object node");
+      }
+    }
+
+    GameObject* object = nullptr;
+    if (node.contains("template")) {
+      ReadContext::Scope scope(ctx, "template");
+      if (!node["template"].is_string()) ctx.Expected("a template path", node["template"]);
+      const std::shared_ptr<const Template> nested = ctx.LoadTemplate(node["template"]);
+      ReadContext nestedCtx(FileName(nested->path()), nested->database());
+      object = &Build(nested->json(), parent, nestedCtx, true);
+      nestedCtx.ResolveDeferred();
+      keepAlive_.push_back(nested);
+    } else {
+      std::string name = "GameObject";
+      if (node.contains("name")) {
+        ReadContext::Scope scope(ctx, "name");
+        FieldCodec<std::string>::Read(node["name"], name, ctx);
+      }
+      object = &world_.CreateObject(name, parent, true);
+    }
+    if (isFileRoot) {
+      ctx.templateRoot = object;
+      if (ctx.instantiationRoot == nullptr) ctx.instantiationRoot = object;
+    }
+    ApplyObjectFields(node, *object, ctx);
+    ApplyComponents(node, *object, ctx);
+    if (node.contains("children")) {
+      ReadContext::Scope scope(ctx, "children");
+      const nlohmann::json& children = node["children"];
+      if (!children.is_array()) ctx.Expected("an array of object nodes", children);
+      for (size_t i = 0; i < children.size(); ++i) {
+        ReadContext::Scope item(ctx, std::to_string(i));
+        Build(children[i], object, ctx, false);
+      }
+    }
+    return *object;
+  }
+
+ private:
+  std::string FileName(const std::string& assetPath) const {
+    return assets_ ? (assets_->root() / assetPath).string() : assetPath;
+  }
+
+  void ApplyObjectFields(const nlohmann::json& node, GameObject& object, ReadContext& ctx) {
+    if (node.contains("name") && node.contains("template")) {
+      ReadContext::Scope scope(ctx, "name");
+      std::string name;
+      FieldCodec<std::string>::Read(node["name"], name, ctx);
+      object.SetName(name);
+    }
+    if (node.contains("tag")) {
+      ReadContext::Scope scope(ctx, "tag");
+      std::string tag;
+      FieldCodec<std::string>::Read(node["tag"], tag, ctx);
+      if (assets_ != nullptr && !assets_->settings().tags.empty() && tag != kUntagged) {
+        const auto& tags = assets_->settings().tags;
+        if (std::find(tags.begin(), tags.end(), tag) == tags.end())
+          ctx.Fail("tag '" + tag + "' is not declared in project.json");
+      }
+      object.SetTag(tag);
+    }
+    if (node.contains("layer")) {
+      ReadContext::Scope scope(ctx, "layer");
+      const nlohmann::json& layer = node["layer"];
+      int number = -1;
+      if (layer.is_number_integer()) {
+        number = layer.get<int>();
+      } else if (layer.is_string() && assets_ != nullptr) {
+        number = assets_->settings().LayerByName(layer.get<std::string>());
+        if (number < 0) ctx.Fail("unknown layer '" + layer.get<std::string>() + "'");
+      } else {
+        ctx.Expected("a layer name or number", layer);
+      }
+      if (number < 0 || number >= kLayerCount) ctx.Fail("layer must be 0..31");
+      object.SetLayer(number);
+    }
+    if (node.contains("active")) {
+      ReadContext::Scope scope(ctx, "active");
+      bool active = true;
+      FieldCodec<bool>::Read(node["active"], active, ctx);
+      object.SetActive(active);
+    }
+    Transform& t = object.transform();
+    if (node.contains("position")) {
+      ReadContext::Scope scope(ctx, "position");
+      Vec3 p;
+      FieldCodec<Vec3>::Read(node["position"], p, ctx);
+      t.SetLocalPosition(p);
+    }
+    if (node.contains("rotation")) {
+      ReadContext::Scope scope(ctx, "rotation");
+      Quat q;
+      FieldCodec<Quat>::Read(node["rotation"], q, ctx);
+      t.SetLocalRotation(q);
+    }
+    if (node.contains("scale")) {
+      ReadContext::Scope scope(ctx, "scale");
+      Vec3 s;
+      FieldCodec<Vec3>::Read(node["scale"], s, ctx);
+      t.SetLocalScale(s);
+    }
+  }
+
+  void ApplyComponents(const nlohmann::json& node, GameObject& object, ReadContext& ctx) {
+    if (!node.contains("components")) return;
+    ReadContext::Scope scope(ctx, "components");
+    const nlohmann::json& components = node["components"];
+    if (!components.is_array()) ctx.Expected("an array of components", components);
+    for (size_t i = 0; i < components.size(); ++i) {
+      ReadContext::Scope item(ctx, std::to_string(i));
+      const nlohmann::json& entry = components[i];
+      if (!entry.is_object()) ctx.Expected("a component object", entry);
+      if (!entry.contains("type") || !entry["type"].is_string())
+        ctx.Fail("expected a \"type\" naming the component");
+      const std::string typeName = entry["type"].get<std::string>();
+      const TypeInfo* info = ctx.registry().FindComponent(typeName);
+      if (info == nullptr) {
+        ReadContext::Scope typeScope(ctx, "type");
+        ctx.Fail("unknown component type '" + typeName + "'");
+      }
+      std::shared_ptr<Component> component = info->createComponent();
+      for (auto it = entry.begin(); it != entry.end(); ++it) {
+        if (it.key() == "type" || it.key() == "enabled") continue;
+        ReadContext::Scope field(ctx, it.key());
+        const FieldInfo* fieldInfo = info->FindField(it.key());
+        if (fieldInfo == nullptr) ctx.Fail("unknown field of " + typeName);
+        fieldInfo->read(component.get(), it.value(), ctx);
+      }
+      if (entry.contains("enabled")) {
+        ReadContext::Scope field(ctx, "enabled");
+        bool enabled = true;
+        FieldCodec<bool>::Read(entry["enabled"], enabled, ctx);
+        component->SetEnabled(enabled);
+      }
+      object.AttachComponent(std::move(component));
+    }
+  }
+
+  World& world_;
+  AssetDatabase* assets_;
+  std::vector<std::shared_ptr<const Template>> keepAlive_;
+};
+
+GameObject& BuildAndAwaken(World& world, const nlohmann::json& node, ReadContext& ctx,
+                           AssetDatabase* assets, GameObject* parent,
+                           const std::optional<std::pair<Vec3, Quat>>& placement,
+                           bool awaken = true) {
+  Builder builder(world, assets);
+  GameObject* root = nullptr;
+  try {
+    root = &builder.Build(node, nullptr, ctx, true);
+    ctx.ResolveDeferred();
+  } catch (...) {
+    if (ctx.instantiationRoot != nullptr) world.DestroyImmediate(*ctx.instantiationRoot);
+    throw;
+  }
+  if (parent != nullptr) root->transform().SetParent(&parent->transform(), false);
+  if (placement) root->transform().SetPositionAndRotation(placement->first, placement->second);
+  if (awaken) world.Awaken(*root);
+  return *root;
+}
+
+GameObject& InstantiateTemplate(World& world, const Template& original, GameObject* parent,
+                                const std::optional<std::pair<Vec3, Quat>>& placement) {
+  AssetDatabase* db = original.database();
+  ReadContext ctx(db ? (db->root() / original.path()).string() : original.path(), db);
+  return BuildAndAwaken(world, original.json(), ctx, db, parent, placement);
+}
+
+GameObject& InstantiateCopy(World& world, GameObject& original, GameObject* parent,
+                            const std::optional<std::pair<Vec3, Quat>>& placement) {
+  WriteContext writer(&original);
+  const nlohmann::json node = SerializeObject(original, writer);
+  ReadContext ctx("copy of '" + original.name() + "'", nullptr);
+  ctx.externalObjects = writer.externalObjects;
+  ctx.externalAssets = writer.externalAssets;
+  return BuildAndAwaken(world, node, ctx, nullptr, parent, placement);
+}
+
+}  // namespace
+
+std::vector<GameObject*> BuildSceneObjects(World& world, AssetDatabase& assets,
+                                           const std::string& file, const nlohmann::json& objects) {
+  ReadContext ctx(file, &assets);
+  ReadContext::Scope scope(ctx, "objects");
+  if (!objects.is_array()) ctx.Expected("an array of object nodes", objects);
+  Builder builder(world, &assets);
+  std::vector<GameObject*> roots;
+  try {
+    for (size_t i = 0; i < objects.size(); ++i) {
+      ReadContext::Scope item(ctx, std::to_string(i));
+      ctx.templateRoot = nullptr;
+      ctx.instantiationRoot = nullptr;
+      roots.push_back(&builder.Build(objects[i], nullptr, ctx, true));
+    }
+    ctx.sceneRoots = roots;
+    ctx.ResolveDeferred();
+  } catch (...) {
+    for (GameObject* root : roots) world.DestroyImmediate(*root);
+    if (ctx.instantiationRoot != nullptr && !ctx.instantiationRoot->IsDestroyed())
+      world.DestroyImmediate(*ctx.instantiationRoot);
+    throw;
+  }
+  return roots;
+}
+
+void ValidateTemplate(const Template& original) {
+  World scratch;
+  AssetDatabase* db = original.database();
+  ReadContext ctx(db ? (db->root() / original.path()).string() : original.path(), db);
+  GameObject& trial =
+      BuildAndAwaken(scratch, original.json(), ctx, db, nullptr, std::nullopt, /*awaken=*/false);
+  scratch.DestroyImmediate(trial);
+}
+
+nlohmann::json SerializeObject(GameObject& object, WriteContext& ctx) {
+  nlohmann::json node;
+  node["name"] = object.name();
+  node["tag"] = object.tag();
+  node["layer"] = object.layer();
+  node["active"] = object.activeSelf();
+  const Transform& t = object.transform();
+  node["position"] = {t.localPosition().x, t.localPosition().y, t.localPosition().z};
+  FieldCodec<Quat>::Write(node["rotation"], t.localRotation(), ctx);
+  node["scale"] = {t.localScale().x, t.localScale().y, t.localScale().z};
+  node["components"] = nlohmann::json::array();
+  for (const auto& component : object.components()) {
+    if (component->IsDestroyed()) continue;
+    const Component& c = *component;
+    const TypeInfo* info = ComponentRegistry::Global().FindComponent(typeid(c));
+    if (info == nullptr)
+      throw std::logic_error("cannot copy '" + object.name() + "': a component type is not registered");
+    nlohmann::json entry;
+    entry["type"] = info->name;
+    if (!c.enabled()) entry["enabled"] = false;
+    for (const FieldInfo& field : info->fields) field.write(component.get(), entry[field.name], ctx);
+    node["components"].push_back(std::move(entry));
+  }
+  node["children"] = nlohmann::json::array();
+  for (Transform* child : t.children()) {
+    if (child->gameObject().IsDestroyed()) continue;
+    node["children"].push_back(SerializeObject(child->gameObject(), ctx));
+  }
+  return node;
+}
+
+GameObject& Instantiate(World& world, const Template& original, GameObject* parent) {
+  return InstantiateTemplate(world, original, parent, std::nullopt);
+}
+GameObject& Instantiate(World& world, const Template& original, Vec3 position, Quat rotation,
+                        GameObject* parent) {
+  return InstantiateTemplate(world, original, parent, std::make_pair(position, rotation));
+}
+GameObject& Instantiate(World& world, GameObject& original, GameObject* parent) {
+  return InstantiateCopy(world, original, parent, std::nullopt);
+}
+GameObject& Instantiate(World& world, GameObject& original, Vec3 position, Quat rotation,
+                        GameObject* parent) {
+  return InstantiateCopy(world, original, parent, std::make_pair(position, rotation));
+}
+
+}  // namespace delve::engine
