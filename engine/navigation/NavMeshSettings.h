@@ -14,9 +14,11 @@ struct NavMeshSettings {
   float max_slope_degrees = 45.0f;
   float cell_size = 0.2f;    // horizontal voxel size
   float cell_height = 0.1f;  // vertical voxel size
-  float tile_size = 16.0f;   // world units per tile side; a rebuild only redoes changed tiles
-  int max_tiles = 256;       // tiles alive at once (16 units each: up to about 250x250)
-  int max_polys_per_tile = 4096;
+  // World units per tile side. A rebuild redoes only tiles whose geometry changed, and small
+  // tiles also build faster in all: the polygon step grows steeply with the blocks in a tile.
+  float tile_size = 6.0f;
+  int max_tiles = 512;  // tiles alive at once (6 units each: up to about 130x130)
+  int max_polys_per_tile = 2048;
   // Walkable areas count only when they connect to the floor at this height (within max_climb),
   // which drops block and wall tops. Set floor_connected_only = false to keep every upward face.
   float floor_y = 0.0f;

@@ -91,16 +91,14 @@ TEST(NavMeshTest, RebuildAfterRemovedBlockMatchesFreshBuild) {
   ASSERT_EQ(fresh.TileCount(), incremental.TileCount());
   const dtNavMesh* a = incremental.Detour();
   const dtNavMesh* b = fresh.Detour();
-  for (int tz = -1; tz <= 3; ++tz) {
-    for (int tx = -1; tx <= 3; ++tx) {
-      const dtMeshTile* ta = a->getTileAt(tx, tz, 0);
-      const dtMeshTile* tb = b->getTileAt(tx, tz, 0);
-      ASSERT_EQ(ta == nullptr, tb == nullptr);
-      if (!ta) continue;
-      ASSERT_EQ(ta->header->polyCount, tb->header->polyCount);
-      ASSERT_EQ(ta->header->vertCount, tb->header->vertCount);
-      EXPECT_EQ(0, std::memcmp(ta->verts, tb->verts, sizeof(float) * 3 * ta->header->vertCount));
-    }
+  for (int i = 0; i < a->getMaxTiles(); ++i) {
+    const dtMeshTile* ta = a->getTile(i);
+    if (!ta->header) continue;
+    const dtMeshTile* tb = b->getTileAt(ta->header->x, ta->header->y, 0);
+    ASSERT_NE(tb, nullptr);
+    ASSERT_EQ(ta->header->polyCount, tb->header->polyCount);
+    ASSERT_EQ(ta->header->vertCount, tb->header->vertCount);
+    EXPECT_EQ(0, std::memcmp(ta->verts, tb->verts, sizeof(float) * 3 * ta->header->vertCount));
   }
   EXPECT_TRUE(incremental.IsOnMesh({20.5f, 0.0f, 5.5f}));
   EXPECT_FALSE(incremental.IsOnMesh({20.5f, 0.0f, 2.5f}));
