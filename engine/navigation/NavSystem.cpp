@@ -1,0 +1,49 @@
+#include "engine/navigation/NavSystem.h"
+
+#include <algorithm>
+
+#include "engine/navigation/NavMeshAgent.h"
+
+namespace delve::engine {
+
+NavSystem::NavSystem(World& world)
+    : Subsystem(world),
+      mesh_(std::make_unique<NavMesh>()),
+      crowd_(std::make_unique<NavCrowd>(*mesh_)) {}
+
+NavSystem::~NavSystem() {
+  // Agents outliving the system (world teardown order) must not reach back into it.
+  for (NavMeshAgent* agent : agents_) {
+    agent->system_ = nullptr;
+    agent->id_ = -1;
+  }
+}
+
+bool NavSystem::BuildNavMesh(uint32_t layer_mask) {
+  last_error_.clear();
+  if (!source_) {
+    last_error_ = "navigation: no geometry source registered, the mesh was not rebuilt";
+    return false;
+  }
+  NavGeometry geometry;
+  source_->CollectNavGeometry(layer_mask, geometry);
+  if (!mesh_->Build(geometry)) {
+    last_error_ = mesh_->LastError();
+    return false;
+  }
+  return true;
+}
+
+void NavSystem::OnFrame(float dt) {
+  for (NavMeshAgent* agent : agents_) agent->SyncToCrowd();
+  crowd_->Update(dt);
+  for (NavMeshAgent* agent : agents_) agent->WriteTransform();
+}
+
+void NavSystem::Register(NavMeshAgent* agent) { agents_.push_back(agent); }
+
+void NavSystem::Unregister(NavMeshAgent* agent) {
+  agents_.erase(std::remove(agents_.begin(), agents_.end(), agent), agents_.end());
+}
+
+}  // namespace delve::engine

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "NavTestLevel.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavMeshSurface.h"
+#include "engine/navigation/NavSystem.h"
+
+namespace delve::engine {
+namespace {
+
+// Stands in for the physics colliders: the level on layer 0, a blocking wall on layer 3.
+class LevelSource : public NavGeometrySource {
+ public:
+  void CollectNavGeometry(uint32_t layer_mask, NavGeometry& out) override {
+    last_mask = layer_mask;
+    if (layer_mask & 1u) out = level.Geometry();
+    if (layer_mask & (1u << 3)) out.AddBox({10.5f, 0.5f, 10.0f}, {0.5f, 0.5f, 9.0f});
+  }
+  testing::NavTestLevel level;
+  uint32_t last_mask = 0;
+};
+
+TEST(NavComponentsTest, SurfaceBuildsFromSourceAndAgentMovesItsObject) {
+  World world;
+  LevelSource source;
+  NavSystem& nav = world.Get<NavSystem>();
+  GameObject& level = world.CreateObject("Level");
+  NavMeshSurface& surface = level.AddComponent<NavMeshSurface>();
+  EXPECT_FALSE(surface.BuildNavMesh()) << "no source yet";
+  EXPECT_NE(nav.lastError().find("geometry source"), std::string::npos);
+
+  nav.SetGeometrySource(&source);
+  surface.layerMask = 1u;  // the wall on layer 3 does not count
+  ASSERT_TRUE(surface.BuildNavMesh()) << nav.lastError();
+  EXPECT_EQ(source.last_mask, 1u);
+  EXPECT_TRUE(nav.mesh().IsOnMesh({10.5f, 0.0f, 10.0f}));
+
+  GameObject& monster = world.CreateObject("Monster");
+  monster.transform().SetPosition({4.0f, 0.0f, 10.0f});
+  NavMeshAgent& agent = monster.AddComponent<NavMeshAgent>();
+  agent.stoppingDistance = 0.5f;
+  ASSERT_TRUE(agent.isOnNavMesh());
+  ASSERT_TRUE(agent.SetDestination({16.0f, 0.0f, 10.0f}));
+  agent.Stop();
+  for (int i = 0; i < 30; ++i) world.Step(1.0f / 60.0f);
+  EXPECT_EQ(monster.transform().position().x, 4.0f);
+  EXPECT_TRUE(agent.hasPath());
+
+  agent.Resume();
+  agent.speed = 6.0f;  // picked up on the next frame
+  world.Step(1.0f / 60.0f);
+  EXPECT_GT(monster.transform().position().x, 4.0f);
+  EXPECT_NEAR(monster.transform().position().y, 0.0f, 0.15f);
+  const Vec3 forward = monster.transform().forward();
+  EXPECT_GT(forward.x, 0.0f) << "turned towards its motion";
+  EXPECT_LT(std::acos(std::clamp(forward.z, -1.0f, 1.0f)), glm::radians(120.0f / 60.0f + 0.1f))
+      << "turned faster than angularSpeed";
+  int frames = 0;
+  while (agent.remainingDistance() > 0.5f && frames++ < 300) world.Step(1.0f / 60.0f);
+  EXPECT_LT(frames, 160) << "about 12 units at speed 6";
+  EXPECT_NEAR(monster.transform().position().x, 15.5f, 0.2f);
+
+  world.Destroy(&monster);
+  world.Step(1.0f / 60.0f);
+  EXPECT_EQ(nav.crowd().AgentCount(), 0);
+}
+
+}  // namespace
+}  // namespace delve::engine
