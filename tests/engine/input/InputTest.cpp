@@ -1,0 +1,120 @@
+#include "engine/input/Input.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/input/InputScript.h"
+#include "engine/input/InputScriptPlayer.h"
+
+namespace delve::engine {
+namespace {
+
+struct PauseProbe : Component {
+  std::vector<bool> calls;
+  void OnApplicationPause(bool paused) override { calls.push_back(paused); }
+};
+
+class InputTest : public ::testing::Test {
+ protected:
+  World world{WorldOptions{.seed = 1, .headless = true}};
+  Input& input = world.Get<Input>();
+};
+
+TEST_F(InputTest, ScriptedTouchGoesThroughEveryPhaseOncePerFrame) {
+  world.Get<InputScriptPlayer>().Play(ParseInputScript(
+      "0 down 3 100 200\n0.1 move 3 130 190\n0.3 up 3 130 190\n", "phases.txt"));
+  struct Expect {
+    int count;
+    TouchPhase phase;
+    Vec2 position;
+    Vec2 delta;
+  };
+  const Expect frames[] = {
+      {1, TouchPhase::kBegan, {100, 200}, {0, 0}},
+      {1, TouchPhase::kMoved, {130, 190}, {30, -10}},
+      {1, TouchPhase::kStationary, {130, 190}, {0, 0}},
+      {1, TouchPhase::kEnded, {130, 190}, {0, 0}},
+      {0, TouchPhase::kEnded, {}, {}},
+  };
+  for (size_t f = 0; f < std::size(frames); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f + 1));
+    world.Step(0.1f);
+    ASSERT_EQ(input.touchCount(), frames[f].count);
+    if (frames[f].count == 0) continue;
+    const Touch& t = input.GetTouch(0);
+    EXPECT_EQ(t.fingerId, 3);
+    EXPECT_EQ(t.phase, frames[f].phase) << TouchPhaseName(t.phase);
+    EXPECT_EQ(t.position, frames[f].position);
+    EXPECT_EQ(t.deltaPosition, frames[f].delta);
+  }
+}
+
+TEST_F(InputTest, TapWithinOneFrameStillShowsBeganThenEnded) {
+  input.InjectTouch(1, TouchAction::kDown, {10, 10});
+  input.InjectTouch(1, TouchAction::kMove, {12, 10});
+  input.InjectTouch(1, TouchAction::kUp, {14, 10});
+  input.InjectTouch(1, TouchAction::kDown, {50, 50});  // a second tap right behind it
+  world.Step(0.02f);
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::kBegan);
+  EXPECT_EQ(input.GetTouch(0).position, Vec2(12, 10));
+  world.Step(0.02f);
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::kEnded);
+  EXPECT_EQ(input.GetTouch(0).position, Vec2(14, 10));
+  world.Step(0.02f);
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::kBegan);
+  EXPECT_EQ(input.GetTouch(0).position, Vec2(50, 50));
+}
+
+TEST_F(InputTest, TouchesAreListedInTheOrderFingersWentDown) {
+  input.InjectTouch(7, TouchAction::kDown, {1, 1});
+  world.Step(0.02f);
+  input.InjectTouch(2, TouchAction::kDown, {2, 2});
+  input.InjectTouch(7, TouchAction::kMove, {5, 5});
+  world.Step(0.02f);
+  ASSERT_EQ(input.touchCount(), 2);
+  EXPECT_EQ(input.GetTouch(0).fingerId, 7);
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::kMoved);
+  EXPECT_EQ(input.GetTouch(1).fingerId, 2);
+  EXPECT_EQ(input.GetTouch(1).phase, TouchPhase::kBegan);
+  // Unknown fingers and moves to the same spot change nothing.
+  input.InjectTouch(9, TouchAction::kUp, {0, 0});
+  input.InjectTouch(2, TouchAction::kMove, {2, 2});
+  world.Step(0.02f);
+  ASSERT_EQ(input.touchCount(), 2);
+  EXPECT_EQ(input.GetTouch(1).phase, TouchPhase::kStationary);
+}
+
+TEST_F(InputTest, PauseCancelsTouchesAndReachesComponents) {
+  auto& probe = world.CreateObject("probe").AddComponent<PauseProbe>();
+  input.InjectTouch(1, TouchAction::kDown, {10, 10});
+  world.Step(0.02f);
+  input.InjectApplicationPause(true);
+  input.InjectApplicationPause(true);  // minimised and focus lost: one pause
+  world.Step(0.02f);
+  EXPECT_EQ(probe.calls, std::vector<bool>{true});
+  EXPECT_TRUE(input.applicationPaused());
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::kCancelled);
+  // The finger lifted while away is already gone.
+  input.InjectTouch(1, TouchAction::kUp, {10, 10});
+  world.Step(0.02f);
+  EXPECT_EQ(input.touchCount(), 0);
+  input.InjectApplicationPause(false);
+  world.Step(0.02f);
+  EXPECT_EQ(probe.calls, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(input.applicationPaused());
+}
+
+TEST_F(InputTest, HeadlessScreenSizeDefaultsToPortrait) {
+  EXPECT_EQ(input.screenSize(), Vec2(540, 960));
+  input.SetScreenSize({1080, 1920});
+  EXPECT_EQ(input.screenSize(), Vec2(1080, 1920));
+  EXPECT_FALSE(input.quitRequested());
+}
+
+}  // namespace
+}  // namespace delve::engine
