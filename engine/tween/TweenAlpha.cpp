@@ -1,0 +1,32 @@
+#include "engine/tween/TweenAlpha.h"
+
+#include "engine/core/GameObject.h"
+
+namespace delve::engine {
+
+std::vector<TweenAlpha::Probe>& TweenAlpha::Entries() {
+  static std::vector<Probe> entries;
+  return entries;
+}
+
+std::optional<AlphaAccessor> TweenAlpha::Find(GameObject& object) {
+  for (const auto& component : object.components()) {
+    if (component->IsDestroyed()) continue;
+    if (auto* target = dynamic_cast<IAlphaTarget*>(component.get())) {
+      Ref<IAlphaTarget> ref(target);
+      AlphaAccessor a;
+      a.get = [ref] { return ref ? ref->GetAlpha() : 0.0f; };
+      a.set = [ref](float v) {
+        if (IAlphaTarget* live = ref.get()) live->SetAlpha(v);
+      };
+      a.owner = component.get();
+      return a;
+    }
+    for (const Probe& probe : Entries()) {
+      if (auto found = probe(*component)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace delve::engine
