@@ -1,0 +1,38 @@
+#include "game/core/CoreRegistration.h"
+
+#include "game/core/DataContainerAsset.h"
+
+namespace delve::game {
+
+void RegisterCoreTypes(engine::ComponentRegistry& registry) {
+  registry.Enum<EPlayerUpgrade_Type>("EPlayerUpgrade_Type",
+                                     {{"PICKAXE_DURABILITY", 0},
+                                      {"PICKAXE_PENETRATION", 1},
+                                      {"PICKAXE_MOVEMENT_SPEED", 2},
+                                      {"PLAYER_MOVEMENT_SPEED", 3}});
+  registry.Record<UpgradesParamaeters>("UpgradesParamaeters")
+      .Field("upgrade_Type", &UpgradesParamaeters::upgrade_Type)
+      .Field("startGemsAmount", &UpgradesParamaeters::startGemsAmount)
+      .Field("cashByLevelMultiplier", &UpgradesParamaeters::cashByLevelMultiplier)
+      .Field("howMuchToAddPerLevel", &UpgradesParamaeters::howMuchToAddPerLevel);
+  using D = DataContainerAsset;
+  registry.DataAsset<D>("DataContainerAsset")
+      .Field("PlayerBaseMovementSpeed", &D::PlayerBaseMovementSpeed)
+      .Field("Pickaxe_RotationSpeed", &D::Pickaxe_RotationSpeed)
+      .Field("Pickaxe_ThrowingSpeed", &D::Pickaxe_ThrowingSpeed)
+      .Field("Pickaxe_BackSpeed", &D::Pickaxe_BackSpeed)
+      .Field("Pickaxe_BaseReflectionCount", &D::Pickaxe_BaseReflectionCount)
+      .Field("ExtraPickaxe_BaseReflectionCount", &D::ExtraPickaxe_BaseReflectionCount)
+      .Field("TNTPickaxe_RadiusToDestroy", &D::TNTPickaxe_RadiusToDestroy)
+      .Field("TNTPickaxe_DelayBetweenDestroyingMinerals", &D::TNTPickaxe_DelayBetweenDestroyingMinerals)
+      .Field("DroppedMaterialForceRandomnessRange", &D::DroppedMaterialForceRandomnessRange)
+      .Field("DroppedMaterialUpForceMultiplier", &D::DroppedMaterialUpForceMultiplier)
+      .Field("Parabola_Duration", &D::Parabola_Duration)
+      .Field("Parabola_Height", &D::Parabola_Height)
+      .Field("upgradesParamaeters", &D::upgradesParamaeters)
+      .Field("upgrader_upgrade_visual_money_put_count", &D::upgrader_upgrade_visual_money_put_count)
+      .Field("upgrader_delay_between_spawn_money", &D::upgrader_delay_between_spawn_money)
+      .Field("upgrader_scale_of_gems", &D::upgrader_scale_of_gems);
+}
+
+}  // namespace delve::game

@@ -1,0 +1,27 @@
+#pragma once
+// The four upgrade levels, stored in the preference store under fixed keys with no copy in
+// memory: every read asks the store again, so a purchase is visible at once to every reader.
+#include <cstdint>
+
+#include "engine/core/Component.h"
+
+namespace delve::game {
+
+class PlayerUpgradesScript : public engine::Component {
+ public:
+  static constexpr const char* pickaxe_durability_store_key = "Pickaxe_Durability";
+  static constexpr const char* pickaxe_penetration_store_key = "Pickaxe_Penetration";
+  static constexpr const char* pickaxe_speed_store_key = "Pickaxe_Speed";
+  static constexpr const char* player_speed_store_key = "Player_Speed";
+
+  static int32_t Pickaxe_Durability_Level();
+  static void Pickaxe_Durability_Level(int32_t level);
+  static int32_t Pickaxe_Penetration_Level();
+  static void Pickaxe_Penetration_Level(int32_t level);
+  static int32_t Pickaxe_Speed_Level();
+  static void Pickaxe_Speed_Level(int32_t level);
+  static int32_t Player_Speed_Level();
+  static void Player_Speed_Level(int32_t level);
+};
+
+}  // namespace delve::game

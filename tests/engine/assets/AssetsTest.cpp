@@ -1,0 +1,230 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/AssetError.h"
+#include "engine/assets/SceneManager.h"
+#include "engine/assets/Template.h"
+#include "engine/core/World.h"
+
+namespace delve::engine {
+namespace {
+
+using testing::HasSubstr;
+
+enum class Kind { kSmall = 0, kLarge = 1 };
+
+struct Row {
+  Kind kind = Kind::kSmall;
+  int count = 0;
+};
+
+struct Tuning {
+  float speed = 5;
+  std::vector<Row> rows;
+};
+
+class Mover : public Component {
+ public:
+  float speed = 1;
+  Vec3 offset{0, 0, 0};
+  Color tint;
+  Kind kind = Kind::kSmall;
+  Ref<GameObject> hand;
+  Ref<Mover> buddy;
+  std::vector<Ref<GameObject>> extras;
+  std::shared_ptr<const Tuning> tuning;
+  std::shared_ptr<const Template> spawn;
+  int awakes = 0;
+  void Awake() override { ++awakes; }
+};
+
+class AssetsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("delve-assets-" + std::to_string(::getpid()) + "-" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "templates");
+    registry_.Enum<Kind>("Kind", {{"SMALL", 0}, {"LARGE", 1}});
+    registry_.Record<Row>("Row").Field("kind", &Row::kind).Field("count", &Row::count);
+    registry_.DataAsset<Tuning>("Tuning").Field("speed", &Tuning::speed).Field("rows", &Tuning::rows);
+    ComponentRegistry::Global().Enum<Kind>("Kind", {{"SMALL", 0}, {"LARGE", 1}});
+    ComponentRegistry::Global().Component<Mover>("Mover")
+        .Field("speed", &Mover::speed)
+        .Field("hand", &Mover::hand)
+        .Field("buddy", &Mover::buddy)
+        .Field("extras", &Mover::extras)
+        .Field("kind", &Mover::kind)
+        .Field("tuning", &Mover::tuning);
+    registry_.Component<Mover>("Mover")
+        .Field("speed", &Mover::speed)
+        .Field("offset", &Mover::offset)
+        .Field("tint", &Mover::tint)
+        .Field("kind", &Mover::kind)
+        .Field("hand", &Mover::hand)
+        .Field("buddy", &Mover::buddy)
+        .Field("extras", &Mover::extras)
+        .Field("tuning", &Mover::tuning)
+        .Field("spawn", &Mover::spawn);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  void Write(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories((root_ / path).parent_path());
+    std::ofstream(root_ / path) << text;
+  }
+  std::string ErrorOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const AssetError& e) {
+      return e.what();
+    }
+    return "no error";
+  }
+
+  std::filesystem::path root_;
+  ComponentRegistry registry_;
+};
+
+TEST_F(AssetsTest, TemplateSetsFieldsResolvesReferencesAndAssets) {
+  Write("tuning.json", R"({"type": "Tuning", "speed": 7.5,
+                           "rows": [{"kind": "LARGE", "count": 3}]})");
+  Write("templates/miner.json", R"({
+    "name": "Player", "tag": "Player", "layer": 8, "position": [1, 0, 2], "rotation": [0, 90, 0],
+    "components": [{"type": "Mover", "speed": 4, "offset": [1, 2, 3], "tint": "#ff000080",
+                    "kind": "LARGE", "hand": "Model/Hand", "buddy": "Model",
+                    "extras": [".", "Model"], "tuning": "tuning.json", "spawn": "templates/gem.json"}],
+    "children": [{"name": "Model", "components": [{"type": "Mover"}],
+                  "children": [{"name": "Hand"}]}]})");
+  Write("templates/gem.json", R"({"name": "Gem"})");
+  AssetDatabase db(root_, registry_);
+  World world;
+  GameObject& player = Instantiate(world, *db.LoadTemplate("templates/miner.json"));
+  Mover* m = player.GetComponent<Mover>();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->awakes, 1);
+  EXPECT_FLOAT_EQ(m->speed, 4);
+  EXPECT_EQ(m->offset, Vec3(1, 2, 3));
+  EXPECT_FLOAT_EQ(m->tint.r, 1);
+  EXPECT_NEAR(m->tint.a, 0.5, 0.01);
+  EXPECT_EQ(m->kind, Kind::kLarge);
+  EXPECT_EQ(m->hand.get(), player.FindChild("Model/Hand"));
+  EXPECT_EQ(m->buddy.get(), player.FindChild("Model")->GetComponent<Mover>());
+  EXPECT_EQ(m->extras.size(), 2u);
+  EXPECT_EQ(m->extras[0].get(), &player);
+  ASSERT_TRUE(m->tuning);
+  EXPECT_FLOAT_EQ(m->tuning->speed, 7.5f);
+  EXPECT_EQ(m->tuning->rows.at(0).count, 3);
+  EXPECT_EQ(m->tuning, db.LoadDataAsset<Tuning>("tuning.json"));  // loaded once, shared
+  ASSERT_TRUE(m->spawn);
+  EXPECT_EQ(player.tag(), "Player");
+  EXPECT_EQ(player.layer(), 8);
+
+  // A second copy under a parent keeps the template's placement as local values.
+  GameObject& holder = world.CreateObject("holder");
+  holder.transform().SetPosition({10, 0, 0});
+  GameObject& copy = Instantiate(world, *db.LoadTemplate("templates/miner.json"), &holder);
+  EXPECT_EQ(copy.transform().localPosition(), Vec3(1, 0, 2));
+  EXPECT_NEAR(copy.transform().position().x, 11, 1e-4);
+  GameObject& placed = Instantiate(world, *db.LoadTemplate("templates/miner.json"), Vec3(5, 0, 5),
+                                   kIdentityRotation, &holder);
+  EXPECT_NEAR(placed.transform().position().x, 5, 1e-4);
+}
+
+TEST_F(AssetsTest, LiveObjectCopyKeepsFieldsAndRemapsInternalReferences) {
+  World world;
+  GameObject& original = world.CreateObject("Original");
+  GameObject& child = world.CreateObject("Child", &original);
+  GameObject& outside = world.CreateObject("Outside");
+  Mover& m = original.AddComponent<Mover>();
+  m.speed = 9;
+  m.kind = Kind::kLarge;
+  m.hand = &child;
+  m.extras = {&outside};
+  GameObject& copy = Instantiate(world, original, Vec3(3, 0, 0), kIdentityRotation);
+  Mover* c = copy.GetComponent<Mover>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_FLOAT_EQ(c->speed, 9);
+  EXPECT_EQ(c->kind, Kind::kLarge);
+  EXPECT_EQ(c->hand.get(), copy.FindChild("Child"));
+  EXPECT_NE(c->hand.get(), &child);
+  EXPECT_EQ(c->extras.at(0).get(), &outside);
+  EXPECT_EQ(copy.transform().position(), Vec3(3, 0, 0));
+}
+
+TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
+  Write("templates/parse.json", "{\n  \"name\": \"x\",\n  oops\n}");
+  Write("templates/unknown_type.json", R"({"components": [{"type": "Nope"}]})");
+  Write("templates/unknown_field.json", R"({"components": [{"type": "Mover", "sped": 1}]})");
+  Write("templates/wrong_type.json", R"({"components": [{"type": "Mover", "speed": "fast"}]})");
+  Write("templates/bad_ref.json", R"({"components": [{"type": "Mover", "hand": "Missing/Hand"}]})");
+  Write("templates/bad_enum.json", R"({"components": [{"type": "Mover", "kind": "HUGE"}]})");
+  Write("templates/bad_key.json", R"({"nmae": "typo"})");
+  Write("wrong_asset.json", R"({"type": "Tuning", "speed": [1]})");
+  Write("templates/uses_wrong.json", R"({"components": [{"type": "Mover", "tuning": "wrong_asset.json"}]})");
+  AssetDatabase db(root_, registry_);
+  const struct {
+    const char* path;
+    std::vector<std::string> mentions;
+  } cases[] = {
+      {"templates/parse.json", {"parse.json", "line 3, column"}},
+      {"templates/unknown_type.json", {"unknown_type.json", "/components/0/type", "'Nope'"}},
+      {"templates/unknown_field.json", {"/components/0/sped", "unknown field of Mover"}},
+      {"templates/wrong_type.json", {"/components/0/speed", "expected a number, got a string"}},
+      {"templates/bad_ref.json", {"/components/0/hand", "Missing/Hand"}},
+      {"templates/bad_enum.json", {"/components/0/kind", "HUGE", "SMALL, LARGE"}},
+      {"templates/bad_key.json", {"/nmae", "unknown key"}},
+      {"templates/uses_wrong.json", {"wrong_asset.json", "/speed", "uses_wrong.json"}},
+      {"templates/absent.json", {"absent.json", "cannot open"}},
+      {"../outside.json", {"leaves the assets folder"}},
+      {"/etc/passwd", {"must be a relative path"}},
+  };
+  for (const auto& c : cases) {
+    const std::string error = ErrorOf([&] { db.LoadTemplate(c.path); });
+    for (const auto& m : c.mentions) EXPECT_THAT(error, HasSubstr(m)) << c.path;
+  }
+}
+
+TEST_F(AssetsTest, ScenesLoadByIndexAndPathAndKeepObjectsMarkedToSurvive) {
+  Write("project.json", R"({"layers": {"Wall": 9}, "tags": ["Player"],
+                            "scenes": ["scenes/a.json", "scenes/b.json"]})");
+  Write("templates/p.json", R"({"name": "P", "tag": "Player"})");
+  Write("scenes/a.json", R"({"objects": [{"name": "A", "layer": "Wall"},
+                                         {"template": "templates/p.json", "name": "Hero",
+                                          "components": [{"type": "Mover", "hand": "/A"}]}]})");
+  Write("scenes/b.json", R"({"objects": [{"name": "B"}]})");
+  Write("scenes/broken.json", R"({"objects": [{"name": "C", "tag": "Undeclared"}]})");
+  AssetDatabase db(root_, registry_);
+  db.LoadSettings();
+  World world;
+  SceneManager& scenes = world.Get<SceneManager>();
+  scenes.SetAssets(&db);
+  scenes.LoadSceneNow("scenes/a.json");
+  GameObject* hero = world.FindWithTag("Player");
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->name(), "Hero");
+  EXPECT_EQ(hero->GetComponent<Mover>()->hand.get(), world.FindByName("A"));
+  EXPECT_EQ(world.FindByName("A")->layer(), 9);
+  GameObject& keeper = world.CreateObject("Keeper");
+  world.DontDestroyOnLoad(keeper);
+  scenes.LoadScene(1);
+  world.Step(0.1f);
+  EXPECT_EQ(world.FindByName("A"), nullptr);
+  EXPECT_NE(world.FindByName("B"), nullptr);
+  EXPECT_NE(world.FindByName("Keeper"), nullptr);
+  EXPECT_EQ(scenes.activeSceneIndex(), 1);
+  // A broken scene is refused and leaves the loaded one in place.
+  EXPECT_THAT(ErrorOf([&] { scenes.LoadSceneNow("scenes/broken.json"); }),
+              HasSubstr("/objects/0/tag"));
+  EXPECT_NE(world.FindByName("B"), nullptr);
+  EXPECT_EQ(world.FindByName("C"), nullptr);
+  EXPECT_THROW(scenes.LoadScene(7), AssetError);
+}
+
+}  // namespace
+}  // namespace delve::engine
