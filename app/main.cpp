@@ -1,1 +1,62 @@
-int main() { return 0; }
+// The `delve` program: the game in a window, the headless runner, and small tools.
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Session.h"
+#include "engine/storage/DataDirectory.h"
+#include "engine/storage/PrefsCommand.h"
+#include "engine/storage/SqlitePreferenceStore.h"
+
+namespace {
+
+int RunPrefs(const delve::app::Options& options) {
+  const auto dir = delve::engine::DataDirectory::Resolve(options.dataDir);
+  delve::engine::SqlitePreferenceStore store(dir);
+  return delve::engine::RunPrefsCommand(options.commandArgs, store, std::cout, std::cerr);
+}
+
+int Run(const delve::app::Options& options) {
+  using Mode = delve::app::Options::Mode;
+  switch (options.mode) {
+    case Mode::kHelp:
+      std::cout << delve::app::UsageText();
+      return 0;
+    case Mode::kPrefs:
+      return RunPrefs(options);
+    case Mode::kCheckLevel:
+      std::cerr << "delve: check-level is not available in this build\n";
+      return 2;
+    case Mode::kHeadless: {
+      delve::app::Session session(options);
+      session.Start();
+      return session.RunHeadless();
+    }
+    case Mode::kPlay: {
+      std::cerr << "delve: this build has no window yet; use --headless\n";
+      return 2;
+    }
+  }
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  delve::app::Options options;
+  try {
+    options = delve::app::ParseCommandLine(args);
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "delve: " << e.what() << "\n";
+    return 2;
+  }
+  try {
+    return Run(options);
+  } catch (const std::exception& e) {
+    std::cerr << "delve: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -83,7 +83,14 @@ void AssetDatabase::LoadSettings() {
   if (!json.is_object()) ctx.Expected("an object", json);
   ProjectSettings settings;
   settings.layers[0] = "Default";
+  // Layers first: the other settings name them.
+  std::vector<std::string> keys;
+  if (json.contains("layers")) keys.push_back("layers");
   for (auto it = json.begin(); it != json.end(); ++it) {
+    if (it.key() != "layers") keys.push_back(it.key());
+  }
+  for (const std::string& key : keys) {
+    const auto it = json.find(key);
     ReadContext::Scope scope(ctx, it.key());
     const nlohmann::json& v = it.value();
     if (it.key() == "layers") {

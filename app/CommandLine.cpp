@@ -1,0 +1,99 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace delve::app {
+namespace {
+
+template <class T>
+T ParseNumber(const std::string& flag, const std::string& text, T min) {
+  T value{};
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value < min)
+    throw std::invalid_argument(flag + " expects a number" + (min > 0 ? " above 0" : "") +
+                                ", got '" + text + "'");
+  return value;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return R"(Delve: throw a pickaxe, break the blocks, collect the gems.
+
+usage:
+  delve [options]                         play in a window from the saved progress
+  delve --headless [options]              run without a window at a fixed 1/60 s frame time
+  delve prefs list|get KEY|set KEY VALUE|reset [--data-dir DIR]
+                                          read and change the saved progress
+  delve check-level FILE...               validate level maps made in the Tiled editor
+  delve --help                            this text
+
+options:
+  --frames N         stop after N frames (headless default: 60)
+  --seconds S        stop after S seconds of game time
+  --seed N           seed of the random generator (default 1)
+  --data-dir DIR     folder of the saved progress (default: $DELVE_DATA_DIR, else
+                     $XDG_DATA_HOME/delve, else ~/.local/share/delve; headless runs keep
+                     progress in memory unless a folder is given)
+  --assets DIR       the assets folder (default: $DELVE_ASSETS, else next to the program)
+  --scene PATH       start in this scene instead of the first of the build list
+  --level N          play level N (0-based) instead of the saved one
+  --input FILE       play a script of timed touches
+  --record FILE      write the touches of this session as a script (window only)
+  --screenshot PNG   write the last frame as a PNG (works headless too)
+)";
+}
+
+Options ParseCommandLine(const std::vector<std::string>& args) {
+  Options options;
+  size_t i = 0;
+  if (!args.empty() && (args[0] == "prefs" || args[0] == "check-level")) {
+    options.mode = args[0] == "prefs" ? Options::Mode::kPrefs : Options::Mode::kCheckLevel;
+    i = 1;
+  }
+  auto value = [&](const std::string& flag) -> std::string {
+    if (i + 1 >= args.size()) throw std::invalid_argument(flag + " needs a value");
+    return args[++i];
+  };
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      options.mode = Options::Mode::kHelp;
+    } else if (a == "--headless") {
+      if (options.mode == Options::Mode::kPlay) options.mode = Options::Mode::kHeadless;
+    } else if (a == "--frames") {
+      options.frames = ParseNumber<int>(a, value(a), 1);
+    } else if (a == "--seconds") {
+      options.seconds = ParseNumber<double>(a, value(a), 0.0);
+      if (*options.seconds <= 0) throw std::invalid_argument("--seconds expects a number above 0");
+    } else if (a == "--seed") {
+      options.seed = ParseNumber<uint64_t>(a, value(a), 0);
+    } else if (a == "--data-dir") {
+      options.dataDir = value(a);
+    } else if (a == "--assets") {
+      options.assetsDir = value(a);
+    } else if (a == "--scene") {
+      options.scene = value(a);
+    } else if (a == "--level") {
+      options.level = ParseNumber<int>(a, value(a), 0);
+    } else if (a == "--input") {
+      options.inputScript = value(a);
+    } else if (a == "--record") {
+      options.recordFile = value(a);
+    } else if (a == "--screenshot") {
+      options.screenshot = value(a);
+    } else if ((options.mode == Options::Mode::kPrefs || options.mode == Options::Mode::kCheckLevel) &&
+               (a.empty() || a[0] != '-' || a == "-")) {
+      options.commandArgs.push_back(a);
+    } else {
+      throw std::invalid_argument("unknown option '" + a + "' (see delve --help)");
+    }
+  }
+  if (options.frames && options.seconds)
+    throw std::invalid_argument("give --frames or --seconds, not both");
+  return options;
+}
+
+}  // namespace delve::app

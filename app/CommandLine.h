@@ -1,0 +1,29 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace delve::app {
+
+// What the `delve` program was asked to do.
+struct Options {
+  enum class Mode { kPlay, kHeadless, kPrefs, kCheckLevel, kHelp };
+  Mode mode = Mode::kPlay;
+  std::optional<int> frames;
+  std::optional<double> seconds;
+  uint64_t seed = 1;
+  std::optional<std::string> dataDir;
+  std::optional<std::string> assetsDir;
+  std::optional<std::string> scene;
+  std::optional<int> level;
+  std::optional<std::string> inputScript;
+  std::optional<std::string> recordFile;
+  std::optional<std::string> screenshot;
+  std::vector<std::string> commandArgs;  // after "prefs" or "check-level"
+};
+
+// Throws std::invalid_argument with a message naming the bad flag or value.
+Options ParseCommandLine(const std::vector<std::string>& args);
+std::string UsageText();
+
+}  // namespace delve::app

@@ -1,0 +1,33 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+
+#include "app/CommandLine.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/core/World.h"
+
+namespace delve::app {
+
+// One run of the game: the assets, the saved progress and the world, set up from the options.
+class Session {
+ public:
+  explicit Session(const Options& options);
+  ~Session();
+
+  engine::World& world() { return *world_; }
+  engine::AssetDatabase& assets() { return *assets_; }
+
+  // Loads the first scene (or --scene).
+  void Start();
+  // Runs headless to the end given by --frames / --seconds; returns the exit code.
+  int RunHeadless();
+
+  static std::filesystem::path FindAssets(const Options& options);
+
+ private:
+  Options options_;
+  std::unique_ptr<engine::AssetDatabase> assets_;
+  std::unique_ptr<engine::World> world_;
+};
+
+}  // namespace delve::app
