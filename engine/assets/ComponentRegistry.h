@@ -51,15 +51,17 @@ template <class T>
 class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
-  template <class M>
-  TypeBuilder& Field(std::string name, M T::*member) {
+  // `member` may belong to a base class of T (fields declared on a shared base).
+  template <class M, class B>
+  TypeBuilder& Field(std::string name, M B::*member) {
+    static_assert(std::is_base_of_v<B, T>, "the field must belong to the type or a base of it");
     FieldInfo field;
     field.name = name;
     field.read = [member](void* object, const nlohmann::json& value, ReadContext& ctx) {
-      FieldCodec<M>::Read(value, static_cast<T*>(object)->*member, ctx);
+      FieldCodec<M>::Read(value, static_cast<B&>(*static_cast<T*>(object)).*member, ctx);
     };
     field.write = [member](const void* object, nlohmann::json& out, WriteContext& ctx) {
-      FieldCodec<M>::Write(out, static_cast<const T*>(object)->*member, ctx);
+      FieldCodec<M>::Write(out, static_cast<const B&>(*static_cast<const T*>(object)).*member, ctx);
     };
     info_.fields.push_back(std::move(field));
     return *this;
