@@ -56,7 +56,7 @@ class Tween {
   Tween& OnUpdate(std::function<void()> callback);
   Tween& OnComplete(std::function<void()> callback);
 
-  void Play();   // resumes in the current direction
+  void Play();  // resumes in the current direction
   void Pause();
   void PlayForward();
   void PlayBackwards();

@@ -17,12 +17,12 @@
 namespace delve::engine {
 
 enum class TweenAnimationType {
-  kPosition,       // world position
+  kPosition,  // world position
   kLocalPosition,
-  kRotation,       // world Euler angles, the short way
+  kRotation,  // world Euler angles, the short way
   kLocalRotation,
-  kScale,          // local scale
-  kAlpha,          // opacity of the target's alpha component; endValue.x
+  kScale,  // local scale
+  kAlpha,  // opacity of the target's alpha component; endValue.x
 };
 
 class TweenAnimation : public Component {

@@ -3,9 +3,8 @@
 // each kind of value.
 #include <cmath>
 #include <functional>
-#include <memory>
-
 #include <glm/gtc/quaternion.hpp>
+#include <memory>
 
 #include "engine/math/MathUtil.h"
 #include "engine/tween/Tween.h"

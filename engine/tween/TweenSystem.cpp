@@ -15,12 +15,12 @@ Ref<GameObject> Owner(Transform& t) { return Ref<GameObject>(&t.gameObject()); }
 template <class Driver, class V, class Get, class Set>
 TweenSystem::Handle MakeTransformTween(Transform& t, V end, float duration, Get get, Set set) {
   Ref<GameObject> owner = Owner(t);
-  auto driver = std::make_unique<Driver>(
-      [owner, get]() { return owner ? get(owner->transform()) : V{}; },
-      [owner, set](V v) {
-        if (GameObject* o = owner.get()) set(o->transform(), v);
-      },
-      end);
+  auto driver =
+      std::make_unique<Driver>([owner, get]() { return owner ? get(owner->transform()) : V{}; },
+                               [owner, set](V v) {
+                                 if (GameObject* o = owner.get()) set(o->transform(), v);
+                               },
+                               end);
   auto tween = std::make_shared<Tween>(std::move(driver), duration);
   tween->SetLink(t.gameObject());
   return tween;
@@ -127,8 +127,8 @@ int TweenSystem::KillAll(bool complete) {
 }
 
 size_t TweenSystem::ActiveCount() const {
-  return static_cast<size_t>(std::count_if(tweens_.begin(), tweens_.end(),
-                                           [](const Handle& t) { return t->IsActive(); }));
+  return static_cast<size_t>(
+      std::count_if(tweens_.begin(), tweens_.end(), [](const Handle& t) { return t->IsActive(); }));
 }
 
 void TweenSystem::OnTweens(float dt) {

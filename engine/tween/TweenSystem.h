@@ -45,8 +45,7 @@ class TweenSystem : public Subsystem {
   // Any float: an alpha (a UI group's opacity via its getter and setter), a parameter.
   Handle Float(std::function<float()> get, std::function<void(float)> set, float end,
                float duration);
-  Handle Vector(std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 end,
-                float duration);
+  Handle Vector(std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 end, float duration);
   // The alpha of a component found on `object` (see TweenAlpha.h); null when it has none.
   Handle Fade(GameObject& object, float endAlpha, float duration);
 

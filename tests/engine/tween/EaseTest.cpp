@@ -1,6 +1,6 @@
-#include "engine/tween/Ease.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/tween/Ease.h"
 
 namespace delve::engine {
 namespace {
@@ -12,12 +12,12 @@ struct EaseCase {
 
 TEST(EaseTest, EndsAreFixedAndMidpointsMatchTheCurve) {
   const EaseCase cases[] = {
-      {Ease::kLinear, 0.5f},        {Ease::kInQuad, 0.25f},       {Ease::kOutQuad, 0.75f},
-      {Ease::kInOutQuad, 0.5f},     {Ease::kInCubic, 0.125f},     {Ease::kOutCubic, 0.875f},
-      {Ease::kInOutCubic, 0.5f},    {Ease::kInSine, 0.29289f},    {Ease::kOutSine, 0.70711f},
-      {Ease::kInOutSine, 0.5f},     {Ease::kInBack, -0.08770f},   {Ease::kOutBack, 1.08770f},
-      {Ease::kInOutBack, 0.5f},     {Ease::kInElastic, -0.015625f}, {Ease::kOutElastic, 1.015625f},
-      {Ease::kInOutElastic, 0.5f},  {Ease::kInBounce, 0.23438f},  {Ease::kOutBounce, 0.76563f},
+      {Ease::kLinear, 0.5f},       {Ease::kInQuad, 0.25f},         {Ease::kOutQuad, 0.75f},
+      {Ease::kInOutQuad, 0.5f},    {Ease::kInCubic, 0.125f},       {Ease::kOutCubic, 0.875f},
+      {Ease::kInOutCubic, 0.5f},   {Ease::kInSine, 0.29289f},      {Ease::kOutSine, 0.70711f},
+      {Ease::kInOutSine, 0.5f},    {Ease::kInBack, -0.08770f},     {Ease::kOutBack, 1.08770f},
+      {Ease::kInOutBack, 0.5f},    {Ease::kInElastic, -0.015625f}, {Ease::kOutElastic, 1.015625f},
+      {Ease::kInOutElastic, 0.5f}, {Ease::kInBounce, 0.23438f},    {Ease::kOutBounce, 0.76563f},
       {Ease::kInOutBounce, 0.5f},
   };
   for (const EaseCase& c : cases) {

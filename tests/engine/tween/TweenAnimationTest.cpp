@@ -1,10 +1,9 @@
-#include "engine/tween/TweenAnimation.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/tween/TweenAlpha.h"
+#include "engine/tween/TweenAnimation.h"
 #include "engine/tween/TweenRegistration.h"
 
 namespace delve::engine {

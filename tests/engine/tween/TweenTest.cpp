@@ -1,8 +1,7 @@
-#include "engine/tween/Tween.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/core/World.h"
+#include "engine/tween/Tween.h"
 #include "engine/tween/TweenSystem.h"
 
 namespace delve::engine {
