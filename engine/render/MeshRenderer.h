@@ -1,0 +1,49 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+
+namespace delve::engine {
+
+// Draws a mesh with a material at its object's transform. `mesh` names a built-in shape unless a
+// run-time mesh was given with SetMesh.
+class MeshRenderer : public Component {
+ public:
+  std::string mesh = "box";
+  std::shared_ptr<const Material> sharedMaterial;
+  bool castShadows = true;
+
+  // This renderer's own copy of its material, made on the first call; later edits affect only
+  // this renderer.
+  Material& material();
+  // The material drawn: the own copy, else the shared one, else a plain white "lit" material.
+  const Material& currentMaterial() const;
+  bool HasOwnMaterial() const { return own_ != nullptr; }
+
+  // Both drop the own copy; the next material() call copies the new material.
+  void SetSharedMaterial(std::shared_ptr<const Material> material);
+  void SetMaterial(std::shared_ptr<const Material> material) { SetSharedMaterial(std::move(material)); }
+  // Gives this renderer its own copy of `material`.
+  void SetMaterial(const Material& material);
+
+  void SetMesh(std::shared_ptr<Mesh> runtimeMesh);
+  // The mesh drawn, or null when `mesh` names no built-in shape (reported once on stderr).
+  const Mesh* currentMesh() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  static const Material& DefaultMaterial();
+
+ private:
+  std::shared_ptr<Material> own_;
+  std::shared_ptr<Mesh> runtimeMesh_;
+  mutable std::shared_ptr<Mesh> builtin_;
+  mutable std::string builtinName_;
+  mutable bool reportedMissing_ = false;
+};
+
+}  // namespace delve::engine

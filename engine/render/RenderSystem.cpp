@@ -1,0 +1,521 @@
+#include "engine/render/RenderSystem.h"
+
+#include <GLES3/gl3.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/render/BuiltinShaders.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlPainter2D.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ShaderProgram.h"
+#include "engine/render/TextMesh.h"
+#include "engine/render/Window.h"
+
+namespace delve::engine {
+namespace {
+
+constexpr int kFloatsPerInstance = 20;
+constexpr int kMaxLights = 4;
+constexpr Vec2 kDefaultScreen{540, 960};
+
+std::string DefaultAssetRoot() {
+  const char* env = std::getenv("DELVE_ASSETS");
+  return env != nullptr && *env != '\0' ? env : "assets";
+}
+
+}  // namespace
+
+RenderSystem::RenderSystem(World& world) : Subsystem(world), assetRoot_(DefaultAssetRoot()) {
+  RegisterShader("lit", shaders::kMeshVertex, shaders::kLitFragment);
+  RegisterShader("unlit", shaders::kMeshVertex, shaders::kUnlitFragment);
+  RegisterShader("particle", shaders::kMeshVertex, shaders::kUnlitFragment,
+                 {.transparent = true, .depthWrite = false, .cullBackFaces = false});
+}
+
+RenderSystem::~RenderSystem() { ReleaseGl(); }
+
+void RenderSystem::ReleaseGl() {
+  const bool live = glGeneration_ == Window::ContextGeneration() && Window::HasLiveContext();
+  if (window_ && live) window_->MakeCurrent();
+  painter_.reset();
+  for (auto& [name, entry] : shaders_) entry.program.reset();
+  if (live) {
+    if (instanceBuffer_ != 0) glDeleteBuffers(1, &instanceBuffer_);
+    if (screenQuadVbo_ != 0) glDeleteBuffers(1, &screenQuadVbo_);
+    if (screenQuadVao_ != 0) glDeleteVertexArrays(1, &screenQuadVao_);
+    if (screenCopy_ != 0) glDeleteTextures(1, &screenCopy_);
+  }
+  instanceBuffer_ = screenQuadVao_ = screenQuadVbo_ = screenCopy_ = 0;
+  screenCopySize_ = {0, 0};
+  glGeneration_ = 0;
+}
+
+void RenderSystem::SetWindow(std::shared_ptr<Window> window) {
+  ReleaseGl();
+  window_ = std::move(window);
+  backBufferValid_ = false;
+}
+
+Vec2 RenderSystem::ScreenSize() const { return window_ ? window_->DrawableSize() : kDefaultScreen; }
+
+void RenderSystem::SetAssetRoot(std::string root) {
+  assetRoot_ = std::move(root);
+  if (painter_) painter_->textures().SetAssetRoot(assetRoot_);
+}
+
+void RenderSystem::EnsureGl() {
+  if (glGeneration_ == Window::ContextGeneration() && painter_) return;
+  painter_ = std::make_unique<GlPainter2D>(assetRoot_);
+  glGenBuffers(1, &instanceBuffer_);
+  glGenVertexArrays(1, &screenQuadVao_);
+  glGenBuffers(1, &screenQuadVbo_);
+  glBindVertexArray(screenQuadVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, screenQuadVbo_);
+  const float quad[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  glBindVertexArray(0);
+  glGeneration_ = Window::ContextGeneration();
+}
+
+void RenderSystem::RegisterShader(const std::string& name, std::string vertexSource,
+                                  std::string fragmentSource, ShaderOptions options) {
+  ShaderEntry& entry = shaders_[name];
+  entry.vertex = vertexSource.empty() ? shaders::kFullScreenVertex : std::move(vertexSource);
+  entry.fragment = std::move(fragmentSource);
+  entry.options = options;
+  entry.program.reset();
+  entry.failed = false;
+}
+
+RenderSystem::ShaderEntry* RenderSystem::ShaderFor(const std::string& name) {
+  auto it = shaders_.find(name);
+  if (it == shaders_.end()) {
+    ShaderEntry& missing = shaders_[name];  // remembered so the report comes once
+    missing.failed = true;
+    std::fprintf(stderr, "render: no shader named \"%s\" (register it with RegisterShader)\n",
+                 name.c_str());
+    return nullptr;
+  }
+  ShaderEntry& entry = it->second;
+  if (entry.failed) return nullptr;
+  if (entry.program && entry.generation == Window::ContextGeneration()) return &entry;
+  try {
+    entry.program = std::make_unique<ShaderProgram>(name, entry.vertex, entry.fragment);
+    entry.generation = Window::ContextGeneration();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "render: %s\n", error.what());
+    entry.failed = true;
+    return nullptr;
+  }
+  return &entry;
+}
+
+void RenderSystem::Register(MeshRenderer* renderer) {
+  for (const auto& r : renderers_) {
+    if (r.get() == renderer) return;
+  }
+  renderers_.emplace_back(renderer);
+}
+
+void RenderSystem::Unregister(MeshRenderer* renderer) {
+  std::erase_if(renderers_, [&](const Ref<MeshRenderer>& r) { return r.get() == renderer || !r; });
+}
+
+void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Material& material,
+                               bool copy) {
+  const BatchKey key{&mesh, material.BatchKey()};
+  auto [it, added] = batchIndex_.try_emplace(key, batches_.size());
+  if (added) {
+    Batch batch;
+    batch.mesh = &mesh;
+    if (copy) {
+      queuedMaterials_.push_back(material);
+      batch.material = &queuedMaterials_.back();
+    } else {
+      batch.material = &material;
+    }
+    batches_.push_back(std::move(batch));
+  }
+  Batch& batch = batches_[it->second];
+  const float* m = &model[0][0];
+  batch.instances.insert(batch.instances.end(), m, m + 16);
+  const Color c = material.color();
+  batch.instances.insert(batch.instances.end(), {c.r, c.g, c.b, c.a});
+  if (c.a < 1.0f) batch.translucent = true;
+}
+
+void RenderSystem::DrawMesh(const Mesh& mesh, const Mat4& model, Color color) {
+  Material material("lit", color);
+  AddInstance(mesh, model, material, true);
+}
+
+void RenderSystem::DrawMesh(const Mesh& mesh, const Mat4& model, const Material& material) {
+  AddInstance(mesh, model, material, true);
+}
+
+int RenderSystem::AddOverlay(std::function<void(Painter2D&)> draw) {
+  overlays_.emplace_back(nextId_, std::move(draw));
+  return nextId_++;
+}
+
+void RenderSystem::RemoveOverlay(int id) {
+  std::erase_if(overlays_, [id](const auto& entry) { return entry.first == id; });
+}
+
+int RenderSystem::AddFullScreenPass(std::function<const Material*()> material) {
+  passes_.emplace_back(nextId_, std::move(material));
+  return nextId_++;
+}
+
+void RenderSystem::RemoveFullScreenPass(int id) {
+  std::erase_if(passes_, [id](const auto& entry) { return entry.first == id; });
+}
+
+Camera* RenderSystem::MainCamera() const {
+  const std::vector<Camera*> cameras = world().FindObjectsOfType<Camera>();
+  for (Camera* camera : cameras) {
+    if (camera->gameObject().CompareTag("MainCamera")) return camera;
+  }
+  return cameras.empty() ? nullptr : cameras.front();
+}
+
+Vec3 RenderSystem::WorldToScreenPoint(Vec3 world) const {
+  const Vec2 size = ScreenSize();
+  if (const Camera* camera = MainCamera()) return camera->WorldToScreenPoint(world, size);
+  return {size.x * 0.5f + world.x, size.y * 0.5f + world.y, world.z};
+}
+
+Vec2 RenderSystem::WorldToScreen(Vec3 world) const { return Vec2(WorldToScreenPoint(world)); }
+
+Ray RenderSystem::ScreenPointToRay(Vec2 screenPoint) const {
+  const Vec2 size = ScreenSize();
+  if (const Camera* camera = MainCamera()) return camera->ScreenPointToRay(screenPoint, size);
+  return {Vec3(screenPoint - size * 0.5f, 0.0f), Vec3(0, 0, 1)};
+}
+
+void RenderSystem::OnInput() {
+  // Keeps the queue from growing in worlds that never render.
+  batches_.clear();
+  batchIndex_.clear();
+  queuedMaterials_.clear();
+}
+
+void RenderSystem::OnRender() {
+  if (!window_) return;
+  if (RenderFrame()) {
+    window_->SwapBuffers();
+    backBufferValid_ = false;
+  }
+}
+
+void RenderSystem::BindMaterial(const ShaderProgram& program, const Material& material,
+                                int firstUnit) {
+  int unit = firstUnit;
+  for (const ShaderProgram::UniformInfo& u : program.materialUniforms()) {
+    const auto& floats = material.floats();
+    const auto& colors = material.colors();
+    const auto& vectors = material.vectors();
+    Vec4 v(0.0f);
+    if (auto c = colors.find(u.name); c != colors.end()) {
+      v = c->second.ToVec4();
+    } else if (auto vec = vectors.find(u.name); vec != vectors.end()) {
+      v = vec->second;
+    } else if (auto f = floats.find(u.name); f != floats.end()) {
+      v = Vec4(f->second, 0, 0, 0);
+    }
+    switch (u.type) {
+      case GL_FLOAT: glUniform1f(u.location, v.x); break;
+      case GL_INT:
+      case GL_BOOL: glUniform1i(u.location, static_cast<int>(v.x)); break;
+      case GL_FLOAT_VEC2: glUniform2f(u.location, v.x, v.y); break;
+      case GL_FLOAT_VEC3: glUniform3f(u.location, v.x, v.y, v.z); break;
+      case GL_FLOAT_VEC4: glUniform4f(u.location, v.x, v.y, v.z, v.w); break;
+      case GL_SAMPLER_2D: {
+        // A full-screen pass gets the picture so far in an unset "_MainTex" (bound by the caller).
+        if (firstUnit > 0 && u.name == "_MainTex" && material.GetTexture(u.name).empty()) break;
+        const std::string picture = material.GetTexture(u.name);
+        const TextureCache::Texture* texture =
+            picture.empty() ? nullptr : painter_->textures().Get(picture);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, texture != nullptr ? texture->id : painter_->textures().White());
+        glUniform1i(u.location, unit);
+        ++unit;
+        glActiveTexture(GL_TEXTURE0);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
+  // Lights: the first few active ones, or a soft key light so an unlit scene still reads.
+  Vec3 lightDirs[kMaxLights];
+  Vec3 lightColors[kMaxLights];
+  int lightCount = 0;
+  for (const Light* light : world().FindObjectsOfType<Light>()) {
+    if (lightCount == kMaxLights) break;
+    lightDirs[lightCount] = glm::normalize(light->direction());
+    lightColors[lightCount] = Vec3(light->color.r, light->color.g, light->color.b) * light->intensity;
+    ++lightCount;
+  }
+  if (lightCount == 0) {
+    lightDirs[0] = glm::normalize(Vec3(0.3f, -1.0f, 0.5f));
+    lightColors[0] = Vec3(0.6f);
+    lightCount = 1;
+  }
+
+  std::vector<float> all;
+  for (Batch& batch : batches_) {
+    batch.firstFloat = all.size();
+    all.insert(all.end(), batch.instances.begin(), batch.instances.end());
+  }
+  if (all.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(float)), all.data(),
+               GL_STREAM_DRAW);
+
+  std::vector<std::pair<Batch*, ShaderEntry*>> order;
+  for (Batch& batch : batches_) {
+    if (ShaderEntry* shader = ShaderFor(batch.material->shader())) order.emplace_back(&batch, shader);
+  }
+  // Opaque first; blended ones after, so what they cover is already there.
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    const bool ta = a.first->translucent || a.second->options.transparent;
+    const bool tb = b.first->translucent || b.second->options.transparent;
+    return !ta && tb;
+  });
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glFrontFace(GL_CW);  // outward faces wind clockwise on screen under a left-handed view
+  const float time = static_cast<float>(world().time().time);
+  const Vec2 screen = ScreenSize();
+  for (auto& [batch, shader] : order) {
+    const ShaderProgram& program = *shader->program;
+    const bool blended = batch->translucent || shader->options.transparent;
+    program.Use();
+    glUniformMatrix4fv(program.Uniform("u_ViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3f(program.Uniform("u_CameraPos"), cameraPos.x, cameraPos.y, cameraPos.z);
+    glUniform3f(program.Uniform("u_Ambient"), ambient_.r, ambient_.g, ambient_.b);
+    glUniform1i(program.Uniform("u_LightCount"), lightCount);
+    glUniform3fv(program.Uniform("u_LightDir"), lightCount, &lightDirs[0].x);
+    glUniform3fv(program.Uniform("u_LightColor"), lightCount, &lightColors[0].x);
+    glUniform1f(program.Uniform("u_Time"), time);
+    glUniform2f(program.Uniform("u_ScreenSize"), screen.x, screen.y);
+    BindMaterial(program, *batch->material, 0);
+
+    if (shader->options.cullBackFaces) {
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
+    if (shader->options.depthTest) {
+      glEnable(GL_DEPTH_TEST);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(shader->options.depthWrite && !blended ? GL_TRUE : GL_FALSE);
+    if (blended) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+      glDisable(GL_BLEND);
+    }
+
+    batch->mesh->BindForDraw();
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    constexpr GLsizei kStride = kFloatsPerInstance * sizeof(float);
+    for (GLuint i = 0; i < 5; ++i) {
+      glEnableVertexAttribArray(4 + i);
+      glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, kStride,
+                            reinterpret_cast<const void*>((batch->firstFloat + i * 4) * sizeof(float)));
+      glVertexAttribDivisor(4 + i, 1);
+    }
+    const auto count = static_cast<GLsizei>(batch->instances.size() / kFloatsPerInstance);
+    const Mesh& mesh = *batch->mesh;
+    if (mesh.subMeshes.empty()) {
+      glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()),
+                              GL_UNSIGNED_INT, nullptr, count);
+      ++drawCalls_;
+    } else {
+      for (const Mesh::SubMesh& part : mesh.subMeshes) {
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*>(part.firstIndex * sizeof(uint32_t)),
+                                count);
+        ++drawCalls_;
+      }
+    }
+    glBindVertexArray(0);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+}
+
+void RenderSystem::DrawLabels(const Camera& camera) {
+  const std::vector<TextMesh*> labels = world().FindObjectsOfType<TextMesh>();
+  if (labels.empty()) return;
+  const Vec2 screen = ScreenSize();
+  const float pixelsPerUnitAtOne =
+      screen.y / (2.0f * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
+  painter_->Begin(screen);
+  for (const TextMesh* label : labels) {
+    if (label->text.empty()) continue;
+    const Vec3 p = camera.WorldToScreenPoint(label->transform().position(), screen);
+    if (p.z <= camera.nearClipPlane) continue;
+    const float height =
+        label->characterSize * std::abs(label->transform().lossyScale().y) * pixelsPerUnitAtOne / p.z;
+    if (height < 1.0f) continue;
+    painter_->DrawText({p.x, p.y - height * 0.5f, 0.0f, height}, label->text, height, label->color,
+                       label->alignment, label->bold);
+  }
+  painter_->End();
+  drawCalls_ += painter_->drawCalls();
+}
+
+void RenderSystem::DrawFullScreenPasses() {
+  const Vec2 screen = ScreenSize();
+  for (const auto& [id, source] : passes_) {
+    const Material* material = source ? source() : nullptr;
+    if (material == nullptr) continue;
+    ShaderEntry* shader = ShaderFor(material->shader());
+    if (shader == nullptr) continue;
+    const ShaderProgram& program = *shader->program;
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    const int mainTex = program.Uniform("_MainTex");
+    if (mainTex >= 0) {
+      if (screenCopy_ == 0 || screenCopySize_ != screen) {
+        if (screenCopy_ == 0) glGenTextures(1, &screenCopy_);
+        glBindTexture(GL_TEXTURE_2D, screenCopy_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(screen.x),
+                     static_cast<GLsizei>(screen.y), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        screenCopySize_ = screen;
+      }
+      glBindTexture(GL_TEXTURE_2D, screenCopy_);
+      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(screen.x),
+                          static_cast<GLsizei>(screen.y));
+    }
+    program.Use();
+    BindMaterial(program, *material, 1);
+    if (mainTex >= 0 && material->GetTexture("_MainTex").empty()) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, screenCopy_);
+      glUniform1i(mainTex, 0);
+    }
+    for (const ShaderProgram::UniformInfo& u : program.materialUniforms()) {
+      if (u.name != "_ScreenSize") continue;
+      if (u.type == GL_FLOAT_VEC2) glUniform2f(u.location, screen.x, screen.y);
+      if (u.type == GL_FLOAT_VEC4)
+        glUniform4f(u.location, screen.x, screen.y, 1.0f / screen.x, 1.0f / screen.y);
+    }
+    glUniform1f(program.Uniform("u_Time"), static_cast<float>(world().time().time));
+    if (shader->options.transparent) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+      glDisable(GL_BLEND);
+    }
+    glBindVertexArray(screenQuadVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
+    ++drawCalls_;
+  }
+  glDisable(GL_BLEND);
+}
+
+bool RenderSystem::RenderFrame() {
+  if (!window_) return false;
+  window_->MakeCurrent();
+  EnsureGl();
+  drawCalls_ = 0;
+  const Vec2 screen = ScreenSize();
+  glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
+
+  Camera* camera = MainCamera();
+  const Color background = camera != nullptr ? camera->backgroundColor : Color::Black();
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClearColor(background.r, background.g, background.b, 1.0f);
+  glClearDepthf(1.0f);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+  if (camera != nullptr) {
+    std::erase_if(renderers_, [](const Ref<MeshRenderer>& r) { return !r; });
+    for (const Ref<MeshRenderer>& ref : renderers_) {
+      MeshRenderer* renderer = ref.get();
+      if (!renderer->IsActiveAndEnabled()) continue;
+      const Mesh* mesh = renderer->currentMesh();
+      if (mesh == nullptr || mesh->indices.empty()) continue;
+      AddInstance(*mesh, renderer->transform().localToWorldMatrix(), renderer->currentMaterial(),
+                  false);
+    }
+    const Mat4 viewProj =
+        camera->ProjectionMatrix(screen.x / screen.y) * camera->ViewMatrix();
+    DrawBatches(viewProj, camera->transform().position());
+    DrawLabels(*camera);
+  }
+  DrawFullScreenPasses();
+
+  if (!overlays_.empty()) {
+    painter_->Begin(screen);
+    // Copied: an overlay may remove itself while drawing.
+    const auto overlays = overlays_;
+    for (const auto& [id, draw] : overlays) {
+      if (draw) draw(*painter_);
+    }
+    painter_->End();
+    drawCalls_ += painter_->drawCalls();
+  }
+
+  batches_.clear();
+  batchIndex_.clear();
+  queuedMaterials_.clear();
+  backBufferValid_ = true;
+  return true;
+}
+
+bool RenderSystem::SaveScreenshot(const std::string& pngPath) {
+  if (!window_) return false;
+  if (!backBufferValid_ && !RenderFrame()) return false;
+  window_->MakeCurrent();
+  const Vec2 size = ScreenSize();
+  const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+  std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  std::vector<unsigned char> flipped(pixels.size());
+  const size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(&pixels[static_cast<size_t>(h - 1 - y) * row], row, &flipped[static_cast<size_t>(y) * row]);
+  }
+  for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+  if (stbi_write_png(pngPath.c_str(), w, h, 4, flipped.data(), static_cast<int>(row)) == 0) {
+    std::fprintf(stderr, "render: cannot write screenshot %s\n", pngPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace delve::engine

@@ -1,0 +1,154 @@
+#pragma once
+// Draws the world: the main camera's view of every MeshRenderer and every mesh queued with
+// DrawMesh (instanced: one draw call per mesh + material look, however many objects share it),
+// then world-space labels (TextMesh), full-screen passes and 2D overlays, in that order.
+//
+//   auto window = std::make_shared<Window>();
+//   auto& render = world.Get<RenderSystem>();
+//   render.SetWindow(window);   // OnRender now draws and presents every frame
+//   render.RenderFrame();       // or draw on demand (headless worlds, screenshots)
+//   render.SaveScreenshot("shot.png");
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Subsystem.h"
+#include "engine/math/MathUtil.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Painter2D.h"
+#include "engine/render/Ray.h"
+
+namespace delve::engine {
+
+class Camera;
+class GlPainter2D;
+class MeshRenderer;
+class ShaderProgram;
+class Window;
+
+struct ShaderOptions {
+  bool transparent = false;  // alpha-blended, drawn after the opaque batches
+  bool depthWrite = true;
+  bool cullBackFaces = true;
+  bool depthTest = true;
+};
+
+class RenderSystem : public Subsystem {
+ public:
+  explicit RenderSystem(World& world);
+  ~RenderSystem() override;
+
+  void SetWindow(std::shared_ptr<Window> window);
+  Window* window() const { return window_.get(); }
+  // The drawable size of the window in pixels; 540x960 without a window.
+  Vec2 ScreenSize() const;
+  // Where pictures (DrawImage, material textures) are read from; default $DELVE_ASSETS or
+  // "assets".
+  void SetAssetRoot(std::string root);
+  const std::string& assetRoot() const { return assetRoot_; }
+
+  Color ambientColor() const { return ambient_; }
+  void SetAmbientColor(Color color) { ambient_ = color; }
+
+  // Draws into the back buffer without presenting; false without a window.
+  bool RenderFrame();
+  // Writes the last rendered frame as a PNG (rendering one first if it was already presented).
+  bool SaveScreenshot(const std::string& pngPath);
+  int drawCallsLastFrame() const { return drawCalls_; }
+
+  // Queue one instance for the next rendered frame. The mesh must stay alive until then; the
+  // material is copied. The queue empties after each render and at the start of each frame.
+  void DrawMesh(const Mesh& mesh, const Mat4& model, Color color);
+  void DrawMesh(const Mesh& mesh, const Mat4& model, const Material& material);
+
+  // Called in order after the 3D pass and the full-screen passes of every rendered frame.
+  int AddOverlay(std::function<void(Painter2D&)> draw);
+  void RemoveOverlay(int id);
+  // A full-screen image pass through the material the callback returns (null: skipped), over
+  // the 3D scene and under the overlays. The shader sees v_uv (0..1), "_ScreenSize" and, if it
+  // declares it, "_MainTex" holding the picture drawn so far.
+  int AddFullScreenPass(std::function<const Material*()> material);
+  void RemoveFullScreenPass(int id);
+
+  // A named shader materials can use. An empty vertex source means the full-screen vertex stage
+  // (shaders::kFullScreenVertex). Compiled on first use; errors are reported once on stderr and
+  // the draws using it are skipped.
+  void RegisterShader(const std::string& name, std::string vertexSource, std::string fragmentSource,
+                      ShaderOptions options = {});
+  bool HasShader(const std::string& name) const { return shaders_.count(name) != 0; }
+
+  // The first active Camera on an object tagged "MainCamera", else the first active Camera.
+  Camera* MainCamera() const;
+  // Pixels from the bottom-left of the screen, on the main camera (origin-centred without one).
+  Vec2 WorldToScreen(Vec3 world) const;
+  Vec3 WorldToScreenPoint(Vec3 world) const;  // z: distance in front of the camera
+  Ray ScreenPointToRay(Vec2 screenPoint) const;
+
+  // Used by MeshRenderer.
+  void Register(MeshRenderer* renderer);
+  void Unregister(MeshRenderer* renderer);
+  size_t rendererCount() const { return renderers_.size(); }
+
+  void OnInput() override;
+  void OnRender() override;
+
+ private:
+  struct ShaderEntry {
+    std::string vertex, fragment;
+    ShaderOptions options;
+    std::unique_ptr<ShaderProgram> program;
+    uint64_t generation = 0;
+    bool failed = false;
+  };
+  struct Batch {
+    const Mesh* mesh = nullptr;
+    const Material* material = nullptr;
+    std::vector<float> instances;  // model matrix (16) + colour (4) each
+    bool translucent = false;
+    size_t firstFloat = 0;
+  };
+  struct BatchKey {
+    const Mesh* mesh;
+    uint64_t material;
+    bool operator==(const BatchKey&) const = default;
+  };
+  struct BatchKeyHash {
+    size_t operator()(const BatchKey& k) const {
+      return std::hash<const void*>()(k.mesh) ^ (k.material * 0x9E3779B97F4A7C15ull);
+    }
+  };
+
+  void AddInstance(const Mesh& mesh, const Mat4& model, const Material& material, bool copy);
+  ShaderEntry* ShaderFor(const std::string& name);
+  void BindMaterial(const ShaderProgram& program, const Material& material, int firstUnit);
+  void DrawBatches(const Mat4& viewProj, Vec3 cameraPos);
+  void DrawLabels(const Camera& camera);
+  void DrawFullScreenPasses();
+  void EnsureGl();
+  void ReleaseGl();
+
+  std::shared_ptr<Window> window_;
+  std::string assetRoot_;
+  Color ambient_{0.45f, 0.45f, 0.5f, 1.0f};
+  std::vector<Ref<MeshRenderer>> renderers_;
+  std::unordered_map<std::string, ShaderEntry> shaders_;
+  std::vector<Batch> batches_;
+  std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex_;
+  std::deque<Material> queuedMaterials_;
+  std::vector<std::pair<int, std::function<void(Painter2D&)>>> overlays_;
+  std::vector<std::pair<int, std::function<const Material*()>>> passes_;
+  int nextId_ = 1;
+  std::unique_ptr<GlPainter2D> painter_;
+  unsigned instanceBuffer_ = 0, screenQuadVao_ = 0, screenQuadVbo_ = 0, screenCopy_ = 0;
+  Vec2 screenCopySize_{0, 0};
+  uint64_t glGeneration_ = 0;
+  int drawCalls_ = 0;
+  bool backBufferValid_ = false;
+};
+
+}  // namespace delve::engine

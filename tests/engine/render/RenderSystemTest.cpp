@@ -1,0 +1,223 @@
+#include "engine/render/RenderSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "RenderTestFixture.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/TextMesh.h"
+
+namespace delve::engine {
+namespace {
+
+constexpr Color kBackground{0.2f, 0.4f, 0.6f, 1.0f};
+
+bool Near(Color pixel, Color expected, float tolerance = 2.5f / 255.0f) {
+  return std::abs(pixel.r - expected.r) <= tolerance && std::abs(pixel.g - expected.g) <= tolerance &&
+         std::abs(pixel.b - expected.b) <= tolerance;
+}
+
+class SceneTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    if (IsSkipped()) return;
+    GameObject& cameraObject = world->CreateObject("Main Camera");
+    cameraObject.SetTag("MainCamera");
+    cameraObject.transform().SetPosition({0, 0, -10});
+    camera = &cameraObject.AddComponent<Camera>();
+    camera->backgroundColor = kBackground;
+    GameObject& sun = world->CreateObject("Sun");
+    sun.transform().SetRotation(LookRotation(glm::normalize(Vec3(0.2f, -0.4f, 1.0f))));
+    sun.AddComponent<Light>();
+  }
+
+  MeshRenderer& Add(const std::string& mesh, Vec3 position, float scale, Color color) {
+    GameObject& object = world->CreateObject(mesh);
+    object.transform().SetPosition(position);
+    object.transform().SetLocalScale(Vec3(scale));
+    auto& renderer = object.AddComponent<MeshRenderer>();
+    renderer.mesh = mesh;
+    renderer.material().SetColor(color);
+    return renderer;
+  }
+
+  Camera* camera = nullptr;
+};
+
+bool Reddish(Color p) { return p.r > 0.5f && p.g < 0.25f && p.b < 0.25f; }
+bool Bluish(Color p) { return p.b > 0.5f && p.r < 0.3f && p.g < 0.3f; }
+bool Greenish(Color p) { return p.g > 0.5f && p.r < 0.3f && p.b < 0.3f; }
+
+TEST_F(SceneTest, ShapesAppearWhereTheLeftHandedCameraPutsThem) {
+  Add("box", {0, 0, 0}, 2.0f, {1, 0, 0, 1});
+  Add("sphere", {2.2f, 0, 0}, 1.5f, {0, 0, 1, 1});
+  // A quad faces -Z, towards this camera: it shows only if front faces are kept.
+  Add("quad", {-2.2f, 0, 0}, 1.5f, {0, 1, 0, 1});
+  const Image image = Capture();
+  ASSERT_EQ(image.width, 540);
+  ASSERT_EQ(image.height, 960);
+
+  EXPECT_TRUE(Reddish(image.At(270, 480))) << ToString(image.At(270, 480));
+  const Vec2 sphere = render->WorldToScreen({2.2f, 0, 0});
+  EXPECT_GT(sphere.x, 400.0f);  // +X is screen-right when looking along +Z
+  EXPECT_TRUE(Bluish(image.At(static_cast<int>(sphere.x), static_cast<int>(sphere.y))))
+      << ToString(image.At(static_cast<int>(sphere.x), static_cast<int>(sphere.y)));
+  EXPECT_TRUE(Greenish(image.At(270 - (static_cast<int>(sphere.x) - 270), 480)));
+  EXPECT_TRUE(Near(image.At(3, 3), kBackground));
+  EXPECT_TRUE(Near(image.At(536, 956), kBackground));
+  EXPECT_TRUE(Near(image.At(270, 900), kBackground));
+}
+
+TEST_F(SceneTest, LitFacesAreBrighterThanShadedOnes) {
+  // The sun shines along +Z and down: the box face towards the camera and its top are lit, and
+  // the underside, seen from below, only gets the ambient colour.
+  camera->transform().SetPosition({0, -4, -6});
+  camera->transform().SetRotation(LookRotation(glm::normalize(Vec3(0, 4, 6))));
+  Add("box", {0, 0, 0}, 2.0f, {1, 1, 1, 1});
+  const Image image = Capture();
+  const Vec2 underside = render->WorldToScreen({0, -1, 0});
+  const Vec2 front = render->WorldToScreen({0, 0.2f, -1});
+  const Color dark = image.At(static_cast<int>(underside.x), static_cast<int>(underside.y) + 3);
+  const Color bright = image.At(static_cast<int>(front.x), static_cast<int>(front.y));
+  EXPECT_NEAR(dark.r, render->ambientColor().r, 0.03f) << ToString(dark);
+  EXPECT_GT(bright.r, dark.r + 0.3f) << ToString(bright);
+}
+
+TEST_F(SceneTest, IdenticalObjectsShareOneDrawCall) {
+  for (int i = 0; i < 100; ++i) {
+    MeshRenderer& box = Add("box", {(i % 10) - 4.5f, (i / 10) - 4.5f, 5.0f}, 0.5f,
+                            {static_cast<float>(i) / 100.0f, 0.5f, 0.5f, 1});
+    (void)box;
+  }
+  ASSERT_TRUE(render->RenderFrame());
+  EXPECT_EQ(render->drawCallsLastFrame(), 1);
+
+  // A different look is a second batch, however many objects it has.
+  for (int i = 0; i < 10; ++i) Add("box", {i - 4.5f, 6, 5}, 0.5f, {1, 1, 1, 1}).material().SetFloat("_Glossiness", 0.5f);
+  const Mesh& sphere = *Mesh::Builtin("sphere");
+  for (int i = 0; i < 50; ++i) {
+    render->DrawMesh(sphere, glm::translate(Mat4(1.0f), Vec3(i * 0.1f, -6, 5)), Color{0, 1, 0, 1});
+  }
+  ASSERT_TRUE(render->RenderFrame());
+  EXPECT_EQ(render->drawCallsLastFrame(), 3);
+
+  // Queued meshes last one frame.
+  ASSERT_TRUE(render->RenderFrame());
+  EXPECT_EQ(render->drawCallsLastFrame(), 2);
+}
+
+TEST_F(SceneTest, DisabledAndDestroyedRenderersAreNotDrawn) {
+  MeshRenderer& box = Add("box", {0, 0, 0}, 2.0f, {1, 0, 0, 1});
+  box.gameObject().SetActive(false);
+  EXPECT_TRUE(Near(Capture().At(270, 480), kBackground));
+  box.gameObject().SetActive(true);
+  EXPECT_TRUE(Reddish(Capture().At(270, 480)));
+  world->Destroy(&box.gameObject());
+  world->Step(1.0f / 60);
+  EXPECT_TRUE(Near(Capture().At(270, 480), kBackground));
+  EXPECT_EQ(render->rendererCount(), 0u);
+}
+
+TEST_F(SceneTest, QueuedMeshDrawsForOneFrame) {
+  Material material("unlit", {1, 0, 0, 1});
+  render->DrawMesh(*Mesh::Builtin("box"), glm::scale(Mat4(1.0f), Vec3(2.0f)), material);
+  const Image first = Capture();
+  EXPECT_TRUE(Near(first.At(270, 480), {1, 0, 0, 1}));
+  EXPECT_TRUE(Near(Capture().At(270, 480), kBackground));
+}
+
+TEST_F(SceneTest, ScreenPointsAndRaysAgree) {
+  camera->transform().SetPosition({1, 6, -8});
+  camera->transform().SetRotation(LookRotation(glm::normalize(Vec3(-1, -6, 8))));
+  for (const Vec3& p : {Vec3(0, 0, 0), Vec3(2, 0, 1), Vec3(-3, 1, 4)}) {
+    const Vec3 screen = render->WorldToScreenPoint(p);
+    EXPECT_NEAR(screen.z, glm::dot(p - camera->transform().position(), camera->transform().forward()),
+                1e-3f);
+    const Ray ray = render->ScreenPointToRay(Vec2(screen));
+    const Vec3 toPoint = p - ray.origin;
+    const Vec3 closest = ray.GetPoint(glm::dot(toPoint, ray.direction));
+    EXPECT_LT(glm::length(closest - p), 1e-3f);
+    EXPECT_NEAR(glm::length(ray.direction), 1.0f, 1e-5f);
+  }
+  EXPECT_GT(render->WorldToScreen({3, 0, 0}).x, render->WorldToScreen({-3, 0, 0}).x);
+  EXPECT_GT(render->WorldToScreen({0, 2, 0}).y, render->WorldToScreen({0, -2, 0}).y);
+}
+
+TEST_F(SceneTest, MainCameraPrefersTheTaggedOne) {
+  GameObject& other = world->CreateObject("Other");
+  other.AddComponent<Camera>();
+  EXPECT_EQ(render->MainCamera(), camera);
+  camera->gameObject().SetTag("Untagged");
+  EXPECT_EQ(render->MainCamera(), camera);  // no tagged camera: the first
+  camera->gameObject().SetActive(false);
+  EXPECT_EQ(render->MainCamera(), other.GetComponent<Camera>());
+}
+
+TEST_F(SceneTest, FullScreenPassDrawsOverTheSceneAndUnderOverlays) {
+  render->RegisterShader("test_right_half", "", R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+uniform vec4 _Tint;
+uniform vec2 _ScreenSize;
+out vec4 fragColor;
+void main() {
+  if (gl_FragCoord.x < _ScreenSize.x * 0.5) discard;
+  fragColor = _Tint;
+})", {.transparent = true});
+  Add("box", {0, 0, 0}, 2.0f, {1, 0, 0, 1});
+  Material wipe("test_right_half");
+  wipe.SetColor("_Tint", {1, 0, 1, 1});
+  const int pass = render->AddFullScreenPass([&] { return &wipe; });
+  render->AddOverlay([](Painter2D& painter) { painter.FillRect({500, 20, 30, 30}, {0, 1, 0, 1}); });
+
+  const Image image = Capture();
+  EXPECT_TRUE(Reddish(image.At(260, 480)));
+  EXPECT_TRUE(Near(image.At(280, 480), {1, 0, 1, 1}));
+  EXPECT_TRUE(Near(image.At(400, 900), {1, 0, 1, 1}));
+  EXPECT_TRUE(Near(image.At(510, 30), {0, 1, 0, 1}));
+  EXPECT_TRUE(Near(image.At(100, 900), kBackground));
+
+  render->RemoveFullScreenPass(pass);
+  EXPECT_TRUE(Reddish(Capture().At(280, 480)));
+}
+
+TEST_F(SceneTest, TextMeshFacesTheCamera) {
+  GameObject& label = world->CreateObject("Price");
+  label.transform().SetPosition({0, 1, 0});
+  label.transform().SetRotation(EulerToQuat({0, 90, 0}));  // turned away: still readable
+  auto& text = label.AddComponent<TextMesh>();
+  text.text = "888";
+  text.color = {1, 1, 0, 1};
+  text.characterSize = 1.0f;
+  const Image image = Capture();
+  const Vec2 anchor = render->WorldToScreen({0, 1, 0});
+  int yellow = 0, outside = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const Color p = image.At(x, y);
+      if (p.r > 0.8f && p.g > 0.8f && p.b < 0.3f) {
+        const bool near = std::abs(x - anchor.x) < 80 && std::abs(y - anchor.y) < 50;
+        (near ? yellow : outside)++;
+      }
+    }
+  }
+  EXPECT_GT(yellow, 300);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST_F(SceneTest, UnknownShaderSkipsOnlyItsOwnDraws) {
+  Add("box", {0, 0, 0}, 2.0f, {1, 0, 0, 1});
+  Add("sphere", {2.2f, 0, 0}, 1.5f, {0, 0, 1, 1}).material().SetShader("no_such_shader");
+  const Image image = Capture();
+  EXPECT_TRUE(Reddish(image.At(270, 480)));
+  const Vec2 sphere = render->WorldToScreen({2.2f, 0, 0});
+  EXPECT_TRUE(Near(image.At(static_cast<int>(sphere.x), static_cast<int>(sphere.y)), kBackground));
+}
+
+}  // namespace
+}  // namespace delve::engine
