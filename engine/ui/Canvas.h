@@ -1,0 +1,33 @@
+#pragma once
+// The root of a screen-space UI. Its elements are laid out in reference pixels of a portrait
+// 1080x1920 screen and scaled to the real screen by
+//   scale = 2 ^ lerp(log2(screenW / refW), log2(screenH / refH), matchWidthOrHeight).
+// The default match of 0 (width) keeps the layout's width on every portrait phone, whose
+// screens differ mostly in height: nothing is cut off at the sides, and anchored elements keep
+// to their edges. Elements are drawn in hierarchy order (later siblings on top); canvases by
+// sortingOrder (higher on top), then in the order they were enabled. A canvas under another
+// canvas is a plain part of the outer one.
+#include "engine/core/Component.h"
+#include "engine/math/MathUtil.h"
+#include "engine/ui/RectTransform.h"
+
+namespace delve::engine {
+
+class Canvas : public Component {
+ public:
+  Vec2 referenceResolution{1080, 1920};
+  float matchWidthOrHeight = 0.0f;
+  int sortingOrder = 0;
+
+  float ScaleFactor(Vec2 screenSize) const;
+  // With Input's screen size.
+  float scaleFactor() const;
+  bool IsRootCanvas() const;
+  // The whole screen, in reference pixels.
+  UiFrame RootFrame() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+}  // namespace delve::engine

@@ -1,0 +1,249 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Mask.h"
+
+namespace delve::engine {
+
+namespace {
+
+bool Live(const Component* c) { return c != nullptr && c->IsActiveAndEnabled(); }
+
+// The nearest object from `from` upward with an enabled component implementing I.
+template <class I>
+GameObject* FindHandler(GameObject* from) {
+  for (Transform* t = from != nullptr ? &from->transform() : nullptr; t != nullptr; t = t->parent()) {
+    for (I* handler : t->gameObject().GetComponents<I>()) {
+      if (Live(dynamic_cast<Component*>(handler))) return &t->gameObject();
+    }
+  }
+  return nullptr;
+}
+
+// Calls `fn` on every enabled component of `object` implementing I. Handlers may destroy or
+// disable things, so each one is re-checked just before its call.
+template <class I, class Fn>
+void Execute(GameObject* object, Fn&& fn) {
+  if (object == nullptr) return;
+  std::vector<Ref<Component>> targets;
+  for (I* handler : object->GetComponents<I>()) targets.emplace_back(dynamic_cast<Component*>(handler));
+  for (const Ref<Component>& target : targets) {
+    Component* c = target.get();
+    if (!Live(c)) continue;
+    fn(*dynamic_cast<I*>(c));
+  }
+}
+
+}  // namespace
+
+UiSystem::UiSystem(World& world) : Subsystem(world) { world.Get<Input>(); }
+
+void UiSystem::Register(Canvas* canvas) {
+  for (const Ref<Canvas>& c : canvases_) {
+    if (c.get() == canvas) return;
+  }
+  canvases_.emplace_back(canvas);
+}
+
+void UiSystem::Unregister(Canvas* canvas) {
+  std::erase_if(canvases_, [&](const Ref<Canvas>& c) { return !c || c.get() == canvas; });
+}
+
+std::vector<Canvas*> UiSystem::SortedCanvases() {
+  std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
+  std::vector<Canvas*> out;
+  for (const Ref<Canvas>& c : canvases_) {
+    if (Live(c.get()) && c->IsRootCanvas()) out.push_back(c.get());
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return out;
+}
+
+UiSystem::NodeState UiSystem::ChildState(const NodeState& parent, GameObject& object,
+                                         bool isCanvasRoot) {
+  NodeState state = parent;
+  if (isCanvasRoot) {
+    state.frame = RectTransform::FrameOf(object);
+  } else if (const RectTransform* rt = object.GetComponent<RectTransform>()) {
+    const Vec3 s = object.transform().localScale();
+    state.frame = RectTransform::ChildFrame(parent.frame, *rt, {s.x, s.y});
+  }
+  for (const CanvasGroup* g : object.GetComponents<CanvasGroup>()) {
+    if (!g->enabled()) continue;
+    state.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+    state.blocksRaycasts = state.blocksRaycasts && g->blocksRaycasts;
+  }
+  return state;
+}
+
+void UiSystem::PaintNode(Painter2D& painter, GameObject& object, const NodeState& parent,
+                         bool isRoot) {
+  if (!object.activeSelf()) return;
+  NodeState state = ChildState(parent, object, isRoot);
+  UiPaintContext context;
+  context.rect = state.frame.ScreenRect();
+  context.scale = state.frame.scale.x;
+  context.alpha = state.alpha;
+  context.insideMask = state.insideMask;
+  if (const Button* button = object.GetComponent<Button>(); Live(button) && button->pressed())
+    context.tint = button->pressedColor;
+
+  std::vector<Graphic*> graphics;
+  for (Graphic* g : object.GetComponents<Graphic>()) {
+    if (g->enabled()) graphics.push_back(g);
+  }
+  const Mask* mask = object.GetComponent<Mask>();
+  const bool masking = Live(mask) && !state.insideMask && !graphics.empty();
+  if (masking) {
+    UiPaintContext shape = context;
+    shape.maskShape = true;
+    painter.BeginMask();
+    for (Graphic* g : graphics) g->Paint(painter, shape);
+    painter.EndMask();
+    if (mask->showMaskGraphic) {
+      painter.DrawOnlyOutsideMask(false);
+      context.insideMask = true;
+      for (Graphic* g : graphics) g->Paint(painter, context);
+    }
+    state.insideMask = true;
+    state.maskRect = context.rect;
+    state.maskGraphic = graphics.front();
+  } else {
+    for (Graphic* g : graphics) {
+      if (state.insideMask) {
+        const int comp = g->GetMaterialForRendering().GetInt(UiMaterial::kStencilComp,
+                                                             UiMaterial::kStencilEqual);
+        painter.DrawOnlyOutsideMask(comp == UiMaterial::kStencilNotEqual);
+      }
+      g->Paint(painter, context);
+    }
+  }
+  const std::vector<Transform*> children = object.transform().children();
+  for (Transform* child : children) PaintNode(painter, child->gameObject(), state, false);
+  if (masking) painter.ClearMask();
+}
+
+void UiSystem::Draw(Painter2D& painter) {
+  for (Canvas* canvas : SortedCanvases()) PaintNode(painter, canvas->gameObject(), {}, true);
+}
+
+void UiSystem::RaycastNode(Vec2 point, GameObject& object, const NodeState& parent, bool isRoot,
+                           Graphic*& hit) {
+  if (!object.activeSelf()) return;
+  NodeState state = ChildState(parent, object, isRoot);
+  const Rect rect = state.frame.ScreenRect();
+  std::vector<Graphic*> graphics;
+  for (Graphic* g : object.GetComponents<Graphic>()) {
+    if (g->enabled()) graphics.push_back(g);
+  }
+  if (state.blocksRaycasts) {
+    for (Graphic* g : graphics) {
+      if (!g->raycastTarget || !g->HitTest(point, rect)) continue;
+      if (state.insideMask) {
+        const bool inShape = state.maskGraphic->HitTest(point, state.maskRect);
+        const int comp = g->GetMaterialForRendering().GetInt(UiMaterial::kStencilComp,
+                                                             UiMaterial::kStencilEqual);
+        if (inShape == (comp == UiMaterial::kStencilNotEqual)) continue;
+      }
+      hit = g;
+    }
+  }
+  const Mask* mask = object.GetComponent<Mask>();
+  if (Live(mask) && !state.insideMask && !graphics.empty()) {
+    state.insideMask = true;
+    state.maskRect = rect;
+    state.maskGraphic = graphics.front();
+  }
+  const std::vector<Transform*> children = object.transform().children();
+  for (Transform* child : children) RaycastNode(point, child->gameObject(), state, false, hit);
+}
+
+Graphic* UiSystem::Raycast(Vec2 screenPoint) {
+  Graphic* hit = nullptr;
+  for (Canvas* canvas : SortedCanvases()) {
+    Graphic* inCanvas = nullptr;
+    RaycastNode(screenPoint, canvas->gameObject(), {}, true, inCanvas);
+    if (inCanvas != nullptr) hit = inCanvas;  // later canvases lie on top
+  }
+  return hit;
+}
+
+void UiSystem::RouteTouches() {
+  const Input* input = world().Find<Input>();
+  if (input == nullptr) return;
+  const std::vector<Touch> touches = input->touches();
+  for (const Touch& touch : touches) {
+    PointerEventData data;
+    data.fingerId = touch.fingerId;
+    data.position = touch.position;
+    data.delta = touch.deltaPosition;
+    switch (touch.phase) {
+      case TouchPhase::kBegan: {
+        Graphic* hit = Raycast(touch.position);
+        GameObject* over = hit != nullptr ? &hit->gameObject() : nullptr;
+        Pointer pointer;
+        pointer.pressPosition = touch.position;
+        GameObject* click = FindHandler<IPointerClickHandler>(over);
+        GameObject* down = FindHandler<IPointerDownHandler>(over);
+        pointer.press = down != nullptr ? down : click;
+        pointer.click = click;
+        pointer.drag = FindHandler<IDragHandler>(over);
+        data.pressPosition = touch.position;
+        pointers_[touch.fingerId] = pointer;
+        Execute<IPointerDownHandler>(down, [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+        break;
+      }
+      case TouchPhase::kMoved: {
+        const auto it = pointers_.find(touch.fingerId);
+        if (it == pointers_.end()) break;
+        data.pressPosition = it->second.pressPosition;
+        GameObject* drag = it->second.drag.get();
+        Execute<IDragHandler>(drag, [&](IDragHandler& h) { h.OnDrag(data); });
+        break;
+      }
+      case TouchPhase::kEnded:
+      case TouchPhase::kCancelled: {
+        const auto it = pointers_.find(touch.fingerId);
+        if (it == pointers_.end()) break;
+        const Pointer pointer = it->second;
+        pointers_.erase(it);
+        data.pressPosition = pointer.pressPosition;
+        Execute<IPointerUpHandler>(pointer.press.get(),
+                                   [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+        if (touch.phase == TouchPhase::kCancelled || !pointer.click) break;
+        Graphic* hit = Raycast(touch.position);
+        GameObject* over = hit != nullptr ? &hit->gameObject() : nullptr;
+        if (FindHandler<IPointerClickHandler>(over) != pointer.click.get()) break;
+        Execute<IPointerClickHandler>(pointer.click.get(),
+                                      [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+        break;
+      }
+      case TouchPhase::kStationary:
+        break;
+    }
+  }
+}
+
+void UiSystem::HookRenderer() {
+  if (hookedRenderer_) return;
+  RenderSystem* render = world().Find<RenderSystem>();
+  if (render == nullptr) return;
+  render->AddOverlay([this](Painter2D& painter) { Draw(painter); });
+  hookedRenderer_ = true;
+}
+
+void UiSystem::OnInput() {
+  HookRenderer();
+  RouteTouches();
+}
+
+}  // namespace delve::engine
