@@ -85,7 +85,7 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       options.screenshot = value(a);
     } else if ((options.mode == Options::Mode::kPrefs || options.mode == Options::Mode::kCheckLevel) &&
-               (a.empty() || a[0] != '-' || a == "-")) {
+               a.rfind("--", 0) != 0) {  // values such as "-3" are positional too
       options.commandArgs.push_back(a);
     } else {
       throw std::invalid_argument("unknown option '" + a + "' (see delve --help)");

@@ -1,0 +1,95 @@
+// Runs the real program, as a player or a tester would.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+struct Result {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+Result RunDelve(const std::string& args) {
+  const std::string command = std::string("env -u DELVE_DATA_DIR ") + DELVE_BINARY + " " + args + " 2>&1";
+  Result result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  std::array<char, 4096> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe) != nullptr) result.output += buffer.data();
+  const int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+class Program : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("delve-program-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string DataFlag() const { return "--data-dir " + (dir_ / "data").string(); }
+  fs::path dir_;
+};
+
+TEST_F(Program, HelpListsCommandsAndFlags) {
+  const Result r = RunDelve("--help");
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* word : {"--headless", "--frames", "--seed", "--data-dir", "--input", "prefs", "check-level"})
+    EXPECT_THAT(r.output, HasSubstr(word));
+}
+
+TEST_F(Program, HeadlessRunOfTheBootSceneAndPrefsRoundTrip) {
+  EXPECT_EQ(RunDelve("--headless --frames 60 " + DataFlag()).exitCode, 0);
+  EXPECT_EQ(RunDelve("prefs set current_level_index 2 " + DataFlag()).exitCode, 0);
+  const Result get = RunDelve("prefs get current_level_index " + DataFlag());
+  EXPECT_EQ(get.exitCode, 0);
+  EXPECT_THAT(get.output, HasSubstr("2"));
+  EXPECT_EQ(RunDelve("prefs reset " + DataFlag()).exitCode, 0);
+  EXPECT_EQ(RunDelve("prefs get current_level_index " + DataFlag()).exitCode, 1);
+}
+
+TEST_F(Program, ABrokenAssetIsRefusedByNameAndTheSaveIsUntouched) {
+  // A copy of the assets whose boot scene is broken.
+  fs::copy(DELVE_ASSETS_DIR, dir_ / "assets", fs::copy_options::recursive);
+  std::ofstream(dir_ / "assets/scenes/boot.json") << "{\"objects\": [{\"name\": \"Boot\",, }]}";
+  ASSERT_EQ(RunDelve("prefs set player_gems_collected 120 " + DataFlag()).exitCode, 0);
+  const Result r = RunDelve("--headless --frames 10 --assets " + (dir_ / "assets").string() + " " + DataFlag());
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_THAT(r.output, HasSubstr("scenes/boot.json"));
+  EXPECT_THAT(r.output, HasSubstr("line 1, column"));
+  EXPECT_THAT(RunDelve("prefs get player_gems_collected " + DataFlag()).output, HasSubstr("120"));
+}
+
+TEST_F(Program, ACorruptedSaveIsKeptAsideAndTheGameStarts) {
+  std::ofstream(dir_ / "data/prefs.sqlite") << "this is not a database";
+  const Result r = RunDelve("--headless --frames 10 " + DataFlag());
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_THAT(r.output, HasSubstr("prefs.sqlite"));
+  std::ifstream kept(dir_ / "data/prefs.sqlite.corrupt-1");
+  std::string bytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "this is not a database");
+}
+
+TEST_F(Program, BadFlagsExitWithUsageErrors) {
+  const Result r = RunDelve("--headless --frames nope");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_THAT(r.output, HasSubstr("--frames expects a number"));
+}
+
+}  // namespace
