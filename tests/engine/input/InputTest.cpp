@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
@@ -114,6 +116,31 @@ TEST_F(InputTest, HeadlessScreenSizeDefaultsToPortrait) {
   input.SetScreenSize({1080, 1920});
   EXPECT_EQ(input.screenSize(), Vec2(1080, 1920));
   EXPECT_FALSE(input.quitRequested());
+}
+
+TEST_F(InputTest, PollsSdlEventsWhenVideoIsUp) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.touchId = 1;
+  finger.tfinger.fingerId = 8;
+  finger.tfinger.x = 0.5f;
+  finger.tfinger.y = 0.25f;
+  SDL_Event echo{};  // the mouse copy of the same touch
+  echo.type = SDL_MOUSEBUTTONDOWN;
+  echo.button.which = SDL_TOUCH_MOUSEID;
+  echo.button.button = SDL_BUTTON_LEFT;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&finger);
+  SDL_PushEvent(&echo);
+  SDL_PushEvent(&quit);
+  world.Step(0.02f);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_EQ(input.GetTouch(0).fingerId, 8);
+  EXPECT_EQ(input.GetTouch(0).position, Vec2(270, 720));
+  EXPECT_TRUE(input.quitRequested());
 }
 
 }  // namespace
