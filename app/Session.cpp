@@ -1,12 +1,23 @@
 #include "app/Session.h"
 
+#include <SDL.h>
+
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 
 #include "app/Registration.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputRecorder.h"
+#include "engine/input/InputScript.h"
+#include "engine/input/InputScriptPlayer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Window.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/storage/DataDirectory.h"
 #include "engine/storage/Preferences.h"
 #include "engine/storage/SqlitePreferenceStore.h"
@@ -68,11 +79,38 @@ Session::Session(const Options& options) : options_(options) {
   worldOptions.headless = headless;
   world_ = std::make_unique<engine::World>(worldOptions);
   world_->Get<engine::SceneManager>().SetAssets(assets_.get());
+  // UI before the renderer: touches are routed to the UI in the input step, and the UI's overlay
+  // is drawn once a renderer exists.
+  world_->Get<engine::UiSystem>();
+  auto& render = world_->Get<engine::RenderSystem>();
+  render.SetAssetRoot(assets_->root().string());
+  if (headless && options.screenshot) {
+    // Rendered offscreen: no window appears and no display is needed.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    engine::WindowOptions windowOptions;
+    windowOptions.hidden = true;
+    windowOptions.vsync = false;
+    render.SetWindow(std::make_shared<engine::Window>(windowOptions));
+  }
 }
 
 Session::~Session() {
   world_.reset();
   engine::Preferences::Use(nullptr);
+}
+
+void Session::StartInputScript() {
+  if (options_.inputScript)
+    world_->Get<engine::InputScriptPlayer>().Play(engine::LoadInputScript(*options_.inputScript));
+}
+
+bool Session::SaveScreenshotIfAsked() {
+  if (!options_.screenshot) return true;
+  if (!world_->Get<engine::RenderSystem>().SaveScreenshot(*options_.screenshot)) {
+    std::cerr << "delve: could not write the screenshot " << *options_.screenshot << "\n";
+    return false;
+  }
+  return true;
 }
 
 void Session::Start() {
@@ -85,6 +123,7 @@ void Session::Start() {
                                ": /scenes: the build list has no scene");
     scenes.LoadSceneNow(assets_->settings().scenes.front());
   }
+  StartInputScript();
 }
 
 int Session::RunHeadless() {
@@ -93,7 +132,35 @@ int Session::RunHeadless() {
   if (options_.seconds)
     frames = static_cast<int>(std::ceil(*options_.seconds / kHeadlessFrameTime - 1e-6));
   for (int i = 0; i < frames; ++i) world_->Step(kHeadlessFrameTime);
-  return 0;
+  if (options_.screenshot) world_->Get<engine::RenderSystem>().RenderFrame();
+  return SaveScreenshotIfAsked() ? 0 : 1;
+}
+
+int Session::RunWindow() {
+  engine::WindowOptions windowOptions;
+  windowOptions.title = "Delve";
+  auto window = std::make_shared<engine::Window>(windowOptions);
+  world_->Get<engine::RenderSystem>().SetWindow(window);
+  if (options_.recordFile) world_->Get<engine::InputRecorder>().Start(*options_.recordFile);
+  auto& input = world_->Get<engine::Input>();
+  const double limit = options_.seconds ? *options_.seconds : 0.0;
+  uint64_t last = SDL_GetPerformanceCounter();
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  int frame = 0;
+  double played = 0;
+  while (!input.quitRequested()) {
+    const uint64_t now = SDL_GetPerformanceCounter();
+    // A long stall (a breakpoint, the window being dragged) must not become one giant step.
+    const float dt = static_cast<float>(std::min(0.1, (now - last) / frequency));
+    last = now;
+    world_->Step(dt);
+    played += dt;
+    ++frame;
+    if (options_.frames && frame >= *options_.frames) break;
+    if (limit > 0 && played >= limit) break;
+  }
+  if (options_.recordFile) world_->Get<engine::InputRecorder>().Save();
+  return SaveScreenshotIfAsked() ? 0 : 1;
 }
 
 }  // namespace delve::app

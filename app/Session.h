@@ -21,10 +21,15 @@ class Session {
   void Start();
   // Runs headless to the end given by --frames / --seconds; returns the exit code.
   int RunHeadless();
+  // Plays in a window until it is closed (or --frames / --seconds run out).
+  int RunWindow();
 
   static std::filesystem::path FindAssets(const Options& options);
 
  private:
+  void StartInputScript();
+  bool SaveScreenshotIfAsked();
+
   Options options_;
   std::unique_ptr<engine::AssetDatabase> assets_;
   std::unique_ptr<engine::World> world_;

@@ -35,8 +35,9 @@ int Run(const delve::app::Options& options) {
       return session.RunHeadless();
     }
     case Mode::kPlay: {
-      std::cerr << "delve: this build has no window yet; use --headless\n";
-      return 2;
+      delve::app::Session session(options);
+      session.Start();
+      return session.RunWindow();
     }
   }
   return 2;
