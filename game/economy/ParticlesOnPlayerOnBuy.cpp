@@ -1,0 +1,21 @@
+#include "game/economy/ParticlesOnPlayerOnBuy.h"
+
+#include "engine/core/GameObject.h"
+#include "game/core/GameAction.h"
+
+namespace delve::game {
+
+void ParticlesOnPlayerOnBuy::Start() {
+  ParticlesOnBuy = GetComponent<engine::ParticleSystem>();
+  GameAction::UpgradeBought.Subscribe(this, &ParticlesOnPlayerOnBuy::PlayParticles);
+}
+
+void ParticlesOnPlayerOnBuy::OnDestroy() {
+  GameAction::UpgradeBought.Unsubscribe(this, &ParticlesOnPlayerOnBuy::PlayParticles);
+}
+
+void ParticlesOnPlayerOnBuy::PlayParticles() {
+  if (engine::ParticleSystem* particles = ParticlesOnBuy.get()) particles->Play();
+}
+
+}  // namespace delve::game

@@ -1,0 +1,20 @@
+#pragma once
+// A burst on the player whenever any pad sells an upgrade.
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/particles/ParticleSystem.h"
+
+namespace delve::game {
+
+class ParticlesOnPlayerOnBuy : public engine::Component {
+ public:
+  // Replaced at start by the particle system on this object.
+  engine::Ref<engine::ParticleSystem> ParticlesOnBuy;
+
+  void PlayParticles();
+
+  void Start() override;
+  void OnDestroy() override;
+};
+
+}  // namespace delve::game

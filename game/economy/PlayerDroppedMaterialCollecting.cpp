@@ -1,0 +1,131 @@
+#include "game/economy/PlayerDroppedMaterialCollecting.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/World.h"
+#include "engine/math/Rounding.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/storage/Preferences.h"
+#include "engine/tween/TweenSystem.h"
+#include "game/core/Extensions.h"
+#include "game/core/GameAction.h"
+#include "game/economy/ParabolaThrow.h"
+#include "game/economy/TemplatePlacement.h"
+
+namespace delve::game {
+namespace {
+
+constexpr float kArtifactBurstHeight = 0.2f;
+constexpr float kFlyingGemScale = 0.3f;
+
+const DataContainerAsset& TuningOrDefaults(const std::shared_ptr<const DataContainerAsset>& asset) {
+  static const DataContainerAsset defaults;
+  return asset ? *asset : defaults;
+}
+
+}  // namespace
+
+void PlayerDroppedMaterialCollecting::Start() {
+  if (engine::GameObject* counter = world().FindWithTag(kCounterTag)) {
+    CollectedText = counter->GetComponent<engine::Text>();
+  }
+  CollectedCount = Stored_Gems_Collected();
+  ShowBalance();
+}
+
+void PlayerDroppedMaterialCollecting::OnTriggerEnter(engine::Collider& other) {
+  engine::GameObject& object = other.gameObject();
+  // Two independent tests: an object on a layer of both masks is taken as both.
+  if (Extensions::IsObjectIn(ArtifactsLayerMask, object)) OnArtifactTakeAction(object);
+  if (Extensions::IsObjectIn(DroppedMaterialLayerMask, object)) OnTreasureTakeAction(object);
+}
+
+void PlayerDroppedMaterialCollecting::OnTreasureTakeAction(engine::GameObject& treasure) {
+  if (IsFlying(treasure)) return;
+  // The gem counts the moment it touches the player, not when it reaches the backpack.
+  StoreBalance(engine::SaturateToInt32(int64_t{CollectedCount} + 1));
+
+  if (auto* body = treasure.GetComponent<engine::Rigidbody>()) body->isKinematic = true;
+  for (engine::Collider* collider : treasure.GetComponents<engine::Collider>()) {
+    collider->isTrigger = true;
+  }
+
+  const DataContainerAsset& tuning = TuningOrDefaults(dataContainerAsset);
+  engine::Transform& backpack =
+      BackPackTransform ? BackPackTransform->transform() : gameObject().transform();
+  if (auto* parabola = treasure.GetComponent<ParabolaThrow>()) {
+    parabola->Throw(treasure.transform().position(), backpack.position(), tuning.Parabola_Height,
+                    tuning.Parabola_Duration, backpack);
+  }
+  world().Get<engine::TweenSystem>().Scale(treasure.transform(), kFlyingGemScale,
+                                           tuning.Parabola_Duration);
+  world().Destroy(&treasure, tuning.Parabola_Duration);
+  flying_.emplace_back(&treasure);
+}
+
+void PlayerDroppedMaterialCollecting::OnArtifactTakeAction(engine::GameObject& artifact) {
+  // Already taken in this frame (it is removed at the end of it).
+  if (artifact.IsDestroyRequested()) return;
+  // An artifact whose unlock could not be stored stays in the level, to be picked up again.
+  if (!engine::Preferences::Get().SetInt(artifact.tag(), 1)) return;
+  if (GameAction::ArtifactUnlocked.HasSubscribers()) GameAction::ArtifactUnlocked.Raise();
+  if (ArtifactsParticles) {
+    const engine::Vec3 at = artifact.transform().position();
+    TemplatePlacement::InstantiateAt(world(), *ArtifactsParticles,
+                                     engine::Vec3(at.x, kArtifactBurstHeight, at.z));
+  }
+  world().Destroy(&artifact);
+}
+
+bool PlayerDroppedMaterialCollecting::ManageBuyingWithGems(int32_t price) {
+  return ManageBuyingWithGems(price, {});
+}
+
+bool PlayerDroppedMaterialCollecting::ManageBuyingWithGems(
+    int32_t price, const engine::PreferenceStore::Entries& alsoCommit) {
+  if (price < 0) return false;
+  const int64_t left = int64_t{Stored_Gems_Collected()} - price;
+  if (left < 0) return false;
+  return StoreBalance(static_cast<int32_t>(left), alsoCommit);
+}
+
+void PlayerDroppedMaterialCollecting::AddMoney() {
+  StoreBalance(engine::SaturateToInt32(int64_t{CollectedCount} + HowMuchToAddWithButton));
+}
+
+int32_t PlayerDroppedMaterialCollecting::Stored_Gems_Collected() const {
+  return engine::Preferences::Get().GetInt(gems_count_collected, 0);
+}
+
+bool PlayerDroppedMaterialCollecting::StoreBalance(
+    int32_t balance, const engine::PreferenceStore::Entries& alsoCommit) {
+  engine::PreferenceStore& store = engine::Preferences::Get();
+  bool stored = false;
+  if (alsoCommit.empty()) {
+    stored = store.SetInt(gems_count_collected, balance);
+  } else {
+    engine::PreferenceStore::Entries sets;
+    sets.reserve(alsoCommit.size() + 1);
+    sets.emplace_back(gems_count_collected, balance);
+    sets.insert(sets.end(), alsoCommit.begin(), alsoCommit.end());
+    stored = store.Commit(sets);
+  }
+  if (!stored) return false;
+  CollectedCount = balance;
+  ShowBalance();
+  return true;
+}
+
+void PlayerDroppedMaterialCollecting::ShowBalance() {
+  if (engine::Text* text = CollectedText.get()) text->text = std::to_string(CollectedCount);
+}
+
+bool PlayerDroppedMaterialCollecting::IsFlying(const engine::GameObject& gem) {
+  std::erase_if(flying_, [](const engine::Ref<engine::GameObject>& g) { return !g; });
+  return std::any_of(flying_.begin(), flying_.end(),
+                     [&gem](const engine::Ref<engine::GameObject>& g) { return g.get() == &gem; });
+}
+
+}  // namespace delve::game
