@@ -1,5 +1,7 @@
 #include "engine/assets/FieldCodec.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -180,8 +182,14 @@ int EnumFromJson(const nlohmann::json& value, std::type_index type, ReadContext&
   if (!value.is_string()) ctx.Expected("an enumeration name or number", value);
   if (info == nullptr) ctx.Fail("enumeration type is not registered");
   const std::string name = value.get<std::string>();
+  // Case does not matter: "center", "Center" and "CENTER" name the same value.
+  auto same = [](const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  };
   for (const auto& [candidate, number] : info->values) {
-    if (candidate == name) return number;
+    if (same(candidate, name)) return number;
   }
   std::string known;
   for (const auto& [candidate, number] : info->values) known += (known.empty() ? "" : ", ") + candidate;

@@ -2,6 +2,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ButtonClickAction.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -46,6 +47,9 @@ void RegisterUiComponents(ComponentRegistry& registry) {
       .Field("alignment", &Text::alignment)
       .Field("bold", &Text::bold);
   registry.Component<Mask>("Mask").Field("showMaskGraphic", &Mask::showMaskGraphic);
+  registry.Component<ButtonClickAction>("ButtonClickAction")
+      .Field("target", &ButtonClickAction::target)
+      .Field("method", &ButtonClickAction::method);
   registry.Component<Button>("Button")
       .Field("interactable", &Button::interactable)
       .Field("pressedColor", &Button::pressedColor);
