@@ -1,0 +1,176 @@
+// Sphere overlap and ray queries, rigid body forces, switching a body to kinematic and trigger,
+// convex mesh colliders and the editor registration.
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsRegistration.h"
+#include "tests/engine/physics/PhysicsFixture.h"
+
+namespace delve::engine::testing {
+namespace {
+
+TEST(PhysicsQueryTest, OverlapSphereCountsAGrazeButNotAMiss) {
+  World world;
+  // Faces at x = 2.5 (block) and y = 2.5 (a rotated block's lowest corner is lower).
+  GameObject& block = Box(world, "Block", {3, 0, 0}, {1, 1, 1});
+  PhysicsSystem& physics = world.Get<PhysicsSystem>();
+  struct Case {
+    float radius;
+    size_t found;
+  };
+  for (const Case& c : {Case{2.45f, 0}, Case{2.49f, 0}, Case{2.52f, 1}, Case{2.6f, 1}}) {
+    SCOPED_TRACE(c.radius);
+    const auto hits = physics.OverlapSphere({0, 0, 0}, c.radius);
+    ASSERT_EQ(hits.size(), c.found);
+    if (c.found == 1) {
+      EXPECT_EQ(&hits[0]->gameObject(), &block);
+    }
+  }
+}
+
+TEST(PhysicsQueryTest, OverlapSphereFiltersSortsAndSeesMovesAtOnce) {
+  World world;
+  Box(world, "A", {1, 0, 0}, {1, 1, 1}, 3);
+  GameObject& b = Box(world, "B", {-1, 0, 0}, {1, 1, 1}, 4);
+  GameObject& zone = Box(world, "Zone", {0, 1, 0}, {1, 1, 1}, 3);
+  zone.GetComponent<BoxCollider>()->isTrigger = true;
+  GameObject& far = Box(world, "Far", {20, 0, 0}, {1, 1, 1}, 3);
+  Frames(world, 1);
+  PhysicsSystem& physics = world.Get<PhysicsSystem>();
+
+  auto names = [](const std::vector<Collider*>& hits) {
+    std::vector<std::string> out;
+    for (Collider* c : hits) out.push_back(c->gameObject().name());
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names(physics.OverlapSphere({0, 0, 0}, 1.0f)), (Names{"A", "B", "Zone"}));
+  EXPECT_EQ(names(physics.OverlapSphere({0, 0, 0}, 1.0f, 1u << 3)), (Names{"A", "Zone"}));
+  EXPECT_EQ(names(physics.OverlapSphere({0, 0, 0}, 1.0f, 1u << 3, false)), (Names{"A"}));
+
+  // Moved and disabled in this frame, before any physics step.
+  far.transform().SetPosition({0, -1, 0});
+  b.GetComponent<BoxCollider>()->SetEnabled(false);
+  EXPECT_EQ(names(physics.OverlapSphere({0, 0, 0}, 1.0f)), (Names{"A", "Zone", "Far"}));
+}
+
+TEST(PhysicsQueryTest, RaycastFindsTheNearestColliderOnTheMask) {
+  World world;
+  Box(world, "Near", {3, 0, 0}, {1, 1, 1}, 2);
+  Box(world, "Far", {6, 0, 0}, {1, 1, 1}, 5);
+  PhysicsSystem& physics = world.Get<PhysicsSystem>();
+  RaycastHit hit;
+  ASSERT_TRUE(physics.Raycast({0, 0, 0}, {2, 0, 0}, 100.0f, kAllLayers, &hit));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Near");
+  EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+  EXPECT_TRUE(Near(hit.normal, {-1, 0, 0}));
+  ASSERT_TRUE(physics.Raycast({0, 0, 0}, {1, 0, 0}, 100.0f, 1u << 5, &hit));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Far");
+  EXPECT_FALSE(physics.Raycast({0, 0, 0}, {1, 0, 0}, 2.0f));
+}
+
+TEST(PhysicsBodyTest, ForceModesChangeVelocityAsDocumented) {
+  struct Case {
+    ForceMode mode;
+    float expected;  // dv for a force of 10 on a mass of 2 over one 0.02 s step
+  };
+  for (const Case& c : {Case{ForceMode::kForce, 10.0f / 2 * 0.02f},
+                        Case{ForceMode::kAcceleration, 10.0f * 0.02f},
+                        Case{ForceMode::kImpulse, 10.0f / 2}, Case{ForceMode::kVelocityChange, 10}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    World world;
+    GameObject& o = Ball(world, "Body", {0, 5, 0}, 0.5f, false);
+    Rigidbody& body = *o.GetComponent<Rigidbody>();
+    body.mass = 2.0f;
+    body.AddForce({10, 0, 0}, c.mode);
+    world.Step(0.02f);
+    EXPECT_NEAR(body.velocity().x, c.expected, 1e-4f);
+    world.Step(0.02f);  // applied once only
+    EXPECT_NEAR(body.velocity().x, c.expected, 1e-4f);
+  }
+}
+
+TEST(PhysicsBodyTest, GravityConstraintsAndTeleports) {
+  World world;
+  GameObject& o = Ball(world, "Body", {0, 5, 0}, 0.5f);
+  Rigidbody& body = *o.GetComponent<Rigidbody>();
+  world.Step(0.02f);
+  EXPECT_NEAR(body.velocity().y, -9.81f * 0.02f, 1e-4f);
+  body.constraints = RigidbodyConstraints::kFreezePositionY;
+  body.SetVelocity({1, 0, 0});
+  for (int i = 0; i < 50; ++i) world.Step(0.02f);
+  EXPECT_NEAR(o.transform().position().x, 1.0f, 1e-3f);
+  EXPECT_LT(std::abs(o.transform().position().y - 5.0f), 0.01f);
+  // Writing the transform moves the body; it keeps its velocity.
+  o.transform().SetPosition({-3, 2, 0});
+  world.Step(0.02f);
+  EXPECT_NEAR(o.transform().position().x, -3.0f + 0.02f, 1e-3f);
+  EXPECT_NEAR(o.transform().position().y, 2.0f, 1e-3f);
+}
+
+TEST(PhysicsBodyTest, SleepingGemIsCollectedByAMovingTriggerAndThenFollowsItsTransform) {
+  // The game's pick-up: a gem at rest on the floor, the player's trigger volume (no rigidbody,
+  // moved by its transform) walks over it; the gem then becomes a kinematic trigger.
+  World world;
+  Floor(world);
+  GameObject& gem = Ball(world, "Gem", {0, 0.3f, 0}, 0.2f);
+  Rigidbody& gemBody = *gem.GetComponent<Rigidbody>();
+  Frames(world, 240);
+  ASSERT_TRUE(gemBody.IsSleeping());
+
+  GameObject& player = Box(world, "Player", {-4, 1, 0}, {1, 2, 1});
+  player.GetComponent<BoxCollider>()->isTrigger = true;
+  Recorder& playerLog = player.AddComponent<Recorder>();
+  playerLog.onTriggerEnter = [&](Collider& other) {
+    other.GetComponent<Rigidbody>()->isKinematic = true;
+    other.isTrigger = true;
+  };
+  Recorder& gemLog = gem.AddComponent<Recorder>();
+  for (int i = 0; i < 60 && playerLog.triggerEnters == 0; ++i) {
+    player.transform().SetPosition(player.transform().position() + Vec3(0.1f, 0, 0));
+    world.Step(kFrame);
+  }
+  ASSERT_EQ(playerLog.triggerEnters, 1);
+  Frames(world, 2);
+  ASSERT_GE(gemLog.log.size(), 2u);
+  EXPECT_EQ(gemLog.log[0], "tenter:Player");
+  EXPECT_EQ(gemLog.log[1], "exit:Floor");
+  gem.transform().SetPosition({0, 3, 0});
+  Frames(world, 30);
+  EXPECT_NEAR(gem.transform().position().y, 3.0f, 1e-4f);
+  EXPECT_EQ(playerLog.triggerExits, 1);
+}
+
+TEST(PhysicsBodyTest, ConvexMeshColliderRestsOnItsPoints) {
+  World world;
+  Floor(world);
+  GameObject& piece = world.CreateObject("Piece");
+  piece.transform().SetPosition({0, 1, 0});
+  piece.transform().SetLocalScale({2, 2, 2});
+  MeshCollider& mesh = piece.AddComponent<MeshCollider>();
+  // A tetrahedron whose lowest point is 0.25 below the origin (0.5 once scaled).
+  mesh.vertices = {{0, -0.25f, 0.3f}, {0.3f, -0.25f, -0.2f}, {-0.3f, -0.25f, -0.2f}, {0, 0.3f, 0}};
+  piece.AddComponent<Rigidbody>();
+  Frames(world, 120);
+  EXPECT_NEAR(piece.transform().position().y, 0.5f, 0.02f);
+}
+
+TEST(PhysicsRegistrationTest, EveryComponentAndFieldIsRegisteredByMemberName) {
+  ComponentRegistry registry;
+  RegisterPhysicsComponents(registry);
+  const std::vector<std::pair<const char*, std::vector<const char*>>> expected = {
+      {"BoxCollider", {"isTrigger", "center", "size"}},
+      {"SphereCollider", {"isTrigger", "center", "radius"}},
+      {"CapsuleCollider", {"isTrigger", "center", "radius", "height", "direction"}},
+      {"MeshCollider", {"isTrigger", "center", "vertices"}},
+      {"CharacterController", {"center", "radius", "height", "skinWidth", "slopeLimit"}},
+      {"Rigidbody", {"mass", "drag", "useGravity", "isKinematic", "constraints"}},
+  };
+  for (const auto& [type, fields] : expected) {
+    const TypeInfo* info = registry.FindComponent(type);
+    ASSERT_NE(info, nullptr) << type;
+    for (const char* field : fields) EXPECT_NE(info->FindField(field), nullptr) << type << field;
+  }
+}
+
+}  // namespace
+}  // namespace delve::engine::testing
