@@ -1,0 +1,32 @@
+#include "game/player/JoystickHubBridge.h"
+
+#include "engine/core/GameObject.h"
+#include "game/core/GameAction.h"
+
+namespace delve::game {
+
+void JoystickHubBridge::OnEnable() {
+  joystick_ = GetComponent<engine::Joystick>();
+  if (engine::Joystick* stick = joystick_.get()) {
+    stick->pressed.Subscribe(this, &JoystickHubBridge::OnPressed);
+    stick->released.Subscribe(this, &JoystickHubBridge::OnReleased);
+  }
+}
+
+void JoystickHubBridge::OnDisable() {
+  if (engine::Joystick* stick = joystick_.get()) {
+    stick->pressed.Unsubscribe(this, &JoystickHubBridge::OnPressed);
+    stick->released.Unsubscribe(this, &JoystickHubBridge::OnReleased);
+  }
+  joystick_.Reset();
+}
+
+void JoystickHubBridge::OnPressed() {
+  if (GameAction::JoystickPressed.HasSubscribers()) GameAction::JoystickPressed.Raise();
+}
+
+void JoystickHubBridge::OnReleased(engine::Vec2 direction) {
+  if (GameAction::JoystickReleased.HasSubscribers()) GameAction::JoystickReleased.Raise(direction);
+}
+
+}  // namespace delve::game
