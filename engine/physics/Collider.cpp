@@ -21,8 +21,11 @@ uint64_t HashFloats(uint64_t seed, const float* values, size_t count) {
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-  Rigidbody* body = GetComponent<Rigidbody>();
-  return body != nullptr && body->IsActiveAndEnabled() ? body : nullptr;
+  for (const Transform* t = &transform(); t != nullptr; t = t->parent()) {
+    Rigidbody* body = t->gameObject().GetComponent<Rigidbody>();
+    if (body != nullptr && body->IsActiveAndEnabled()) return body;
+  }
+  return nullptr;
 }
 
 Vec3 Collider::worldCenter() const {

@@ -20,7 +20,7 @@ class Collider : public Component {
   bool isTrigger = false;
   Vec3 center{0, 0, 0};  // local, in the object's unscaled axes (scaled with the object)
 
-  // The enabled Rigidbody on the same object, or null.
+  // The nearest enabled Rigidbody on this object or an ancestor, or null.
   Rigidbody* attachedRigidbody() const;
   // World position of the collider's centre.
   Vec3 worldCenter() const;

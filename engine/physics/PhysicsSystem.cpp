@@ -42,6 +42,9 @@ constexpr int kGroup = btBroadphaseProxy::DefaultFilter;
 constexpr int kMask = btBroadphaseProxy::AllFilter;
 // Resting contact is not penetration: the controller leaves overlaps smaller than this alone.
 constexpr float kPenetrationTolerance = 1e-3f;
+// A kinematic body moved further than this in one physics step was teleported, not thrown: it
+// is not swept (a pickaxe at 30 units/s covers 0.6 per step, a few steps in one slow frame).
+constexpr float kTeleportDistance = 5.0f;
 // Solid pairs touch within this distance: a resting body's points hover either side of zero.
 // Triggers need a true overlap.
 constexpr float kContactOffset = 0.01f;
@@ -59,6 +62,8 @@ struct PhysicsSystem::Impl {
     Collider* collider = nullptr;
     CharacterController* controller = nullptr;
     GameObject* object = nullptr;
+    GameObject* bodyObject = nullptr;  // the rigidbody's object when it is an ancestor
+    const void* bodyKey = nullptr;  // colliders of one body (or one controller) never pair
     bool alive = true;
 
     Ref<Rigidbody> rigidbody;       // as last resolved
@@ -91,6 +96,7 @@ struct PhysicsSystem::Impl {
   struct Side {
     std::shared_ptr<Collider> collider;
     std::shared_ptr<GameObject> object;
+    std::shared_ptr<GameObject> bodyObject;  // also told, when the rigidbody is on an ancestor
     Vec3 velocity{0, 0, 0};
   };
 
@@ -262,7 +268,7 @@ struct PhysicsSystem::Impl {
 
   bool ShouldPair(const Entry& a, const Entry& b) const {
     return a.alive && b.alive && (a.reportable || b.reportable) && a.object != b.object &&
-           LayersCollide(a.layer, b.layer);
+           (a.bodyKey == nullptr || a.bodyKey != b.bodyKey) && LayersCollide(a.layer, b.layer);
   }
 
   bool LayersCollide(int a, int b) const {
@@ -273,10 +279,13 @@ struct PhysicsSystem::Impl {
   void Resolve(Entry& e) {
     e.resolvedStructure = structureVersion;
     e.primary = false;
-    Rigidbody* rb = e.controller ? nullptr : e.object->GetComponent<Rigidbody>();
-    if (rb != nullptr && !rb->IsActiveAndEnabled()) rb = nullptr;
+    Rigidbody* rb = e.controller ? nullptr : e.collider->attachedRigidbody();
     e.rigidbody = rb;
-    if (rb == nullptr) return;
+    e.bodyKey = rb;
+    if (rb == nullptr) e.bodyKey = e.collider->GetComponentInParent<CharacterController>();
+    e.bodyObject = rb != nullptr && &rb->gameObject() != e.object ? &rb->gameObject() : nullptr;
+    // Only colliders on the body's own object can carry its mass; those on children follow.
+    if (rb == nullptr || e.bodyObject != nullptr) return;
     Collider* first = nullptr;
     Collider* firstSolid = nullptr;
     for (Collider* c : e.object->GetComponents<Collider>()) {
@@ -455,7 +464,9 @@ struct PhysicsSystem::Impl {
     btTransform from = e.stepPose;
     from.setRotation(to.getRotation());
     const btVector3 motion = to.getOrigin() - from.getOrigin();
-    if (motion.length2() < 1e-10f) return;
+    if (motion.length2() < 1e-10f || motion.length2() > kTeleportDistance * kTeleportDistance) {
+      return;
+    }
     SweepCallback cb;
     cb.motion = motion;
     cb.accept = [&](const Entry& other) {
@@ -471,13 +482,15 @@ struct PhysicsSystem::Impl {
       sweepTouches.push_back({e.id, hit.entry->id, trigger,
                               {ToVec(hit.point), ToVec(hit.normal), 0.0f}});
       if (trigger) continue;
-      to.setOrigin(from.getOrigin() + motion * hit.fraction);
+      const btVector3 back = motion * (hit.fraction - 1.0f);
+      to.setOrigin(to.getOrigin() + back);
       e.body->setWorldTransform(to);
       e.body->setInterpolationWorldTransform(to);
       dynamics->updateSingleAabb(e.body.get());
-      Transform& t = e.collider->transform();
-      t.SetPosition(ToVec(to.getOrigin()) - t.rotation() * e.localCenter);
-      e.chainVersion = ChainVersion(t);
+      // Move the body, not just this collider, when the collider sits on a child of it.
+      Transform& moved = e.bodyObject ? e.bodyObject->transform() : e.collider->transform();
+      moved.SetPosition(moved.position() + ToVec(back));
+      e.chainVersion = ChainVersion(e.collider->transform());
       break;
     }
   }
@@ -555,6 +568,9 @@ struct PhysicsSystem::Impl {
     Side side;
     side.collider = std::static_pointer_cast<Collider>(e.collider->shared_from_this());
     side.object = std::static_pointer_cast<GameObject>(e.object->shared_from_this());
+    if (e.bodyObject != nullptr && !e.bodyObject->IsDestroyed()) {
+      side.bodyObject = std::static_pointer_cast<GameObject>(e.bodyObject->shared_from_this());
+    }
     side.velocity = VelocityOf(e);
     return side;
   }
@@ -646,7 +662,11 @@ struct PhysicsSystem::Impl {
         for (ContactPoint& c : collision.contacts) c.normal = -c.normal;
       }
     }
-    const std::vector<std::shared_ptr<Component>> components = self.object->components();
+    std::vector<std::shared_ptr<Component>> components = self.object->components();
+    if (self.bodyObject) {
+      const auto& more = self.bodyObject->components();
+      components.insert(components.end(), more.begin(), more.end());
+    }
     for (const auto& c : components) {
       if (!c->IsActiveAndEnabled()) continue;
       switch (event.kind) {
@@ -741,7 +761,7 @@ struct PhysicsSystem::Impl {
     const int layer = cc.gameObject().layer();
     const GameObject* self = &cc.gameObject();
     auto blocks = [&](const Entry& other) {
-      return other.object != self && other.body && !other.trigger &&
+      return other.object != self && other.bodyKey != &cc && other.body && !other.trigger &&
              other.role != Role::kDynamic && LayersCollide(layer, other.layer);
     };
     int flags = 0;
@@ -821,6 +841,7 @@ struct PhysicsSystem::Impl {
     return flags;
   }
 
+  PairFilter filter;  // outlives the world that calls it
   PhysicsSystem& owner;
   World& world;
   std::unique_ptr<btDefaultCollisionConfiguration> collisionConfig;
@@ -828,7 +849,6 @@ struct PhysicsSystem::Impl {
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
-  PairFilter filter;
 
   std::vector<std::unique_ptr<Entry>> entries;  // registration order
   std::unordered_map<uint64_t, Entry*> index;

@@ -29,7 +29,9 @@ struct RaycastHit {
 // or is a CharacterController, its layers collide, and the two colliders are on different objects.
 // Kinematic bodies are swept from their pose at the last step to their new one, so a fast body
 // stops at (and reports) the first solid static or kinematic collider on the way instead of
-// passing through it; triggers it crosses are entered.
+// passing through it; triggers it crosses are entered. A move of more than 5 units in one step
+// counts as a teleport and is not swept. Messages go to the collider's object, and also to its
+// rigidbody's object when that is an ancestor.
 //
 // Objects created, moved, enabled, disabled or destroyed inside a message take effect after the
 // dispatch: the pointers a message hands out stay valid during the call.

@@ -194,6 +194,27 @@ TEST(PhysicsContactTest, NonBlockingContactLetsAKinematicBodyPassThrough) {
   EXPECT_EQ(blockLog.log, (std::vector<std::string>{"enter:Pickaxe", "exit:Pickaxe"}));
 }
 
+TEST(PhysicsContactTest, ColliderOnAChildOfABodyReportsToBothObjects) {
+  World world;
+  Box(world, "Wall", {3, 0.5f, 0}, {0.5f, 3, 12});
+  GameObject& pickaxe = world.CreateObject("Pickaxe");
+  pickaxe.transform().SetPosition({0, 0.5f, 0});
+  pickaxe.AddComponent<Rigidbody>().isKinematic = true;
+  pickaxe.AddComponent<Flyer>();
+  Recorder& rootLog = pickaxe.AddComponent<Recorder>();
+  GameObject& head = Box(world, "Head", {0, 0, 0}, {0.2f, 0.2f, 0.2f});
+  head.transform().SetParent(&pickaxe.transform(), false);
+  Recorder& headLog = head.AddComponent<Recorder>();
+  // A second collider of the same body never touches the first.
+  GameObject& handle = Box(world, "Handle", {0, 0, 0}, {0.1f, 0.6f, 0.1f});
+  handle.transform().SetParent(&pickaxe.transform(), false);
+  Frames(world, 60);
+  EXPECT_EQ(headLog.log, (std::vector<std::string>{"enter:Wall", "exit:Wall"}));
+  EXPECT_EQ(rootLog.log, headLog.log);
+  EXPECT_EQ(head.transform().localPosition(), Vec3(0, 0, 0));  // the stop moved the body
+  EXPECT_LT(pickaxe.transform().position().x, 0.0f);
+}
+
 TEST(PhysicsContactTest, StaticCollidersNeverReportToEachOther) {
   World world;
   Recorder& a = Box(world, "A", {0, 0, 0}, {1, 1, 1}).AddComponent<Recorder>();
