@@ -1,0 +1,43 @@
+#include "game/winroom/FadingAnimationEvents.h"
+
+#include "engine/core/World.h"
+#include "game/core/GameAction.h"
+
+// The camera clamp lives in the presentation library; the build links it and defines this when
+// that library exists, so the win room builds (without moving the bounds) before it does.
+#if DELVE_WINROOM_CAMERA_BOUNDS
+#include "game/presentation/CameraXZMaxPosition.h"
+#endif
+
+namespace delve::game {
+
+bool FadingAnimationEvents::OnAnimationEvent(std::string_view function,
+                                             const engine::AnimationEventArgs& /*args*/) {
+  if (function == "InvokeTeleport") {
+    InvokeTeleport();
+    return true;
+  }
+  if (function == "InvokeCameraChange") {
+    InvokeCameraChange();
+    return true;
+  }
+  return false;
+}
+
+void FadingAnimationEvents::InvokeTeleport() {
+  if (GameAction::TelportPlayerWhenFaded.HasSubscribers())
+    GameAction::TelportPlayerWhenFaded.Raise(WinRoomPositionOfPlayer);
+  if (GameAction::DisablePickaxeThrowing.HasSubscribers())
+    GameAction::DisablePickaxeThrowing.Raise();
+  InvokeCameraChange();
+}
+
+void FadingAnimationEvents::InvokeCameraChange() {
+#if DELVE_WINROOM_CAMERA_BOUNDS
+  // A scene without the clamp keeps its camera as it is.
+  if (auto* bounds = world().FindObjectOfType<CameraXZMaxPosition>())
+    bounds->SetXAndZ(Camera_X_MinMax, Camera_Z_MinMax);
+#endif
+}
+
+}  // namespace delve::game
