@@ -1,0 +1,234 @@
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "engine/assets/Template.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "game/economy/Parabola.h"
+#include "tests/game/economy/EconomyFixture.h"
+
+namespace delve::game {
+namespace {
+
+using engine::GameObject;
+using engine::Vec3;
+using testing_support::ExpectNear;
+using testing_support::kArtifactLayer;
+using testing_support::kFrame;
+using testing_support::kGemLayer;
+
+constexpr int kMax = std::numeric_limits<int32_t>::max();
+
+class Wallet : public testing_support::EconomyTest {
+ protected:
+  void Touch(GameObject& object) {
+    wallet->OnTriggerEnter(*object.GetComponent<engine::Collider>());
+  }
+  GameObject& MakeArtifact(Vec3 position, const std::string& tag, int layer = kArtifactLayer) {
+    GameObject& artifact = world->CreateObject("Artifact");
+    artifact.SetTag(tag);
+    artifact.SetLayer(layer);
+    artifact.transform().SetPosition(position);
+    artifact.AddComponent<engine::SphereCollider>();
+    return artifact;
+  }
+};
+
+TEST_F(Wallet, StartShowsTheStoredBalanceOrZero) {
+  MakePlayer();
+  Frames(1);
+  EXPECT_EQ(wallet->CollectedCount, 0);
+  EXPECT_EQ(Shown(), "0");
+
+  world->Destroy(player);
+  Frames(1);
+  store->SetInt("player_gems_collected", 42);
+  MakePlayer(0, false);
+  Frames(1);
+  EXPECT_EQ(wallet->CollectedCount, 42);
+  EXPECT_EQ(wallet->CollectedText.get(), counterText);
+  EXPECT_EQ(Shown(), "42");
+}
+
+TEST_F(Wallet, SpendingPaysAnAffordablePriceAndRefusesTheRest) {
+  struct Case {
+    int balance;
+    int price;
+    bool paid;
+    int after;
+  };
+  const Case cases[] = {
+      {120, 120, true, 0},     // the whole balance
+      {120, 121, false, 120},  // one short
+      {120, 0, true, 120},
+      {120, -50, false, 120},  // a negative price would pay the player
+      {0, kMax, false, 0},
+      {kMax, kMax, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.balance << " - " << c.price);
+    SetUp();
+    MakePlayer(c.balance);
+    Frames(1);
+    EXPECT_EQ(wallet->ManageBuyingWithGems(c.price), c.paid);
+    EXPECT_EQ(wallet->CollectedCount, c.after);
+    EXPECT_EQ(Stored(), c.after);
+    EXPECT_EQ(Shown(), std::to_string(c.after));
+  }
+}
+
+TEST_F(Wallet, GemsCountOnTouchThenFlyShrinkingIntoTheBackpack) {
+  MakePlayer(10);
+  Frames(1);
+  GameObject* gems[] = {&MakeGem({1, 0.2f, 0}), &MakeGem({0, 0.2f, 1}), &MakeGem({-1, 0.2f, 0})};
+  const Vec3 start = gems[0]->transform().position();
+  for (GameObject* gem : gems) Touch(*gem);
+  // All three count at once, before any reaches the backpack, and the store already has them.
+  EXPECT_EQ(wallet->CollectedCount, 13);
+  EXPECT_EQ(Stored(), 13);
+  EXPECT_EQ(Shown(), "13");
+  for (GameObject* gem : gems) {
+    EXPECT_TRUE(gem->GetComponent<engine::Rigidbody>()->isKinematic);
+    EXPECT_TRUE(gem->GetComponent<engine::Collider>()->isTrigger);
+  }
+
+  // The miner runs off: the arc's end follows the backpack.
+  const engine::Ref<GameObject> first = gems[0];
+  for (int k = 1; k <= 4; ++k) {
+    player->transform().SetPosition({0, 0, static_cast<float>(k)});
+    Frames(1);
+  }
+  ExpectNear(first->transform().position(),
+             Parabola::ParabolaThrow(start, backpack->transform().position(),
+                                     tuning->Parabola_Height, 0.5f));
+  EXPECT_LT(first->transform().localScale().x, 1.0f);
+  EXPECT_GT(first->transform().localScale().x, 0.3f);
+
+  Frames(3);  // 7/8 of the default one-second flight
+  EXPECT_TRUE(first);
+  ExpectNear(first->transform().localScale(), Vec3(0.3f), 0.05f);
+  Frames(1);  // removed as the arc ends
+  for (const engine::Ref<GameObject> gem : gems) EXPECT_FALSE(gem);
+  EXPECT_EQ(Stored(), 13);
+}
+
+TEST_F(Wallet, ArtifactsAreStoredAnnouncedAndBurstAtAFixedHeight) {
+  MakePlayer(5);
+  const engine::Template burst("test/burst.json",
+                               {{"name", "ArtifactBurst"}, {"rotation", {0, 90, 0}}}, nullptr);
+  wallet->ArtifactsParticles = std::shared_ptr<const engine::Template>(&burst, [](auto*) {});
+  int unlocked = 0;
+  GameAction::ArtifactUnlocked.Subscribe([&] { ++unlocked; });
+  Frames(1);
+
+  GameObject& artifact = MakeArtifact({3, 5, -2}, "Artifact_Crown");
+  Touch(artifact);
+  Touch(artifact);  // a second collider of the same artifact in the same step
+  EXPECT_EQ(store->GetInt("Artifact_Crown"), 1);
+  EXPECT_EQ(unlocked, 1);
+  GameObject* copy = world->FindByName("ArtifactBurst");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->transform().position(), Vec3(3, 0.2f, -2));
+  EXPECT_LT(engine::AngleBetween(copy->transform().rotation(), engine::EulerToQuat({0, 90, 0})),
+            1e-3f);
+  EXPECT_EQ(copy->transform().parent(), nullptr);
+  const engine::Ref<GameObject> gone = &artifact;
+  Frames(1);
+  EXPECT_FALSE(gone);
+  EXPECT_NE(world->FindByName("ArtifactBurst"), nullptr);  // the burst ends by itself
+  EXPECT_EQ(wallet->CollectedCount, 5);                   // an artifact is not a gem
+}
+
+TEST_F(Wallet, AnObjectInBothMasksIsAnArtifactAndAGem) {
+  MakePlayer();
+  wallet->ArtifactsLayerMask |= 1 << kGemLayer;
+  Frames(1);
+  GameObject& both = MakeGem({0, 0.2f, 0});
+  both.SetTag("Artifact_Gem");
+  Touch(both);
+  EXPECT_EQ(store->GetInt("Artifact_Gem"), 1);
+  EXPECT_EQ(wallet->CollectedCount, 1);
+  EXPECT_TRUE(both.GetComponent<engine::Rigidbody>()->isKinematic);
+
+  GameObject& stranger = MakeGem({0, 0.2f, 0});
+  stranger.SetLayer(kGemLayer + 1);
+  Touch(stranger);
+  EXPECT_EQ(wallet->CollectedCount, 1);
+}
+
+TEST_F(Wallet, AddMoneyThenAGem) {
+  MakePlayer(7);
+  Frames(1);
+  wallet->AddMoney();
+  Touch(MakeGem({0, 0.2f, 0}));
+  EXPECT_EQ(wallet->CollectedCount, 7 + 500 + 1);
+  EXPECT_EQ(Stored(), 508);
+  EXPECT_EQ(Shown(), "508");
+}
+
+TEST_F(Wallet, BalanceSaturatesInsteadOfWrappingAround) {
+  MakePlayer(kMax - 100);
+  Frames(1);
+  wallet->AddMoney();
+  EXPECT_EQ(wallet->CollectedCount, kMax);
+  Touch(MakeGem({0, 0.2f, 0}));
+  EXPECT_EQ(wallet->CollectedCount, kMax);
+  EXPECT_EQ(Stored(), kMax);
+  EXPECT_EQ(Shown(), std::to_string(kMax));
+}
+
+// A flying gem is a trigger still on a gem layer; leaving and entering the player's volume
+// again must not pay for it twice.
+TEST_F(Wallet, AFlyingGemIsCountedOnce) {
+  MakePlayer();
+  Frames(1);
+  GameObject& gem = MakeGem({0, 0.2f, 0});
+  Touch(gem);
+  Frames(2);
+  Touch(gem);
+  EXPECT_EQ(wallet->CollectedCount, 1);
+  EXPECT_EQ(Stored(), 1);
+}
+
+TEST_F(Wallet, AFailedWriteChangesNeitherTheBalanceNorTheCounter) {
+  MakePlayer(30);
+  Frames(1);
+  store->FailNextWrites(3);
+  Touch(MakeGem({0, 0.2f, 0}));
+  wallet->AddMoney();
+  EXPECT_FALSE(wallet->ManageBuyingWithGems(10));
+  EXPECT_EQ(wallet->CollectedCount, 30);
+  EXPECT_EQ(Shown(), "30");
+  EXPECT_EQ(Stored(), 30);
+
+  GameObject& artifact = MakeArtifact({10, 0, 0}, "Artifact_Vase");
+  store->FailNextWrites(1);
+  Touch(artifact);
+  Frames(1);
+  EXPECT_FALSE(artifact.IsDestroyRequested());  // stays in the level, to be taken again
+  Touch(artifact);
+  EXPECT_EQ(store->GetInt("Artifact_Vase"), 1);
+}
+
+TEST_F(Wallet, DroppedGemsFallFasterAndArePickedUpByThePhysics) {
+  MakePlayer();
+  playerCollider->radius = 1.0f;
+  GameObject& floating = MakeGem({20, 5, 0}, /*gravity=*/false);
+  // Start takes the body; each physics step then adds customGravity x step.
+  for (int steps = 1; steps <= 2; ++steps) {
+    Frames(1);
+    EXPECT_NEAR(floating.GetComponent<engine::Rigidbody>()->velocity().y, -30.0f * kFrame * steps,
+                1e-4f);
+  }
+
+  GameObject& falling = MakeGem({0, 1.5f, 0});
+  for (int i = 0; i < 16 && wallet->CollectedCount == 0; ++i) Frames(1);
+  EXPECT_EQ(wallet->CollectedCount, 1);
+  EXPECT_TRUE(falling.GetComponent<engine::Rigidbody>()->isKinematic);
+  const float y = falling.transform().position().y;
+  Frames(1);  // now placed by its arc alone, moving up towards the backpack
+  EXPECT_GT(falling.transform().position().y, y);
+}
+
+}  // namespace
+}  // namespace delve::game
