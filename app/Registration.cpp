@@ -4,9 +4,14 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/camera/CameraRegistration.h"
 #include "engine/navigation/NavigationRegistration.h"
+#include "engine/particles/ParticleRegistration.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/render/RenderRegistration.h"
+#include "engine/tween/TweenAlpha.h"
 #include "engine/tween/TweenRegistration.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiRegistration.h"
 #include "game/core/CoreRegistration.h"
 
@@ -24,6 +29,15 @@ void RegisterAllTypes() {
   engine::RegisterTweenComponents(registry);
   engine::RegisterAnimationComponents(registry);
   engine::RegisterCameraComponents(registry);
+  engine::RegisterParticleComponents(registry);
+  // Fades and alpha curves reach UI opacity through these.
+  engine::TweenAlpha::Register<engine::CanvasGroup>(
+      [](const engine::CanvasGroup& g) { return g.alpha; },
+      [](engine::CanvasGroup& g, float a) { g.alpha = a; });
+  engine::TweenAlpha::Register<engine::Image>(
+      [](const engine::Image& i) { return i.color.a; }, [](engine::Image& i, float a) { i.color.a = a; });
+  engine::TweenAlpha::Register<engine::Text>(
+      [](const engine::Text& t) { return t.color.a; }, [](engine::Text& t, float a) { t.color.a = a; });
   game::RegisterCoreTypes(registry);
 }
 

@@ -16,7 +16,7 @@ void RegisterTweenComponents(ComponentRegistry& registry) {
                                                            {"Alpha", 5}});
   registry.Component<TweenAnimation>("TweenAnimation")
       .Field("id", &TweenAnimation::id)
-      .Field("type", &TweenAnimation::type)
+      .Field("tweenType", &TweenAnimation::type)  // "type" names the component itself
       .Field("target", &TweenAnimation::target)
       .Field("endValue", &TweenAnimation::endValue)
       .Field("duration", &TweenAnimation::duration)

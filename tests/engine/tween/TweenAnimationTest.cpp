@@ -134,7 +134,7 @@ TEST(TweenRegistrationTest, FieldsAreRegisteredByMemberName) {
   RegisterTweenComponents(registry);
   const TypeInfo* info = registry.FindComponent("TweenAnimation");
   ASSERT_NE(info, nullptr);
-  for (const char* field : {"id", "type", "endValue", "duration", "ease", "loops", "loopType",
+  for (const char* field : {"id", "tweenType", "endValue", "duration", "ease", "loops", "loopType",
                             "isRelative", "isFrom", "delay", "autoPlay", "autoKill", "target"}) {
     EXPECT_NE(info->FindField(field), nullptr) << field;
   }
