@@ -65,13 +65,14 @@ TEST_F(Program, HeadlessRunOfTheBootSceneAndPrefsRoundTrip) {
 }
 
 TEST_F(Program, ABrokenAssetIsRefusedByNameAndTheSaveIsUntouched) {
-  // A copy of the assets whose boot scene is broken.
+  // A copy of the assets with a broken scene.
   fs::copy(DELVE_ASSETS_DIR, dir_ / "assets", fs::copy_options::recursive);
-  std::ofstream(dir_ / "assets/scenes/boot.json") << "{\"objects\": [{\"name\": \"Boot\",, }]}";
+  std::ofstream(dir_ / "assets/scenes/broken.json") << "{\"objects\": [{\"name\": \"Boot\",, }]}";
   ASSERT_EQ(RunDelve("prefs set player_gems_collected 120 " + DataFlag()).exitCode, 0);
-  const Result r = RunDelve("--headless --frames 10 --assets " + (dir_ / "assets").string() + " " + DataFlag());
+  const Result r = RunDelve("--headless --frames 10 --scene scenes/broken.json --assets " +
+                            (dir_ / "assets").string() + " " + DataFlag());
   EXPECT_NE(r.exitCode, 0);
-  EXPECT_THAT(r.output, HasSubstr("scenes/boot.json"));
+  EXPECT_THAT(r.output, HasSubstr("scenes/broken.json"));
   EXPECT_THAT(r.output, HasSubstr("line 1, column"));
   EXPECT_THAT(RunDelve("prefs get player_gems_collected " + DataFlag()).output, HasSubstr("120"));
 }
