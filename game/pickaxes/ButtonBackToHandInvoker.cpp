@@ -1,0 +1,22 @@
+#include "game/pickaxes/ButtonBackToHandInvoker.h"
+
+#include "engine/core/GameObject.h"
+#include "game/core/GameAction.h"
+
+namespace delve::game {
+
+void ButtonBackToHandInvoker::InvokeBackToHand() {
+  if (GameAction::PickaxeShouldReturn.HasSubscribers()) GameAction::PickaxeShouldReturn.Raise();
+}
+
+void ButtonBackToHandInvoker::OnEnable() {
+  button_ = GetComponent<engine::Button>();
+  if (button_) button_->onClick.Subscribe(this, &ButtonBackToHandInvoker::InvokeBackToHand);
+}
+
+void ButtonBackToHandInvoker::OnDisable() {
+  if (button_) button_->onClick.Unsubscribe(this, &ButtonBackToHandInvoker::InvokeBackToHand);
+  button_.Reset();
+}
+
+}  // namespace delve::game

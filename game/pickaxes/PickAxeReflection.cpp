@@ -1,0 +1,117 @@
+#include "game/pickaxes/PickAxeReflection.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "game/core/Extensions.h"
+#include "game/core/GameAction.h"
+#include "game/economy/PlayerUpgradesScript.h"
+
+// The extra pickaxe's thrower lives beside this component once it is written; until then an
+// extra pickaxe at its limit is announced with no thrower (what a template without one gets).
+#if __has_include("game/pickaxes/ExtraPickaxeThrower.h")
+#include "game/pickaxes/ExtraPickaxeThrower.h"
+#define DELVE_HAS_EXTRA_PICKAXE_THROWER 1
+#endif
+
+namespace delve::game {
+
+using engine::Vec3;
+
+namespace {
+// Like the engine's normalised vectors: too short a vector has no direction and reads as zero.
+Vec3 NormalizedOrZero(Vec3 v) {
+  const float length = glm::length(v);
+  return length > 1e-5f ? v / length : Vec3(0, 0, 0);
+}
+}  // namespace
+
+void PickAxeReflection::Start() {
+  GameAction::UpgradeBought.Subscribe(this,
+                                      &PickAxeReflection::SetReflectionCountAndDamageOnHitUpgrade);
+  GameAction::FightModeEnabled.Subscribe(this, &PickAxeReflection::SetOneReflectionFightMode);
+  GameAction::FightModeDisabled.Subscribe(this, &PickAxeReflection::SetBaseAndUpgradesReflections);
+  SetReflectionCountAndDamageOnHitUpgrade();
+}
+
+void PickAxeReflection::OnDestroy() {
+  GameAction::UpgradeBought.Unsubscribe(
+      this, &PickAxeReflection::SetReflectionCountAndDamageOnHitUpgrade);
+  GameAction::FightModeEnabled.Unsubscribe(this, &PickAxeReflection::SetOneReflectionFightMode);
+  GameAction::FightModeDisabled.Unsubscribe(this,
+                                            &PickAxeReflection::SetBaseAndUpgradesReflections);
+}
+
+void PickAxeReflection::SetReflectionCountAndDamageOnHitUpgrade() {
+  if (!dataContainerAsset) return;
+  const DataContainerAsset& data = *dataContainerAsset;
+  const UpgradesParamaeters* durability =
+      data.FindUpgradeRow(EPlayerUpgrade_Type::PICKAXE_DURABILITY);
+  if (durability == nullptr) return;
+  const int32_t base =
+      IsExtraPickaxe ? data.ExtraPickaxe_BaseReflectionCount : data.Pickaxe_BaseReflectionCount;
+  HitCountBeforeDestroy = upgrade_rules::HitLimit(
+      base, PlayerUpgradesScript::Pickaxe_Durability_Level(), durability->howMuchToAddPerLevel);
+  const UpgradesParamaeters* penetration =
+      data.FindUpgradeRow(EPlayerUpgrade_Type::PICKAXE_PENETRATION);
+  if (penetration == nullptr) return;
+  DamageOnHit = upgrade_rules::DamagePerHit(PlayerUpgradesScript::Pickaxe_Penetration_Level(),
+                                            penetration->howMuchToAddPerLevel);
+}
+
+void PickAxeReflection::SetOneReflectionFightMode(engine::GameObject* /*target*/) {
+  if (!IsExtraPickaxe) HitCountBeforeDestroy = 1;
+}
+
+void PickAxeReflection::SetBaseAndUpgradesReflections() {
+  SetReflectionCountAndDamageOnHitUpgrade();
+}
+
+void PickAxeReflection::OnCollisionEnter(const engine::Collision& collision) {
+  if (collision.gameObject == nullptr ||
+      !Extensions::IsObjectIn(LayersThatReflects, *collision.gameObject)) {
+    return;
+  }
+  if (collision.contacts.empty()) return;
+  const engine::ContactPoint& contact = collision.contacts.front();
+  // Bounces stay in the horizontal plane whatever the slope; a flat floor or ceiling flattens
+  // to no normal at all and leaves the direction as it was (the hit still counts).
+  const Vec3 n = NormalizedOrZero(Vec3(contact.normal.x, 0.0f, contact.normal.z));
+  CurrentDirection = NormalizedOrZero(engine::Reflect(CurrentDirection, n));
+  OnHitAction(CurrentDirection);
+  if (ParticlesOnWallHit) {
+    // The burst sprays out of the wall, along the flattened normal.
+    engine::Instantiate(world(), *ParticlesOnWallHit, contact.point,
+                        engine::LookRotation(n, Vec3(0, 1, 0)));
+  }
+}
+
+void PickAxeReflection::OnHitAction(Vec3 newDirection) {
+  HitCount += 1;
+  if (HitCount < HitCountBeforeDestroy) {
+    if (GameAction::PickaxeReflect.HasSubscribers())
+      GameAction::PickaxeReflect.Raise(gameObject().tag(), newDirection);
+    return;
+  }
+  HitCount = 0;
+  if (IsExtraPickaxe) {
+    ExtraPickaxeThrower* thrower = nullptr;
+#ifdef DELVE_HAS_EXTRA_PICKAXE_THROWER
+    thrower = GetComponent<ExtraPickaxeThrower>();
+#endif
+    if (GameAction::ExtraPickaxeDestroyed.HasSubscribers())
+      GameAction::ExtraPickaxeDestroyed.Raise(thrower);
+  } else if (GameAction::PickaxeShouldReturn.HasSubscribers()) {
+    GameAction::PickaxeShouldReturn.Raise();
+  }
+}
+
+void PickAxeReflection::OnTriggerEnter(engine::Collider& other) {
+  if (!Extensions::IsObjectIn(LayersThatReflects, other.gameObject())) return;
+  if (GameAction::PickaxeBackHitSomething.HasSubscribers())
+    GameAction::PickaxeBackHitSomething.Raise();
+}
+
+}  // namespace delve::game

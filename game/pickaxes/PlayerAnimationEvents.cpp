@@ -1,0 +1,19 @@
+#include "game/pickaxes/PlayerAnimationEvents.h"
+
+#include "game/core/GameAction.h"
+
+namespace delve::game {
+
+void PlayerAnimationEvents::ThrowPickaxeEvent() {
+  if (GameAction::PlayerAnimationThrowPickaxe.HasSubscribers())
+    GameAction::PlayerAnimationThrowPickaxe.Raise();
+}
+
+bool PlayerAnimationEvents::OnAnimationEvent(std::string_view function,
+                                             const engine::AnimationEventArgs& /*args*/) {
+  if (function != "ThrowPickaxeEvent") return false;
+  ThrowPickaxeEvent();
+  return true;
+}
+
+}  // namespace delve::game
