@@ -1,0 +1,13 @@
+#include "game/presentation/PresentationRegistration.h"
+
+#include "game/presentation/CameraXZMaxPosition.h"
+
+namespace delve::game {
+
+void RegisterPresentationComponents(engine::ComponentRegistry& registry) {
+  registry.Component<CameraXZMaxPosition>("CameraXZMaxPosition")
+      .Field("X_MinMax", &CameraXZMaxPosition::X_MinMax)
+      .Field("Z_MinMax", &CameraXZMaxPosition::Z_MinMax);
+}
+
+}  // namespace delve::game
