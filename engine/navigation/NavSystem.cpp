@@ -21,12 +21,10 @@ NavSystem::~NavSystem() {
 
 bool NavSystem::BuildNavMesh(uint32_t layer_mask) {
   last_error_.clear();
-  if (!source_) {
-    last_error_ = "navigation: no geometry source registered, the mesh was not rebuilt";
-    return false;
-  }
+  // Without a source of its own, the mesh comes from the world's static colliders.
+  NavGeometrySource* source = source_ ? source_ : &colliderSource_;
   NavGeometry geometry;
-  source_->CollectNavGeometry(layer_mask, geometry);
+  source->CollectNavGeometry(layer_mask, geometry);
   if (!mesh_->Build(geometry)) {
     last_error_ = mesh_->LastError();
     return false;

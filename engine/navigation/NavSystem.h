@@ -6,6 +6,7 @@
 
 #include "engine/core/Subsystem.h"
 #include "engine/navigation/NavCrowd.h"
+#include "engine/navigation/ColliderNavGeometry.h"
 #include "engine/navigation/NavGeometrySource.h"
 #include "engine/navigation/NavMesh.h"
 
@@ -42,6 +43,7 @@ class NavSystem : public Subsystem {
   std::unique_ptr<NavMesh> mesh_;
   std::unique_ptr<NavCrowd> crowd_;
   NavGeometrySource* source_ = nullptr;
+  ColliderNavGeometry colliderSource_{world()};
   std::vector<NavMeshAgent*> agents_;  // enabled agents, in the order they were enabled
   std::string last_error_;
 };
