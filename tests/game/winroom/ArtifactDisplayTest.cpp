@@ -12,7 +12,7 @@ namespace {
 
 using engine::Vec3;
 
-class ArtifactDisplay : public testing::WinRoomTest {
+class WinRoomArtifacts : public testing::WinRoomTest {
  protected:
   engine::GameObject& Artifact(const std::string& tag, Vec3 at) {
     engine::GameObject& a = world.CreateObject(tag, display);
@@ -27,7 +27,7 @@ class ArtifactDisplay : public testing::WinRoomTest {
   engine::GameObject* display = &world.CreateObject("Artifacts");
 };
 
-TEST_F(ArtifactDisplay, ShowsEarlierPickupsAtStartAndNewOnesOnUnlockNeverHidingAgain) {
+TEST_F(WinRoomArtifacts, ShowsEarlierPickupsAtStartAndNewOnesOnUnlockNeverHidingAgain) {
   SetRecord("Artifact_Crown", 1);
   SetRecord("Artifact_Crystal", 2);  // any nonzero record counts at start
   engine::GameObject& crown = Artifact("Artifact_Crown", Vec3(-3, 1.5f, 0));
@@ -66,7 +66,7 @@ TEST_F(ArtifactDisplay, ShowsEarlierPickupsAtStartAndNewOnesOnUnlockNeverHidingA
   EXPECT_FALSE(GameAction::ArtifactUnlocked.HasSubscribers());
 }
 
-TEST_F(ArtifactDisplay, AnArtifactHoversAndTurnsFromWhereItStandsWhenFirstShown) {
+TEST_F(WinRoomArtifacts, AnArtifactHoversAndTurnsFromWhereItStandsWhenFirstShown) {
   // As a template builds it: the display's components before its children's.
   display->AddComponent<ArtifactsInWinRoomManager>();
   display->transform().SetPosition(Vec3(-125, 0, 2));

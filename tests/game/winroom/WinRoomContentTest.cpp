@@ -130,6 +130,8 @@ TEST_F(WinRoomContent, TheWinRoomFitsTheTeleportAndShowsItsArtifactsByTag) {
     tags.insert(artifact->tag());
     EXPECT_NE(artifact->GetComponent<ArtefactManager>(), nullptr);
     EXPECT_EQ(artifact->activeSelf(), artifact->tag() == "Artifact_Goblet");
+    // Hidden ones have not started moving; they take their hover base when first shown.
+    EXPECT_EQ(artifact->GetComponent<ArtefactManager>()->HasStarted(), artifact->activeSelf());
     // Above its pedestal, which is solid: the player walks round it.
     EXPECT_GT(artifact->transform().position().y, 1.1f);
   }

@@ -29,7 +29,7 @@ using engine::Vec3;
 using testing::kPlayerLayer;
 using testing::kPlayerMask;
 
-class PlayerTriggers : public testing::WinRoomTest {
+class WinRoomTriggers : public testing::WinRoomTest {
  protected:
   void SetUp() override {
     WinRoomTest::SetUp();
@@ -40,7 +40,7 @@ class PlayerTriggers : public testing::WinRoomTest {
   int wins = 0;
 };
 
-TEST_F(PlayerTriggers, DoorToWinAndEntranceAnswerOnlyToThePlayerAndEveryTouch) {
+TEST_F(WinRoomTriggers, DoorToWinAndEntranceAnswerOnlyToThePlayerAndEveryTouch) {
   engine::GameObject& door = world.CreateObject("DoorToWin");
   auto& toWin = door.AddComponent<DoorToWinInteraction>();
   toWin.PlayerLayerMask = kPlayerMask;
@@ -70,7 +70,7 @@ TEST_F(PlayerTriggers, DoorToWinAndEntranceAnswerOnlyToThePlayerAndEveryTouch) {
   }
 }
 
-TEST_F(PlayerTriggers, APlayerBodyWalkingIntoTheEntranceWinsOncePerEntry) {
+TEST_F(WinRoomTriggers, APlayerBodyWalkingIntoTheEntranceWinsOncePerEntry) {
   engine::GameObject& entrance = world.CreateObject("Entrance");
   entrance.SetLayer(14);
   auto& volume = entrance.AddComponent<engine::BoxCollider>();
@@ -102,7 +102,7 @@ TEST_F(PlayerTriggers, APlayerBodyWalkingIntoTheEntranceWinsOncePerEntry) {
   EXPECT_EQ(fades, 0);
 }
 
-class DoorOpening : public testing::WinRoomTest {
+class WinRoomDoor : public testing::WinRoomTest {
  protected:
   void SetUp() override {
     WinRoomTest::SetUp();
@@ -128,7 +128,7 @@ class DoorOpening : public testing::WinRoomTest {
   engine::Collider* player = nullptr;
 };
 
-TEST_F(DoorOpening, SlidesOpenWhileThePlayerIsInsideAndBackFromWhereItIs) {
+TEST_F(WinRoomDoor, SlidesOpenWhileThePlayerIsInsideAndBackFromWhereItIs) {
   EXPECT_FLOAT_EQ(X(), 0.0f);
   opener->OnTriggerEnter(*player);
   Seconds(0.5f);
@@ -146,7 +146,7 @@ TEST_F(DoorOpening, SlidesOpenWhileThePlayerIsInsideAndBackFromWhereItIs) {
   EXPECT_NEAR(X(), 0.0f, 1e-4f);
 }
 
-TEST_F(DoorOpening, IgnoresOtherLayersAndAMissingTween) {
+TEST_F(WinRoomDoor, IgnoresOtherLayersAndAMissingTween) {
   engine::Collider& gem = Toucher(12, "Gem");
   opener->OnTriggerEnter(gem);
   Seconds(0.5f);
@@ -164,7 +164,7 @@ TEST_F(DoorOpening, IgnoresOtherLayersAndAMissingTween) {
 }
 
 // The fade: the clip's event teleports, then switches throwing off, then moves the camera bounds.
-class FadeSequence : public testing::WinRoomTest {
+class WinRoomFade : public testing::WinRoomTest {
  protected:
   void SetUp() override {
     WinRoomTest::SetUp();
@@ -213,7 +213,7 @@ class FadeSequence : public testing::WinRoomTest {
   int64_t disableFrame = -2;
 };
 
-TEST_F(FadeSequence, DoFadePlaysTheClipWhoseEventTeleportsBeforeThrowingAndCameraChange) {
+TEST_F(WinRoomFade, DoFadePlaysTheClipWhoseEventTeleportsBeforeThrowingAndCameraChange) {
   events->WinRoomPositionOfPlayer = Vec3(-120, 0, 4);
   events->Camera_X_MinMax = Vec2(-131, -119);
   Seconds(1.0f);
@@ -245,7 +245,7 @@ TEST_F(FadeSequence, DoFadePlaysTheClipWhoseEventTeleportsBeforeThrowingAndCamer
   EXPECT_EQ(log.size(), 4u);
 }
 
-TEST_F(FadeSequence, AClipPlayerlessOverlayOrAMissingCameraClampIsHarmless) {
+TEST_F(WinRoomFade, AClipPlayerlessOverlayOrAMissingCameraClampIsHarmless) {
   world.Destroy(events->GetComponent<engine::Animation>());
   Frames(1);
   GameAction::DoFade.Raise();
