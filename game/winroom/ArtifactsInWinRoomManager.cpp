@@ -12,7 +12,8 @@ void ArtifactsInWinRoomManager::Start() {
     artifacts.emplace_back(&artifact);
     if (store.GetInt(artifact.tag(), 0) == 0) artifact.SetActive(false);
   }
-  GameAction::ArtifactUnlocked.Subscribe(this, &ArtifactsInWinRoomManager::ActivateUnlockedArtifacts);
+  GameAction::ArtifactUnlocked.Subscribe(this,
+                                         &ArtifactsInWinRoomManager::ActivateUnlockedArtifacts);
 }
 
 void ArtifactsInWinRoomManager::OnDestroy() {
