@@ -29,7 +29,8 @@ class NavSystem : public Subsystem {
   NavGeometrySource* geometrySource() const { return source_; }
 
   // Rebuilds the whole mesh from the source's geometry on the given layers. False (with the
-  // reason in mesh().LastError() or "no geometry source") when nothing could be built.
+  // reason in mesh().LastError()) when nothing could be built. Without a source set, the world's
+  // static colliders are the geometry.
   bool BuildNavMesh(uint32_t layer_mask);
   const std::string& lastError() const { return last_error_; }
 

@@ -31,8 +31,9 @@ TEST(NavComponentsTest, SurfaceBuildsFromSourceAndAgentMovesItsObject) {
   NavSystem& nav = world.Get<NavSystem>();
   GameObject& level = world.CreateObject("Level");
   NavMeshSurface& surface = level.AddComponent<NavMeshSurface>();
-  EXPECT_FALSE(surface.BuildNavMesh()) << "no source yet";
-  EXPECT_NE(nav.lastError().find("geometry source"), std::string::npos);
+  // Without a source of its own the world's colliders are used: none here, so nothing is walkable.
+  EXPECT_TRUE(surface.BuildNavMesh());
+  EXPECT_FALSE(nav.mesh().IsOnMesh({0, 0, 0}));
 
   nav.SetGeometrySource(&source);
   surface.layerMask = 1u;  // the wall on layer 3 does not count
