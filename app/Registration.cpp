@@ -14,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRegistration.h"
 #include "game/core/CoreRegistration.h"
+#include "game/winroom/WinRoomRegistration.h"
 
 namespace delve::app {
 
@@ -39,6 +40,7 @@ void RegisterAllTypes() {
   engine::TweenAlpha::Register<engine::Text>(
       [](const engine::Text& t) { return t.color.a; }, [](engine::Text& t, float a) { t.color.a = a; });
   game::RegisterCoreTypes(registry);
+  game::RegisterWinRoomComponents(registry);
 }
 
 }  // namespace delve::app
