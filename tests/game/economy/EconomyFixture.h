@@ -84,7 +84,9 @@ class EconomyTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) world->Step(kFrame);
   }
 
-  int Stored() const { return store->GetInt(PlayerDroppedMaterialCollecting::gems_count_collected); }
+  int Stored() const {
+    return store->GetInt(PlayerDroppedMaterialCollecting::gems_count_collected);
+  }
   std::string Shown() const { return counterText->text; }
 
   std::ostringstream log;

@@ -109,9 +109,11 @@ TEST_F(Pad, LabelsShowTheRoundedPriceOfTheNextLevel) {
 }
 
 TEST_F(Pad, RoundingGoesToTheNearestTenWithFivesUp) {
-  const std::pair<int, int> cases[] = {{0, 0},     {4, 0},       {5, 10},
-                                       {15, 20},   {337, 340},   {-4, 0},
-                                       {-15, -10}, {kMax, kMaxRounded}, {kMaxRounded + 5, kMaxRounded}};
+  const std::pair<int, int> cases[] = {
+      {0, 0},     {4, 0},           {5, 10},           {15, 20},
+      {337, 340}, {-4, 0},          {-15, -10},        {kMax, kMaxRounded},
+      {kMaxRounded + 5, kMaxRounded},
+  };
   for (const auto& [price, rounded] : cases) {
     EXPECT_EQ(PlayerUpgradeIndicator::RoundPrice(price), rounded) << price;
   }

@@ -78,8 +78,8 @@ TEST_F(EconomyTemplates, EachPadSellsItsKindBehindATriggerWithAPriceAndAnEntryTw
     ASSERT_NE(pad->dataContainerAsset->FindUpgradeRow(kind), nullptr);
     ASSERT_NE(pad->VisualGemTemplate, nullptr);
     // A round plate and an icon of several shapes.
-    EXPECT_EQ(root.transform().Find("Plate")->gameObject().GetComponent<engine::MeshRenderer>()->mesh,
-              "cylinder");
+    const GameObject& plate = root.transform().Find("Plate")->gameObject();
+    EXPECT_EQ(plate.GetComponent<engine::MeshRenderer>()->mesh, "cylinder");
     EXPECT_GE(root.transform().Find("Icon/Shape")->childCount(), 3u);
   }
   Frames(1);
@@ -112,7 +112,8 @@ TEST_F(EconomyTemplates, APlayerBuysOnAPadMadeFromItsTemplate) {
 }
 
 TEST_F(EconomyTemplates, TheArtifactBurstPlaysOnceAndRemovesItself) {
-  const engine::Ref<GameObject> burst = &Make("templates/economy/artifact_burst.json", {2, 0.2f, 0});
+  const engine::Ref<GameObject> burst =
+      &Make("templates/economy/artifact_burst.json", {2, 0.2f, 0});
   Frames(1);
   EXPECT_TRUE(burst->GetComponent<engine::ParticleSystem>()->isPlaying());
   Frames(24);  // three seconds
