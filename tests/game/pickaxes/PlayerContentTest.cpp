@@ -1,0 +1,156 @@
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/animation/AnimationRegistration.h"
+#include "engine/animation/Animator.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Template.h"
+#include "engine/core/World.h"
+#include "engine/particles/ParticleRegistration.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsRegistration.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/render/RenderRegistration.h"
+#include "engine/storage/MemoryPreferenceStore.h"
+#include "engine/storage/Preferences.h"
+#include "engine/ui/UiRegistration.h"
+#include "game/core/CoreRegistration.h"
+#include "game/core/GameAction.h"
+#include "game/pickaxes/PickaxesRegistration.h"
+#include "game/pickaxes/PlayerThrowingPickaxeManager.h"
+#include "game/player/PlayerMovementManager.h"
+#include "game/player/PlayerRegistration.h"
+
+namespace delve::game {
+namespace {
+
+using engine::Vec3;
+using State = PlayerThrowingPickaxeManager::EPickaxeState;
+
+constexpr float kDt = 1.0f / 60;
+
+engine::ComponentRegistry& Registry() {
+  static engine::ComponentRegistry* registry = [] {
+    auto* r = new engine::ComponentRegistry();
+    engine::RegisterPhysicsComponents(*r);
+    engine::RegisterRenderComponents(*r);
+    engine::RegisterAnimationComponents(*r);
+    engine::RegisterParticleComponents(*r);
+    engine::RegisterUiComponents(*r);
+    RegisterCoreTypes(*r);
+    RegisterPlayerComponents(*r);
+    RegisterPickaxesComponents(*r);
+    return r;
+  }();
+  return *registry;
+}
+
+// The shipped miner in an empty mine, with the project's layer rules.
+struct PlayerContentTest : testing::Test {
+  engine::AssetDatabase assets{std::getenv("DELVE_ASSETS"), Registry()};
+  engine::World world;
+  engine::GameObject* player = nullptr;
+  PlayerThrowingPickaxeManager* thrower = nullptr;
+
+  void SetUp() override {
+    GameAction::ClearAll();
+    engine::Preferences::Use(std::make_shared<engine::MemoryPreferenceStore>());
+    assets.LoadSettings();
+    auto& physics = world.Get<engine::PhysicsSystem>();
+    for (const auto& [a, b] : assets.settings().ignoredLayerCollisions)
+      physics.SetLayerCollision(a, b, false);
+    player = &engine::Instantiate(world, *assets.LoadTemplate("templates/player/player.json"));
+    thrower = player->GetComponent<PlayerThrowingPickaxeManager>();
+    world.Step(kDt);
+  }
+  void TearDown() override { GameAction::ClearAll(); }
+
+  engine::GameObject& Child(const std::string& path) {
+    engine::GameObject* found = player->FindChild(path);
+    EXPECT_NE(found, nullptr) << path;
+    return *found;
+  }
+};
+
+TEST_F(PlayerContentTest, TheMinerTemplateIsWiredUp) {
+  EXPECT_EQ(player->tag(), "Player");
+  EXPECT_EQ(player->layer(), 8);
+  ASSERT_NE(thrower, nullptr);
+  engine::GameObject& pickaxe = Child("Miner/Body/ArmR/Hand/Pickaxe");
+  EXPECT_EQ(pickaxe.tag(), "Pickaxe");
+  EXPECT_EQ(pickaxe.layer(), 9);
+  EXPECT_EQ(thrower->ShootingPickaxeTransform.get(), &pickaxe);
+  EXPECT_EQ(thrower->ShootingPickaxeParentTransform.get(), &Child("Miner/Body/ArmR/Hand"));
+  EXPECT_EQ(thrower->PickaxeCollider.get(), pickaxe.GetComponent<engine::SphereCollider>());
+  EXPECT_EQ(thrower->pickAxeReflection.get(), pickaxe.GetComponent<PickAxeReflection>());
+  EXPECT_EQ(thrower->pickAxeReflection->LayersThatReflects, (1 << 10) | (1 << 11));
+  EXPECT_EQ(thrower->modelTransform.get(), &Child("Miner"));
+  EXPECT_NE(thrower->PickaxeTrailParticles.get(), nullptr);
+  EXPECT_FALSE(thrower->ParticlesTrail->activeSelf());
+  EXPECT_NE(thrower->animator.get(), nullptr);
+  EXPECT_EQ(thrower->animator->controller->Problems(), "");
+  // The tuning asset is read: its durability base and pickaxe speed.
+  EXPECT_EQ(thrower->pickAxeReflection->HitCountBeforeDestroy,
+            thrower->dataContainerAsset->Pickaxe_BaseReflectionCount);
+  EXPECT_FLOAT_EQ(thrower->MovingSpeed, thrower->dataContainerAsset->Pickaxe_ThrowingSpeed);
+  auto* movement = player->GetComponent<PlayerMovementManager>();
+  ASSERT_NE(movement, nullptr);
+  EXPECT_EQ(movement->modelTransform.get(), &Child("Miner"));
+  EXPECT_NE(movement->characterController.get(), nullptr);
+  // Gems fly from the backpack, a direct child of the model.
+  EXPECT_EQ(Child("Miner").transform().Find("BackPackForGems")->parent(),
+            &Child("Miner").transform());
+  engine::ValidateTemplate(*assets.LoadTemplate("templates/player/wall_hit.json"));
+}
+
+TEST_F(PlayerContentTest, TheThrowClipReleasesThePickaxeLowAndItBouncesOffAWall) {
+  engine::GameObject& wall = world.CreateObject("Wall");
+  wall.SetLayer(10);
+  wall.transform().SetPosition({0, 1, 6});
+  wall.AddComponent<engine::BoxCollider>().size = {12, 2, 0.5f};
+  int bounces = 0;
+  GameAction::PickaxeReflect.Subscribe([&](const std::string&, Vec3) { ++bounces; });
+  world.Step(kDt);
+
+  GameAction::JoystickReleased.Raise({0, 1});  // let go pointing up the screen
+  int frames = 0;
+  while (thrower->PickaxeState == State::ANIMATION && frames < 60) {
+    world.Step(kDt);
+    ++frames;
+  }
+  ASSERT_EQ(thrower->PickaxeState, State::THROWING);
+  EXPECT_NEAR(frames * kDt, 0.33f, 0.05f);  // the release frame of the clip
+  const Vec3 released = thrower->ShootingPickaxeTransform->transform().position();
+  EXPECT_GT(released.y, 0.3f);
+  EXPECT_LT(released.y, 0.9f);  // under the top of a block
+  EXPECT_LT(glm::distance(thrower->directionOfPickaxeMove, Vec3(0, 0, 1)), 1e-4f);
+
+  for (int i = 0; i < 60 && bounces == 0; ++i) world.Step(kDt);
+  EXPECT_EQ(bounces, 1);
+  EXPECT_NE(world.FindByName("WallHit"), nullptr);
+  for (int i = 0; i < 75; ++i) world.Step(kDt);
+  EXPECT_EQ(world.FindByName("WallHit"), nullptr);  // the burst cleans up after itself
+  for (int i = 0; i < 300 && thrower->PickaxeState != State::IN_HAND; ++i) world.Step(kDt);
+  EXPECT_EQ(thrower->PickaxeState, State::IN_HAND);
+}
+
+TEST_F(PlayerContentTest, TheFallenMinerKeepsItsBackpackOnItsBack) {
+  GameAction::LevelFailed.Raise();
+  for (int i = 0; i < 60; ++i) world.Step(kDt);
+  auto* animator = Child("Miner").GetComponent<engine::Animator>();
+  EXPECT_TRUE(animator->IsInState("die"));
+  // The backpack is the model's child (gems fly from it) but must move as if on the body.
+  engine::Transform& body = Child("Miner/Body").transform();
+  engine::Transform& pack = Child("Miner/BackPackForGems").transform();
+  const Vec3 rest(0, 1.08f, -0.29f);
+  EXPECT_LT(glm::distance(pack.localPosition(), body.localRotation() * rest), 2e-3f);
+  EXPECT_LT(engine::AngleBetween(pack.localRotation(), body.localRotation()), 0.1f);
+}
+
+}  // namespace
+}  // namespace delve::game
