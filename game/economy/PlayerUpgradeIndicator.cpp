@@ -117,6 +117,9 @@ void PlayerUpgradeIndicator::OnTriggerEnter(engine::Collider& other) {
 void PlayerUpgradeIndicator::OnTriggerStay(engine::Collider& other) {
   GameObject& player = other.gameObject();
   if (!Extensions::IsObjectIn(PlayerLayerMask, player) || !PlayerOnTrigger) return;
+  const double step = world().time().fixedTime;
+  if (step == countedStep_) return;
+  countedStep_ = step;
   const engine::Vec3 position = player.transform().position();
   const engine::Vec3 moved = position - lastPlayerPosition;
   if (glm::dot(moved, moved) < kStillDistanceSquared) {

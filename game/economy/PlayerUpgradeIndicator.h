@@ -64,6 +64,10 @@ class PlayerUpgradeIndicator : public engine::Component {
   const DataContainerAsset& Tuning() const;
   const UpgradesParamaeters* PriceRow() const;
   void SpawnVisualGems(const DataContainerAsset& tuning);
+
+  // The physics step last counted: a player with two colliders inside the pad (its controller
+  // and its pick-up volume) reports two stays per step, which must not halve the wait.
+  double countedStep_ = -1.0;
 };
 
 }  // namespace delve::game

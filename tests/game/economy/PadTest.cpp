@@ -176,6 +176,19 @@ TEST_F(Pad, StandingStillBuysOncePerEntryWithTheRealPhysics) {
   EXPECT_EQ(Label(pad), "230");
 }
 
+// The controller and the pick-up volume both stay inside the pad: one step still counts once.
+TEST_F(Pad, APlayerWithTwoCollidersWaitsTheFullTime) {
+  MakePlayer(1000);
+  player->AddComponent<engine::SphereCollider>().radius = 0.3f;
+  MakePad(Kind::PICKAXE_DURABILITY);
+  Frames(4);
+  EXPECT_EQ(bought, 0);
+  Frames(1);
+  EXPECT_EQ(bought, 1);
+  Frames(8);
+  EXPECT_EQ(bought, 1);
+}
+
 TEST_F(Pad, OneStepJustBeforeTheTimeStartsTheWaitAgain) {
   MakePlayer(1000);
   PlayerUpgradeIndicator& pad = MakePad(Kind::PICKAXE_DURABILITY);
