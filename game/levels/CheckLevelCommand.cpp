@@ -1,0 +1,53 @@
+#include "game/levels/CheckLevelCommand.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/assets/AssetError.h"
+#include "game/levels/LevelMap.h"
+#include "game/levels/LevelMapSource.h"
+
+namespace delve::game {
+namespace {
+
+std::filesystem::path FindAssetsRoot(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::absolute(file, ec).parent_path();
+  while (!dir.empty()) {
+    if (std::filesystem::exists(dir / "project.json", ec)) return dir;
+    if (dir == dir.parent_path()) break;
+    dir = dir.parent_path();
+  }
+  return {};
+}
+
+}  // namespace
+
+int CheckLevelCommand(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
+  if (files.empty()) {
+    err << "usage: delve check-level FILE.tmj...\n";
+    return 2;
+  }
+  int result = 0;
+  for (const std::string& file : files) {
+    try {
+      const LevelMap level = LevelMap::Load(file);
+      const std::filesystem::path root = FindAssetsRoot(file);
+      if (!root.empty()) LevelMapSource::CheckAssetPaths(level, root);
+      int lo = level.blocks.front().durability, hi = lo;
+      for (const LevelMap::Block& b : level.blocks) {
+        lo = std::min(lo, b.durability);
+        hi = std::max(hi, b.durability);
+      }
+      out << "ok " << file << ": " << level.width << " x " << level.height << ", "
+          << level.blocks.size() << " blocks (durability " << lo << ".." << hi << "), "
+          << level.walls.size() << " walls, " << level.markers.size() << " markers\n";
+    } catch (const engine::AssetError& e) {
+      err << e.what() << '\n';
+      result = 1;
+    }
+  }
+  return result;
+}
+
+}  // namespace delve::game

@@ -1,0 +1,85 @@
+#include "game/levels/LevelManager.h"
+
+#include "engine/assets/SceneManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/math/Rounding.h"
+#include "engine/sdk/PublisherSdk.h"
+#include "engine/storage/Preferences.h"
+#include "game/core/GameAction.h"
+
+namespace delve::game {
+
+int32_t LevelManager::LevelIndexFromStore() const {
+  return engine::Preferences::Get().GetInt(kLevelIndexKey, 0);
+}
+
+void LevelManager::LevelIndexFromStore(int32_t value) {
+  if (static_cast<size_t>(value) == levelRefsList.size() && value >= 0) value = 0;
+  engine::Preferences::Get().SetInt(kLevelIndexKey, value);
+}
+
+void LevelManager::Start() {
+  engine::PublisherSdk& sdk = engine::PublisherSdk::Instance();
+  sdk.GameplayStarted();
+  int32_t stored = LevelIndexFromStore();
+  // Saved by a game with a different level list: start over at the first level.
+  if (!InList(stored)) stored = 0;
+  sdk.LevelStarted(std::to_string(static_cast<int64_t>(stored) + 1));
+  currentLevelIndex = stored;
+  if (ShouldStartChoosenLevel && InList(IndexLevelToChoosen)) currentLevelIndex = IndexLevelToChoosen;
+
+  if (engine::GameObject* holder = ParentOfLevelObject.get()) {
+    for (engine::Transform* child : holder->transform().children()) world().Destroy(&child->gameObject());
+    if (InList(currentLevelIndex)) {
+      if (const auto& level = levelRefsList[static_cast<size_t>(currentLevelIndex)].levelGO)
+        levelObject_ = &engine::Instantiate(world(), *level, holder);
+    }
+  }
+  if (engine::Image* image = LevelImage.get()) {
+    if (currentLevelIndex >= 0 && static_cast<size_t>(currentLevelIndex) < LevelIndexesSprites.size())
+      image->picture = LevelIndexesSprites[static_cast<size_t>(currentLevelIndex)];
+  }
+  GameAction::LevelWon.Subscribe(this, &LevelManager::ShowWinPanel);
+  GameAction::LevelFailed.Subscribe(this, &LevelManager::ShowLosePanel);
+  subscribed_ = true;
+}
+
+void LevelManager::OnDestroy() {
+  if (!subscribed_) return;
+  GameAction::LevelWon.Unsubscribe(this, &LevelManager::ShowWinPanel);
+  GameAction::LevelFailed.Unsubscribe(this, &LevelManager::ShowLosePanel);
+  subscribed_ = false;
+}
+
+void LevelManager::ShowWinPanel() {
+  engine::PublisherSdk::Instance().LevelCompleted();
+  if (engine::GameObject* panel = LevelCompletedGO.get()) panel->SetActive(true);
+}
+
+void LevelManager::ShowLosePanel() {
+  engine::PublisherSdk::Instance().LevelFailed();
+  if (engine::GameObject* panel = LevelFailedGO.get()) panel->SetActive(true);
+}
+
+void LevelManager::StartNextLevel() {
+  currentLevelIndex = engine::SaturateToInt32(static_cast<int64_t>(currentLevelIndex) + 1);
+  LevelIndexFromStore(currentLevelIndex);
+  ReloadScene();
+}
+
+void LevelManager::StartTheSameLevel() { ReloadScene(); }
+
+void LevelManager::ResetStoredPreferences() { engine::Preferences::Get().DeleteAll(); }
+
+void LevelManager::ReloadScene() {
+  engine::SceneManager* scenes = world().Find<engine::SceneManager>();
+  if (scenes == nullptr) return;
+  if (scenes->activeSceneIndex() >= 0) {
+    scenes->LoadScene(scenes->activeSceneIndex());
+  } else if (!scenes->activeScenePath().empty()) {
+    scenes->LoadScene(scenes->activeScenePath());
+  }
+}
+
+}  // namespace delve::game

@@ -1,0 +1,71 @@
+#pragma once
+// A mine level as drawn in the Tiled map editor, checked and reduced to what the level template
+// needs. One map tile is one world unit; the world origin is the map's centre; map x runs along
+// world +X and map y (down the map) along world -Z, so the top of the map is the far end of the
+// mine (+Z) and the bottom is nearest the camera.
+//
+// Tiles (from the tileset, by their class, or "type" before Tiled 1.9): "floor", "wall", and
+// "block" with an int property "durability" (1..5, inside the map's minDurability..maxDurability).
+// Any number of tile layers; a cell holds at most one wall or block. Objects (by class/type, else
+// by name): exactly one "player_start"; "pad", "pickup", "artifact" and "door" are kept as
+// markers for later use. Map properties set the level's LevelParameters (see kMapProperties).
+#include <string>
+#include <vector>
+
+#include "engine/math/MathUtil.h"
+#include "engine/tiled/TiledMap.h"
+
+namespace delve::game {
+
+class LevelMap {
+ public:
+  struct Block {
+    int column = 0, row = 0;
+    int durability = 1;
+  };
+  struct Cell {
+    int column = 0, row = 0;
+  };
+  struct Marker {
+    std::string kind;  // "pad", "pickup", "artifact", "door"
+    std::string name;
+    int id = 0;
+    engine::Vec3 position{0, 0, 0};
+    engine::TiledProperties properties;
+  };
+
+  // Throws engine::AssetError; the message names the file and the layer, tile or object.
+  static LevelMap FromTiled(const engine::TiledMap& map);
+  // Reads and checks a .tmj file; throws engine::AssetError.
+  static LevelMap Load(const std::string& file);
+
+  static constexpr const char* kMapProperties[] = {
+      "PercentOfExtraGems", "minDurability",        "maxDurability",   "MaxCountOfDroppedMinerals",
+      "CountOfMonstersOnLevel", "DroppedMinerals", "EnemiesTemplates", "ColorDurabilityList",
+      "Camera_X_MinMax",    "Camera_Z_MinMax"};
+
+  // World position of a cell's centre on the floor (y = 0).
+  engine::Vec3 CellCentre(int column, int row) const;
+
+  std::string file;
+  int width = 0, height = 0;
+  std::vector<Block> blocks;
+  std::vector<Cell> walls;
+  std::vector<Cell> floors;  // floor tiles, and the floor under every block
+  engine::Vec3 playerStart{0, 0, 0};
+  std::vector<Marker> markers;
+
+  // Level settings (map properties; defaults for a shipped level).
+  float PercentOfExtraGems = 0.3f;
+  int minDurability = 1;
+  int maxDurability = 5;
+  int MaxCountOfDroppedMinerals = 5;
+  int CountOfMonstersOnLevel = 0;
+  std::vector<std::string> DroppedMinerals;
+  std::vector<std::string> EnemiesTemplates;
+  std::vector<std::string> ColorDurabilityList;
+  engine::Vec2 Camera_X_MinMax{0, 0};
+  engine::Vec2 Camera_Z_MinMax{0, 0};
+};
+
+}  // namespace delve::game

@@ -1,0 +1,136 @@
+#include "game/levels/LevelMapSource.h"
+
+#include "engine/assets/AssetError.h"
+
+namespace delve::game {
+namespace {
+
+using nlohmann::json;
+
+json Position(engine::Vec3 p) { return json::array({p.x, p.y, p.z}); }
+
+json Paths(const std::vector<std::string>& paths) {
+  json out = json::array();
+  for (const std::string& p : paths) out.push_back(p);
+  return out;
+}
+
+void Check(const LevelMap& level, const std::filesystem::path& root, const std::string& property,
+           const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    const std::filesystem::path file = (root / path).lexically_normal();
+    if (!std::filesystem::is_regular_file(file))
+      throw engine::AssetError(level.file + ": map property '" + property + "': no asset '" + path +
+                               "' under " + root.string());
+  }
+}
+
+}  // namespace
+
+void LevelMapSource::CheckAssetPaths(const LevelMap& level, const std::filesystem::path& root) {
+  Check(level, root, "DroppedMinerals", level.DroppedMinerals);
+  Check(level, root, "EnemiesTemplates", level.EnemiesTemplates);
+  Check(level, root, "ColorDurabilityList", level.ColorDurabilityList);
+}
+
+json LevelMapSource::BuildTemplate(const LevelMap& level, engine::AssetDatabase& assets) {
+  CheckAssetPaths(level, assets.root());
+
+  json parameters = {{"type", "LevelParameters"},
+                     {"WholeCountOfMineralsObjects", level.blocks.size()},
+                     {"PercentOfExtraGems", level.PercentOfExtraGems},
+                     {"minDurability", level.minDurability},
+                     {"maxDurability", level.maxDurability},
+                     {"DroppedMinerals", Paths(level.DroppedMinerals)},
+                     {"MaxCountOfDroppedMinerals", level.MaxCountOfDroppedMinerals},
+                     {"CountOfMonstersOnLevel", level.CountOfMonstersOnLevel},
+                     {"EnemiesTemplates", Paths(level.EnemiesTemplates)},
+                     {"Camera_X_MinMax", json::array({level.Camera_X_MinMax.x, level.Camera_X_MinMax.y})},
+                     {"Camera_Z_MinMax", json::array({level.Camera_Z_MinMax.x, level.Camera_Z_MinMax.y})}};
+  json rows = json::array();
+  for (size_t i = 0; i < level.ColorDurabilityList.size(); ++i)
+    rows.push_back({{"material", level.ColorDurabilityList[i]}, {"durability", i + 1}});
+  parameters["ColorDurabilityList"] = rows;
+
+  // Blocks are copies of the block template with their own durability: a node that stands for
+  // another template cannot change its fields, so the block's JSON is copied in.
+  const json blockTemplate = assets.LoadJson(kBlockTemplate);
+  const std::string blockFile = (assets.root() / kBlockTemplate).string();
+  if (!blockTemplate.is_object() || !blockTemplate.contains("components") ||
+      !blockTemplate["components"].is_array())
+    throw engine::AssetError(blockFile + ": the block template has no components");
+  size_t mineralIndex = blockTemplate["components"].size();
+  for (size_t i = 0; i < blockTemplate["components"].size(); ++i) {
+    const json& c = blockTemplate["components"][i];
+    if (c.is_object() && c.value("type", "") == "MineralManager") mineralIndex = i;
+  }
+  if (mineralIndex == blockTemplate["components"].size())
+    throw engine::AssetError(blockFile + ": the block template has no MineralManager");
+  float blockY = 0.0f;
+  if (blockTemplate.contains("position") && blockTemplate["position"].is_array() &&
+      blockTemplate["position"].size() == 3 && blockTemplate["position"][1].is_number())
+    blockY = blockTemplate["position"][1].get<float>();
+
+  json minerals = json::array();
+  for (const LevelMap::Block& b : level.blocks) {
+    json node = blockTemplate;
+    engine::Vec3 p = level.CellCentre(b.column, b.row);
+    p.y = blockY;
+    node["name"] = "Block " + std::to_string(b.column) + "," + std::to_string(b.row);
+    node["position"] = Position(p);
+    node["components"][mineralIndex]["HitCountBeforeDestroy"] = b.durability;
+    minerals.push_back(std::move(node));
+  }
+
+  json walls = json::array();
+  for (const LevelMap::Cell& c : level.walls)
+    walls.push_back({{"template", kWallTemplate}, {"position", Position(level.CellCentre(c.column, c.row))}});
+
+  const float w = static_cast<float>(level.width);
+  const float h = static_cast<float>(level.height);
+  json floorChildren = json::array();
+  // The grout shows between the slightly smaller floor tiles: the faint grid.
+  floorChildren.push_back({{"name", "Grout"},
+                           {"position", json::array({0.0f, -0.02f, 0.0f})},
+                           {"scale", json::array({w / 10.0f, 1.0f, h / 10.0f})},
+                           {"components", json::array({{{"type", "MeshRenderer"},
+                                                        {"mesh", "plane"},
+                                                        {"castShadows", false},
+                                                        {"sharedMaterial", kGroutMaterial}}})}});
+  for (const LevelMap::Cell& c : level.floors)
+    floorChildren.push_back({{"template", kFloorTemplate}, {"position", Position(level.CellCentre(c.column, c.row))}});
+
+  json markers = json::array();
+  for (const LevelMap::Marker& m : level.markers)
+    markers.push_back({{"name", m.name.empty() ? m.kind : m.name}, {"position", Position(m.position)}});
+
+  constexpr int kWallLayer = 10, kMineralLayer = 11, kFloorLayer = 15;
+  const std::string stem = std::filesystem::path(level.file).stem().string();
+  return {{"name", "Level " + stem},
+          {"components", json::array({parameters})},
+          {"children",
+           json::array({{{"name", "Minerals"}, {"children", minerals}},
+                        {{"name", "Walls"}, {"children", walls}},
+                        {{"name", "Floor"},
+                         {"layer", kFloorLayer},
+                         {"components", json::array({{{"type", "BoxCollider"},
+                                                      {"size", json::array({w, 1.0f, h})},
+                                                      {"center", json::array({0.0f, -0.5f, 0.0f})}}})},
+                         {"children", floorChildren}},
+                        {{"name", "NavMeshSurface"},
+                         {"components",
+                          json::array({{{"type", "NavMeshSurface"},
+                                        {"layerMask", (1u << kWallLayer) | (1u << kMineralLayer) | (1u << kFloorLayer)}},
+                                       {{"type", "NavMeshBakeOnStart"}}})}},
+                        {{"name", "PlayerStart"}, {"position", Position(level.playerStart)}},
+                        {{"name", "Markers"}, {"children", markers}}})}};
+}
+
+void RegisterLevelMapSource(engine::AssetDatabase& assets) {
+  assets.RegisterTemplateSource(".tmj", [](engine::AssetDatabase& db, const std::string& path) {
+    const LevelMap level = LevelMap::Load(db.Resolve(path).string());
+    return LevelMapSource::BuildTemplate(level, db);
+  });
+}
+
+}  // namespace delve::game

@@ -1,0 +1,183 @@
+#include "game/levels/MineralManager.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/math/Rounding.h"
+#include "engine/physics/Collision.h"
+#include "engine/tween/TweenSystem.h"
+#include "game/core/Extensions.h"
+#include "game/levels/LevelParameters.h"
+#include "game/levels/PickaxeDamageLink.h"
+#include "game/levels/TemplateSpawn.h"
+
+namespace delve::game {
+
+using engine::Vec3;
+
+void MineralManager::Start() {
+  levelParameters = nullptr;
+  if (engine::Transform* parent = transform().parent()) {
+    if (engine::Transform* grandparent = parent->parent())
+      levelParameters = grandparent->gameObject().GetComponent<LevelParameters>();
+  }
+  meshRenderer = GetComponent<engine::MeshRenderer>();
+  SetMaterialColor(false);
+  PrepareGemsForSpawn();
+}
+
+int32_t MineralManager::DurabilityStep(int32_t remaining, int32_t maxDurability, int32_t lastRow) {
+  const int32_t divisor = std::max<int32_t>(maxDurability, 1);
+  const float percent = static_cast<float>(remaining) * 100.0f / static_cast<float>(divisor);
+  const float level = Remap(percent, 0.0f, 100.0f, 0.0f, 5.0f);
+  const int32_t step = engine::RoundToInt(level);
+  return std::clamp<int32_t>(step, 1, std::max<int32_t>(lastRow, 1));
+}
+
+const MaterialDurability* MineralManager::ChooseRow(const std::vector<MaterialDurability>& rows,
+                                                    int32_t remaining, int32_t maxDurability) {
+  if (rows.empty()) return nullptr;
+  const int32_t step = DurabilityStep(remaining, maxDurability, rows.back().durability);
+  for (const MaterialDurability& row : rows) {
+    if (row.durability == step) return &row;
+  }
+  const MaterialDurability* below = nullptr;
+  for (const MaterialDurability& row : rows) {
+    if (row.durability < step && (below == nullptr || row.durability > below->durability))
+      below = &row;
+  }
+  return below != nullptr ? below : &rows.front();
+}
+
+void MineralManager::SetMaterialColor(bool onHit) {
+  LevelParameters* level = levelParameters.get();
+  engine::MeshRenderer* renderer = meshRenderer.get();
+  if (level == nullptr || renderer == nullptr) return;
+  const int32_t remaining = onHit ? HitCountBeforeDestroy - HitCount : HitCountBeforeDestroy;
+  const MaterialDurability* row =
+      ChooseRow(level->ColorDurabilityList, remaining, level->maxDurability);
+  if (row != nullptr && row->material) renderer->SetSharedMaterial(row->material);
+}
+
+void MineralManager::OnHitAction(Vec3 /*contactPoint*/, int32_t hitValue) {
+  if (broken_) return;
+  HitCount = engine::SaturateToInt32(static_cast<int64_t>(HitCount) + hitValue);
+  if (HitCount != HitCountBeforeDestroy) {
+    SetMaterialColor(true);
+    world()
+        .Get<engine::TweenSystem>()
+        .Scale(transform(), Vec3(Animation_RelativeScale), Animation_Duration)
+        ->SetRelative()
+        .SetLoops(2, engine::LoopType::kYoyo);
+    if (HitCount < HitCountBeforeDestroy) return;
+  }
+  broken_ = true;
+  SpawnGems();
+  engine::GameObject* effect = nullptr;
+  if (ParticlesOnDestroy)
+    effect = &TemplateSpawn::At(world(), *ParticlesOnDestroy, transform().position() + ParticlesOffset);
+  if (effect != nullptr) TintBreakEffect(*effect, HitCountBeforeDestroy - HitCount);
+  if (ShouldDropMonsters) {
+    if (LevelParameters* level = levelParameters.get()) {
+      level->StartRoutineSpawnMonster(DroppedEnemyTemplate, transform().position());
+      level->StartRoutineRebuildNavMesh(0.0f);
+    }
+  }
+  world().Destroy(&gameObject());
+}
+
+void MineralManager::DestroyWithDelay(float delay) {
+  if (broken_) return;
+  broken_ = true;
+  LevelParameters* level = levelParameters.get();
+  SpawnGems();
+  if (ShouldDropMonsters && level != nullptr)
+    level->StartRoutineSpawnMonster(DroppedEnemyTemplate, transform().position());
+  if (ParticlesOnDestroy) {
+    engine::GameObject& effect =
+        TemplateSpawn::At(world(), *ParticlesOnDestroy, transform().position() + ParticlesOffset);
+    TintBreakEffect(effect, HitCountBeforeDestroy - HitCount);
+  }
+  if (level != nullptr) level->StartRoutineRebuildNavMesh(delay);
+  world().Destroy(&gameObject());
+}
+
+void MineralManager::TintBreakEffect(engine::GameObject& effect, int32_t remaining) const {
+  const LevelParameters* level = levelParameters.get();
+  if (level == nullptr) return;
+  const MaterialDurability* row =
+      ChooseRow(level->ColorDurabilityList, remaining, level->maxDurability);
+  if (row == nullptr || !row->material) return;
+  const engine::Color tint = row->material->color();
+  for (engine::Transform* child : effect.transform().children()) {
+    engine::GameObject& part = child->gameObject();
+    if (!part.CompareTag(kRockInsideTag)) continue;
+    // The chips' renderer; its own material instance takes the tint.
+    if (auto* renderer = part.GetComponent<engine::MeshRenderer>())
+      renderer->material().SetColor(engine::Material::kBaseColor, tint);
+  }
+}
+
+void MineralManager::PrepareGemsForSpawn() {
+  for (int32_t i = 0; i < HowMuchMineralShouldDrop; ++i) {
+    // Without a gem template there is nothing to copy: the block spills no gems.
+    if (!DroppedMineralTemplate) return;
+    const float n = static_cast<float>(HowMuchMineralShouldDrop);
+    const float degrees = static_cast<float>(i) / n * 100.0f * 360.0f / 100.0f;
+    const float radians = degrees * 0.017453292f;
+    const Vec3 direction(std::sin(radians), 0.0f, std::cos(radians));
+    engine::GameObject& gem =
+        TemplateSpawn::At(world(), *DroppedMineralTemplate, transform().position() + Vec3(0, 0.2f, 0));
+    gem.SetActive(false);
+    GemsToDrop.push_back({&gem, direction, gem.GetComponent<engine::Rigidbody>()});
+  }
+}
+
+const DataContainerAsset& MineralManager::Tuning() const {
+  static const DataContainerAsset defaults;
+  return dataContainerAsset ? *dataContainerAsset : defaults;
+}
+
+void MineralManager::SpawnGems() {
+  const DataContainerAsset& tuning = Tuning();
+  for (const GemCirclePos& entry : GemsToDrop) {
+    engine::GameObject* gem = entry.gem.get();
+    if (gem == nullptr) continue;
+    gem->SetActive(true);
+    engine::Rigidbody* rb = entry.rb.get();
+    if (rb == nullptr) continue;
+    const float strength = world().random().Range(tuning.DroppedMaterialForceRandomnessRange.x,
+                                                  tuning.DroppedMaterialForceRandomnessRange.y);
+    const float length = glm::length(entry.OnCirclePos);
+    const Vec3 outward = length > 0.0f ? entry.OnCirclePos / length : Vec3(0.0f);
+    rb->AddForce(outward * strength, forceMode);
+    rb->AddForce(Vec3(0, 1, 0) * tuning.DroppedMaterialUpForceMultiplier, engine::ForceMode::kForce);
+  }
+}
+
+void MineralManager::OnCollisionEnter(const engine::Collision& collision) {
+  if (collision.gameObject == nullptr) return;
+  if (!Extensions::IsObjectIn(PickAxeLayerMask, *collision.gameObject)) return;
+  const std::optional<int32_t> damage = PickaxeDamageLink::DamageOf(*collision.gameObject);
+  if (!damage) return;
+  const Vec3 point = collision.contacts.empty() ? transform().position() : collision.contacts[0].point;
+  OnHitAction(point, *damage);
+}
+
+void MineralManager::OnValidate() {
+  engine::Transform* parent = transform().parent();
+  engine::Transform* grandparent = parent != nullptr ? parent->parent() : nullptr;
+  levelParameters =
+      grandparent != nullptr ? grandparent->gameObject().GetComponent<LevelParameters>() : nullptr;
+  const LevelParameters* level = levelParameters.get();
+  if (level == nullptr) return;
+  if (HitCountBeforeDestroy > level->maxDurability) {
+    HitCountBeforeDestroy = level->maxDurability;
+  } else if (HitCountBeforeDestroy < level->minDurability) {
+    HitCountBeforeDestroy = level->minDurability;
+  }
+}
+
+}  // namespace delve::game

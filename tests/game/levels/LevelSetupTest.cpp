@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/navigation/NavGeometrySource.h"
+#include "engine/navigation/NavMeshSurface.h"
+#include "engine/navigation/NavSystem.h"
+#include "tests/game/levels/LevelFixture.h"
+
+namespace delve::game::testing {
+namespace {
+
+using engine::Vec3;
+
+class LevelSetupTest : public LevelTest {
+ protected:
+  LevelParameters& Level(int blocks, int monsters, float percent = 0.3f) {
+    LevelParameters& level = MakeLevel();
+    level.CountOfMonstersOnLevel = monsters;
+    level.PercentOfExtraGems = percent;
+    level.DroppedMinerals = {GemTemplate(), GemTemplate()};
+    level.EnemiesTemplates = {MakeTemplate("a", {{"name", "MonsterA"}}), MakeTemplate("b", {{"name", "MonsterB"}})};
+    for (int i = 0; i < blocks; ++i) blocks_.push_back(&AddBlock(1, {static_cast<float>(i), 0.5f, 0}));
+    return level;
+  }
+  int Gems() const {
+    int total = 0;
+    for (MineralManager* b : blocks_) total += b->HowMuchMineralShouldDrop;
+    return total;
+  }
+  int MonsterBlocks() const {
+    return static_cast<int>(std::count_if(blocks_.begin(), blocks_.end(),
+                                          [](MineralManager* b) { return b->ShouldDropMonsters; }));
+  }
+  std::vector<MineralManager*> blocks_;
+};
+
+TEST(LevelSetup, ExtraGemRounding) {
+  const struct {
+    float percent;
+    int blocks, extra;
+  } cases[] = {
+      {0.3f, 25, 8},   // 7.5000005 in float32
+      {0.3f, 15, 5},   // 4.5000005, not 4
+      {0.3f, 10, 3}, {0.3f, 1, 0},
+      {0.5f, 5, 2},    // an exact half goes to the even neighbour
+      {0.5f, 3, 2},    // 1.5 -> 2
+      {0.0f, 40, 0},
+      {-0.5f, 10, 0},  // a negative share gives nothing rather than taking gems away
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LevelParameters::ExtraGems(c.percent, c.blocks), c.extra) << c.percent << " x " << c.blocks;
+}
+
+TEST_F(LevelSetupTest, TwentyFiveBlocksTwentyMonstersGiveEighteenGems) {
+  LevelParameters& level = Level(25, 20);
+  Step();
+  EXPECT_EQ(level.MineralManagers.size(), 25u);
+  EXPECT_EQ(MonsterBlocks(), 20);
+  for (MineralManager* b : blocks_) {
+    if (b->ShouldDropMonsters) {
+      EXPECT_TRUE(b->DroppedEnemyTemplate == level.EnemiesTemplates[0] ||
+                  b->DroppedEnemyTemplate == level.EnemiesTemplates[1]);
+      EXPECT_EQ(b->HowMuchMineralShouldDrop, 0);
+      EXPECT_TRUE(b->GemsToDrop.empty());
+    } else {
+      EXPECT_GE(b->HowMuchMineralShouldDrop, 1);
+      EXPECT_NE(b->DroppedMineralTemplate, nullptr);
+      EXPECT_EQ(b->GemsToDrop.size(), static_cast<size_t>(b->HowMuchMineralShouldDrop))
+          << "blocks prepare their gems after the set-up";
+    }
+  }
+  EXPECT_EQ(Gems(), 18);
+  EXPECT_EQ(level.AllCountOfMinerals, 18);
+}
+
+TEST_F(LevelSetupTest, MonsterCountEdges) {
+  {
+    LevelParameters& level = Level(4, 20, 0.0f);  // fewer blocks than monsters
+    Step();
+    EXPECT_EQ(MonsterBlocks(), 4);
+    EXPECT_EQ(level.AllCountOfMinerals, 0);
+  }
+  blocks_.clear();
+  world.Destroy(root_);
+  Step();
+  {
+    LevelParameters& level = Level(6, 0);
+    Step();
+    EXPECT_EQ(MonsterBlocks(), 0);
+    // 6 gem blocks: one each, the pool adds 6 + round(1.8) = 8.
+    EXPECT_EQ(level.AllCountOfMinerals, 14);
+    EXPECT_EQ(Gems(), 14);
+  }
+}
+
+TEST_F(LevelSetupTest, PresetMonsterBlockKeepsItsOwnMonsterAndGetsNoGems) {
+  LevelParameters& level = Level(3, 0);
+  const auto own = MakeTemplate("own", {{"name", "Own"}});
+  blocks_[1]->ShouldDropMonsters = true;
+  blocks_[1]->DroppedEnemyTemplate = own;
+  blocks_[1]->HowMuchMineralShouldDrop = 0;
+  Step();
+  EXPECT_EQ(blocks_[1]->DroppedEnemyTemplate, own);
+  EXPECT_EQ(blocks_[1]->HowMuchMineralShouldDrop, 0);
+  EXPECT_EQ(level.AllCountOfMinerals, 2 + 2 + 1);  // two gem blocks, pool 2 + round(0.9)
+}
+
+TEST_F(LevelSetupTest, PortionBoundsAndTheEndlessLoopMend) {
+  for (int max : {3, 2, 1, 0, -5}) {
+    blocks_.clear();
+    if (root_ != nullptr) world.Destroy(root_);
+    Step();
+    LevelParameters& level = Level(10, 0);
+    level.MaxCountOfDroppedMinerals = max;
+    Step();
+    // 10 gem blocks + pool of 10 + 3: handed out exactly, one gem at a time at most.
+    EXPECT_EQ(level.AllCountOfMinerals, 23) << max;
+    EXPECT_EQ(Gems(), 23) << max;
+  }
+}
+
+TEST_F(LevelSetupTest, EmptyTemplateListsAreSafe) {
+  {
+    LevelParameters& level = Level(5, 3);
+    level.EnemiesTemplates.clear();
+    Step();
+    EXPECT_EQ(MonsterBlocks(), 0) << "no monster without a monster template";
+    EXPECT_EQ(level.AllCountOfMinerals, 5 + 5 + 2);
+  }
+  blocks_.clear();
+  world.Destroy(root_);
+  Step();
+  {
+    LevelParameters& level = Level(5, 2);
+    level.DroppedMinerals.clear();
+    Step();
+    EXPECT_EQ(level.AllCountOfMinerals, 0);
+    EXPECT_EQ(Gems(), 0);
+    for (MineralManager* b : blocks_) EXPECT_TRUE(b->GemsToDrop.empty());
+  }
+  blocks_.clear();
+  world.Destroy(root_);
+  Step();
+  {
+    // Every block a monster block, yet an extra pool: nothing to hand it to.
+    LevelParameters& level = Level(5, 5, 0.5f);
+    Step();
+    EXPECT_EQ(level.AllCountOfMinerals, 0);
+  }
+}
+
+TEST_F(LevelSetupTest, CameraBoundsGoToTheSceneCamera) {
+  engine::GameObject& camera = world.CreateObject("Camera");
+  auto& bounds = camera.AddComponent<CameraXZMaxPosition>();
+  LevelParameters& level = Level(2, 0);
+  level.Camera_X_MinMax = {-3, 4};
+  level.Camera_Z_MinMax = {-7, 2};
+  Step();
+  EXPECT_EQ(bounds.X_MinMax, engine::Vec2(-3, 4));
+  EXPECT_EQ(bounds.Z_MinMax, engine::Vec2(-7, 2));
+}
+
+// Counts the navigation-mesh builds that reach the navigation system.
+struct CountingGeometry : engine::NavGeometrySource {
+  int builds = 0;
+  void CollectNavGeometry(uint32_t, engine::NavGeometry&) override { ++builds; }
+};
+
+TEST_F(LevelSetupTest, RebuildAndHatchTiming) {
+  CountingGeometry geometry;
+  world.Get<engine::NavSystem>().SetGeometrySource(&geometry);
+  engine::GameObject& surfaceObject = world.CreateObject("Surface");
+  surfaceObject.AddComponent<engine::NavMeshSurface>();
+  LevelParameters& level = Level(1, 0);
+  Step();
+  ASSERT_NE(level.navMeshSurface.get(), nullptr);
+
+  level.StartRoutineRebuildNavMesh(0.0f);
+  EXPECT_EQ(geometry.builds, 0);
+  Step();
+  EXPECT_EQ(geometry.builds, 1) << "delay 0: the next frame";
+
+  level.StartRoutineRebuildNavMesh(0.6f);
+  Step(35);  // 0.583 s
+  EXPECT_EQ(geometry.builds, 1);
+  Step(2);
+  EXPECT_EQ(geometry.builds, 2);
+
+  for (int i = 0; i < 3; ++i) level.StartRoutineRebuildNavMesh(0.0f);
+  Step();
+  EXPECT_EQ(geometry.builds, 5) << "requests are not merged";
+
+  level.StartRoutineSpawnMonster(level.EnemiesTemplates[1], {4, 2.5f, -3});
+  Step(6);  // one frame, then 0.083 s
+  EXPECT_EQ(world.FindByName("MonsterB"), nullptr);
+  Step(2);
+  engine::GameObject* monster = world.FindByName("MonsterB");
+  ASSERT_NE(monster, nullptr);
+  EXPECT_EQ(monster->transform().position(), Vec3(4, 0, -3));
+  EXPECT_EQ(monster->transform().parent(), nullptr);
+
+  // Pending work ends with the level object.
+  level.StartRoutineRebuildNavMesh(0.1f);
+  world.Destroy(root_);
+  Step(20);
+  EXPECT_EQ(geometry.builds, 5);
+  world.Get<engine::NavSystem>().SetGeometrySource(nullptr);
+}
+
+TEST_F(LevelSetupTest, EditingCountsBlocksAndRenumbersRows) {
+  LevelParameters& level = Level(3, 0);
+  level.ColorDurabilityList = Rows(4);
+  const int numbers[] = {7, 7, 2, 0};
+  for (int i = 0; i < 4; ++i) level.ColorDurabilityList[static_cast<size_t>(i)].durability = numbers[i];
+  level.OnValidate();
+  EXPECT_EQ(level.WholeCountOfMineralsObjects, 3);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(level.ColorDurabilityList[static_cast<size_t>(i)].durability, i + 1);
+}
+
+}  // namespace
+}  // namespace delve::game::testing
