@@ -1,7 +1,10 @@
 #include "app/Registration.h"
 
 #include "engine/animation/AnimationRegistration.h"
+#include "engine/assets/AssetDatabase.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/core/World.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/camera/CameraRegistration.h"
 #include "engine/navigation/NavigationRegistration.h"
 #include "engine/particles/ParticleRegistration.h"
@@ -14,6 +17,10 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRegistration.h"
 #include "game/core/CoreRegistration.h"
+#include "game/economy/EconomyRegistration.h"
+#include "game/pickaxes/PickaxesRegistration.h"
+#include "game/player/PlayerRegistration.h"
+#include "game/presentation/PresentationRegistration.h"
 #include "game/winroom/WinRoomRegistration.h"
 
 namespace delve::app {
@@ -40,7 +47,16 @@ void RegisterAllTypes() {
   engine::TweenAlpha::Register<engine::Text>(
       [](const engine::Text& t) { return t.color.a; }, [](engine::Text& t, float a) { t.color.a = a; });
   game::RegisterCoreTypes(registry);
+  game::RegisterEconomyComponents(registry);
+  game::RegisterPlayerComponents(registry);
+  game::RegisterPickaxesComponents(registry);
+  game::RegisterPresentationComponents(registry);
   game::RegisterWinRoomComponents(registry);
+}
+
+void ApplyProjectSettings(engine::World& world, const engine::AssetDatabase& assets) {
+  auto& physics = world.Get<engine::PhysicsSystem>();
+  for (const auto& [a, b] : assets.settings().ignoredLayerCollisions) physics.SetLayerCollision(a, b, false);
 }
 
 }  // namespace delve::app

@@ -79,6 +79,7 @@ Session::Session(const Options& options) : options_(options) {
   worldOptions.headless = headless;
   world_ = std::make_unique<engine::World>(worldOptions);
   world_->Get<engine::SceneManager>().SetAssets(assets_.get());
+  ApplyProjectSettings(*world_, *assets_);
   // UI before the renderer: touches are routed to the UI in the input step, and the UI's overlay
   // is drawn once a renderer exists.
   world_->Get<engine::UiSystem>();

@@ -128,4 +128,11 @@ bool PlayerDroppedMaterialCollecting::IsFlying(const engine::GameObject& gem) {
                      [&gem](const engine::Ref<engine::GameObject>& g) { return g.get() == &gem; });
 }
 
+bool PlayerDroppedMaterialCollecting::OnAnimationEvent(std::string_view function,
+                                                        const engine::AnimationEventArgs&) {
+  if (function != "AddMoney") return false;
+  AddMoney();
+  return true;
+}
+
 }  // namespace delve::game

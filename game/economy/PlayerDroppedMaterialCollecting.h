@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/animation/AnimationEventReceiver.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -17,7 +18,8 @@
 
 namespace delve::game {
 
-class PlayerDroppedMaterialCollecting : public engine::Component {
+class PlayerDroppedMaterialCollecting : public engine::Component,
+                                         public engine::IAnimationEventReceiver {
  public:
   static constexpr const char* gems_count_collected = "player_gems_collected";
   static constexpr const char* kCounterTag = "collected_treasures_text";
@@ -46,6 +48,8 @@ class PlayerDroppedMaterialCollecting : public engine::Component {
 
   void Start() override;
   void OnTriggerEnter(engine::Collider& other) override;
+  // "AddMoney", by name, for a button's ButtonClickAction.
+  bool OnAnimationEvent(std::string_view function, const engine::AnimationEventArgs& args) override;
 
  private:
   int32_t Stored_Gems_Collected() const;
