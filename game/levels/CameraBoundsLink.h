@@ -7,10 +7,8 @@ class World;
 
 namespace delve::game {
 
-// Hands a level's camera bounds to the first active CameraXZMaxPosition of the scene (its
-// SetXAndZ replaces X_MinMax and Z_MinMax). The camera bounds live in game/presentation, which
-// this library does not link: the call goes through the component's registered fields. False
-// when the scene has no such component.
+// Hands a level's camera bounds to the first active CameraXZMaxPosition of the scene (found by
+// type, as the level does when it starts). False when the scene has none.
 struct CameraBoundsLink {
   static bool SetXAndZ(engine::World& world, engine::Vec2 x, engine::Vec2 z);
 };

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/math/Rounding.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/physics/Collision.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/core/Extensions.h"
@@ -114,7 +115,8 @@ void MineralManager::TintBreakEffect(engine::GameObject& effect, int32_t remaini
   for (engine::Transform* child : effect.transform().children()) {
     engine::GameObject& part = child->gameObject();
     if (!part.CompareTag(kRockInsideTag)) continue;
-    // The chips' renderer; its own material instance takes the tint.
+    // Particle chips take the tint as their start colour; mesh chips in their own material.
+    if (auto* particles = part.GetComponent<engine::ParticleSystem>()) particles->SetStartColor(tint);
     if (auto* renderer = part.GetComponent<engine::MeshRenderer>())
       renderer->material().SetColor(engine::Material::kBaseColor, tint);
   }

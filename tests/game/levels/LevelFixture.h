@@ -1,7 +1,7 @@
 #pragma once
 // Small scenes for the level tests: a level root with LevelParameters, a container, and blocks as
 // grandchildren; colour rows with distinct colours; stand-ins for the pickaxe's damage component
-// and the camera bounds (other subsystems), reached by their registered names as in the game.
+// (another subsystem, reached by its registered name as in the game).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
+#include "engine/particles/ParticleRegistration.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderRegistration.h"
@@ -22,6 +23,8 @@
 #include "game/levels/LevelParameters.h"
 #include "game/levels/LevelRegistration.h"
 #include "game/levels/MineralManager.h"
+#include "game/presentation/CameraXZMaxPosition.h"
+#include "game/presentation/PresentationRegistration.h"
 
 namespace delve::game::testing {
 
@@ -29,13 +32,6 @@ namespace delve::game::testing {
 class PickAxeReflection : public engine::Component {
  public:
   int32_t DamageOnHit = 1;
-};
-
-// Stand-in for the camera bounds extension.
-class CameraXZMaxPosition : public engine::Component {
- public:
-  engine::Vec2 X_MinMax{-10, 10};
-  engine::Vec2 Z_MinMax{-10, 10};
 };
 
 inline void RegisterAll() {
@@ -50,9 +46,8 @@ inline void RegisterAll() {
   RegisterCoreTypes(r);
   RegisterLevelComponents(r);
   r.Component<PickAxeReflection>("PickAxeReflection").Field("DamageOnHit", &PickAxeReflection::DamageOnHit);
-  r.Component<CameraXZMaxPosition>("CameraXZMaxPosition")
-      .Field("X_MinMax", &CameraXZMaxPosition::X_MinMax)
-      .Field("Z_MinMax", &CameraXZMaxPosition::Z_MinMax);
+  engine::RegisterParticleComponents(r);
+  RegisterPresentationComponents(r);
 }
 
 // Row i (1-based) has the colour (i / 10, 0, 0).

@@ -7,6 +7,7 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
+#include "engine/particles/ParticleSystem.h"
 #include "game/levels/CheckLevelCommand.h"
 #include "game/levels/LevelMapSource.h"
 #include "tests/game/levels/LevelFixture.h"
@@ -68,6 +69,28 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     int prepared = 0;
     for (MineralManager* b : blocks) prepared += static_cast<int>(b->GemsToDrop.size());
     EXPECT_EQ(prepared, parameters->AllCountOfMinerals);
+
+    // Break one block: its gems fly, its burst takes the colour of row 1 (pale sand).
+    MineralManager& block = *blocks.front();
+    const auto gems = block.GemsToDrop;
+    const engine::Vec3 at = block.transform().position();
+    block.OnHitAction({}, block.HitCountBeforeDestroy);
+    engine::GameObject* burst = world.FindByName("BlockBreak");
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(burst->FindChild("RockChips")->GetComponent<engine::ParticleSystem>()->startColor,
+              parameters->ColorDurabilityList[0].material->color());
+    Step(60);
+    ASSERT_FALSE(gems.empty());
+    float spread = 0.0f;
+    for (const auto& g : gems) {
+      ASSERT_TRUE(g.gem);
+      EXPECT_TRUE(g.gem->activeSelf());
+      const engine::Vec3 p = g.gem->transform().position();
+      spread += glm::distance(engine::Vec3(p.x, 0, p.z), engine::Vec3(at.x, 0, at.z));
+      EXPECT_GT(p.y, -0.2f) << "held up by the floor";
+    }
+    // Neighbouring blocks and walls may stop some; on average they leave the block's cell.
+    EXPECT_GT(spread / static_cast<float>(gems.size()), 0.5f);
     world.Destroy(&holder);
     Step();
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/particles/ParticleSystem.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -12,6 +13,8 @@ namespace delve::game::testing {
 namespace {
 
 using engine::Vec3;
+
+int RowOf_(engine::Color c) { return static_cast<int>(c.r * 10.0f + 0.5f); }
 
 int Shown(const MineralManager& block) {
   return RowOf(block.GetComponent<engine::MeshRenderer>()->currentMaterial());
@@ -152,6 +155,7 @@ TEST_F(MineralBlockTest, BreakEffectTintsOnlyDirectRockChildren) {
                  {"children",
                   nlohmann::json::array(
                       {{{"name", "Rock"}, {"tag", "part_rock_inside"}, {"components", {{{"type", "MeshRenderer"}}}}},
+                       {{"name", "Chips"}, {"tag", "part_rock_inside"}, {"components", {{{"type", "ParticleSystem"}}}}},
                        {{"name", "Dust"}, {"components", {{{"type", "MeshRenderer"}}}},
                         {"children", {{{"name", "Deep"}, {"tag", "part_rock_inside"},
                                         {"components", {{{"type", "MeshRenderer"}}}}}}}}})}});
@@ -169,11 +173,14 @@ TEST_F(MineralBlockTest, BreakEffectTintsOnlyDirectRockChildren) {
   ASSERT_NE(first, nullptr);
   EXPECT_NEAR(glm::distance(first->transform().position(), Vec3(-2, 2.0f, 0)), 0.0f, 1e-5f);
   EXPECT_EQ(rockColour(*first, "Rock"), 1) << "a pickaxe break tints with row 1";
+  EXPECT_EQ(RowOf_(first->FindChild("Chips")->GetComponent<engine::ParticleSystem>()->startColor), 1);
   EXPECT_FALSE(first->FindChild("Dust")->GetComponent<engine::MeshRenderer>()->HasOwnMaterial());
   EXPECT_FALSE(first->FindChild("Dust/Deep")->GetComponent<engine::MeshRenderer>()->HasOwnMaterial());
   first->SetName("First");
   blasted.DestroyWithDelay(0.0f);
-  EXPECT_EQ(rockColour(*world.FindByName("Burst"), "Rock"), 4) << "a blast tints with the full durability";
+  engine::GameObject& second = *world.FindByName("Burst");
+  EXPECT_EQ(rockColour(second, "Rock"), 4) << "a blast tints with the full durability";
+  EXPECT_EQ(RowOf_(second.FindChild("Chips")->GetComponent<engine::ParticleSystem>()->startColor), 4);
 }
 
 TEST_F(MineralBlockTest, NavMeshRebuildRequestsByBreakKind) {
