@@ -20,6 +20,7 @@
 #include "engine/ui/UiRegistration.h"
 #include "game/core/CoreRegistration.h"
 #include "game/core/GameAction.h"
+#include "game/economy/EconomyRegistration.h"
 #include "game/levels/LevelParameters.h"
 #include "game/levels/LevelRegistration.h"
 #include "game/levels/MineralManager.h"
@@ -48,6 +49,7 @@ inline void RegisterAll() {
   r.Component<PickAxeReflection>("PickAxeReflection").Field("DamageOnHit", &PickAxeReflection::DamageOnHit);
   engine::RegisterParticleComponents(r);
   RegisterPresentationComponents(r);
+  RegisterEconomyComponents(r);
 }
 
 // Row i (1-based) has the colour (i / 10, 0, 0).
