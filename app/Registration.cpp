@@ -18,6 +18,7 @@
 #include "engine/ui/UiRegistration.h"
 #include "game/core/CoreRegistration.h"
 #include "game/economy/EconomyRegistration.h"
+#include "game/levels/LevelRegistration.h"
 #include "game/pickaxes/PickaxesRegistration.h"
 #include "game/player/PlayerRegistration.h"
 #include "game/presentation/PresentationRegistration.h"
@@ -51,6 +52,7 @@ void RegisterAllTypes() {
   game::RegisterPlayerComponents(registry);
   game::RegisterPickaxesComponents(registry);
   game::RegisterPresentationComponents(registry);
+  game::RegisterLevelComponents(registry);
   game::RegisterWinRoomComponents(registry);
 }
 

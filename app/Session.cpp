@@ -18,6 +18,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "game/levels/LevelMapSource.h"
 #include "engine/storage/DataDirectory.h"
 #include "engine/storage/Preferences.h"
 #include "engine/storage/SqlitePreferenceStore.h"
@@ -74,6 +75,7 @@ Session::Session(const Options& options) : options_(options) {
   }
   assets_ = std::make_unique<engine::AssetDatabase>(FindAssets(options));
   assets_->LoadSettings();
+  game::RegisterLevelMapSource(*assets_);
   engine::WorldOptions worldOptions;
   worldOptions.seed = options.seed;
   worldOptions.headless = headless;

@@ -9,6 +9,7 @@
 #include "engine/storage/DataDirectory.h"
 #include "engine/storage/PrefsCommand.h"
 #include "engine/storage/SqlitePreferenceStore.h"
+#include "game/levels/CheckLevelCommand.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ int Run(const delve::app::Options& options) {
     case Mode::kPrefs:
       return RunPrefs(options);
     case Mode::kCheckLevel:
-      std::cerr << "delve: check-level is not available in this build\n";
-      return 2;
+      return delve::game::CheckLevelCommand(options.commandArgs, std::cout, std::cerr);
     case Mode::kHeadless: {
       delve::app::Session session(options);
       session.Start();

@@ -35,7 +35,7 @@ const ComponentRegistry& ReadContext::registry() const {
 
 void ReadContext::DeferReference(const std::string& path,
                                  std::function<std::string(GameObject&)> assign) {
-  deferred_.push_back({path, Pointer(), templateRoot, instantiationRoot, std::move(assign)});
+  deferred_.push_back({path, file_, Pointer(), templateRoot, instantiationRoot, std::move(assign)});
 }
 
 GameObject* ReadContext::ResolvePath(const std::string& path, GameObject* base) const {
@@ -87,10 +87,16 @@ void ReadContext::ResolveDeferred() {
     lookup.sceneRoots = sceneRoots;
     lookup.externalObjects = externalObjects;
     GameObject* found = lookup.ResolvePath(d.path, d.base);
-    if (found == nullptr) throw AssetError(file_, d.pointer, "no object at path '" + d.path + "'");
+    if (found == nullptr && skipSceneReferences && !d.path.empty() && d.path[0] == '/') continue;
+    if (found == nullptr) throw AssetError(d.file, d.pointer, "no object at path '" + d.path + "'");
     const std::string problem = d.assign(*found);
-    if (!problem.empty()) throw AssetError(file_, d.pointer, problem);
+    if (!problem.empty()) throw AssetError(d.file, d.pointer, problem);
   }
+}
+
+void ReadContext::AdoptDeferred(ReadContext& nested) {
+  for (Deferred& d : nested.deferred_) deferred_.push_back(std::move(d));
+  nested.deferred_.clear();
 }
 
 std::shared_ptr<const Template> ReadContext::LoadTemplate(const std::string& path) {

@@ -53,6 +53,9 @@ class ReadContext {
   GameObject* templateRoot = nullptr;
   GameObject* instantiationRoot = nullptr;
   std::vector<GameObject*> sceneRoots;  // set while a scene is loaded
+  // Checking a template on its own: "/Name" paths name objects of the scene it will be used in,
+  // so they are left unresolved instead of failing.
+  bool skipSceneReferences = false;
   // Objects and assets outside a copied hierarchy, referenced as "@ext:N" / "@asset:N".
   std::vector<std::weak_ptr<Object>> externalObjects;
   std::vector<std::shared_ptr<const void>> externalAssets;
@@ -61,6 +64,9 @@ class ReadContext {
   // `assign` returns an empty string, or what is wrong with the object found.
   void DeferReference(const std::string& path, std::function<std::string(GameObject&)> assign);
   void ResolveDeferred();
+  // Takes over the references of a nested template, resolved with this context's scene: a
+  // template inside a scene may name scene objects ("/LevelManager").
+  void AdoptDeferred(ReadContext& nested);
   GameObject* ResolvePath(const std::string& path, GameObject* base) const;
 
   std::shared_ptr<const Template> LoadTemplate(const std::string& path);
@@ -70,6 +76,7 @@ class ReadContext {
  private:
   struct Deferred {
     std::string path;
+    std::string file;
     std::string pointer;
     GameObject* base;
     GameObject* top;

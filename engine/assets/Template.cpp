@@ -39,7 +39,7 @@ class Builder {
       const std::shared_ptr<const Template> nested = ctx.LoadTemplate(node["template"]);
       ReadContext nestedCtx(FileName(nested->path()), nested->database());
       object = &Build(nested->json(), parent, nestedCtx, true);
-      nestedCtx.ResolveDeferred();
+      ctx.AdoptDeferred(nestedCtx);
       keepAlive_.push_back(nested);
     } else {
       std::string name = "GameObject";
@@ -239,6 +239,7 @@ void ValidateTemplate(const Template& original) {
   World scratch;
   AssetDatabase* db = original.database();
   ReadContext ctx(db ? (db->root() / original.path()).string() : original.path(), db);
+  ctx.skipSceneReferences = true;
   GameObject& trial =
       BuildAndAwaken(scratch, original.json(), ctx, db, nullptr, std::nullopt, /*awaken=*/false);
   scratch.DestroyImmediate(trial);

@@ -82,4 +82,17 @@ void LevelManager::ReloadScene() {
   }
 }
 
+bool LevelManager::OnAnimationEvent(std::string_view function, const engine::AnimationEventArgs&) {
+  if (function == "StartNextLevel") {
+    StartNextLevel();
+  } else if (function == "StartTheSameLevel") {
+    StartTheSameLevel();
+  } else if (function == "ResetStoredPreferences") {
+    ResetStoredPreferences();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace delve::game

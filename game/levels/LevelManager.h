@@ -4,6 +4,7 @@
 // template and shows the level number; winning or failing shows the matching panel. The panels'
 // buttons call StartNextLevel / StartTheSameLevel, which reload the game room scene; only the
 // stored level index ("current_level_index") carries over.
+#include "engine/animation/AnimationEventReceiver.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,7 +21,7 @@ struct LevelRef {
   std::shared_ptr<const engine::Template> levelGO;
 };
 
-class LevelManager : public engine::Component {
+class LevelManager : public engine::Component, public engine::IAnimationEventReceiver {
  public:
   static constexpr const char* kLevelIndexKey = "current_level_index";
 
@@ -49,6 +50,8 @@ class LevelManager : public engine::Component {
   void StartNextLevel();
   void StartTheSameLevel();
   void ResetStoredPreferences();
+  // The three hooks by name, for a button's ButtonClickAction.
+  bool OnAnimationEvent(std::string_view function, const engine::AnimationEventArgs& args) override;
 
   // The level object created at start (null before, or when there was nothing to create).
   engine::GameObject* levelObject() const { return levelObject_.get(); }

@@ -122,7 +122,9 @@ json LevelMapSource::BuildTemplate(const LevelMap& level, engine::AssetDatabase&
                           json::array({{{"type", "NavMeshSurface"},
                                         {"layerMask", (1u << kWallLayer) | (1u << kMineralLayer) | (1u << kFloorLayer)}},
                                        {{"type", "NavMeshBakeOnStart"}}})}},
-                        {{"name", "PlayerStart"}, {"position", Position(level.playerStart)}},
+                        {{"name", "PlayerStart"},
+                         {"position", Position(level.playerStart)},
+                         {"components", json::array({{{"type", "PlayerStartPoint"}}})}},
                         {{"name", "Markers"}, {"children", markers}}})}};
 }
 

@@ -7,6 +7,7 @@
 #include "game/levels/LevelParameters.h"
 #include "game/levels/MineralManager.h"
 #include "game/levels/NavMeshBakeOnStart.h"
+#include "game/levels/PlayerStartPoint.h"
 
 namespace delve::game {
 
@@ -66,6 +67,7 @@ void RegisterLevelComponents(engine::ComponentRegistry& registry) {
       .Field("LevelIndexesSprites", &LevelManager::LevelIndexesSprites);
 
   registry.Component<NavMeshBakeOnStart>("NavMeshBakeOnStart");
+  registry.Component<PlayerStartPoint>("PlayerStartPoint");
   registry.Component<DestroyAfterDelay>("DestroyAfterDelay").Field("Delay", &DestroyAfterDelay::Delay);
 }
 
