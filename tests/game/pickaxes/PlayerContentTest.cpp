@@ -20,6 +20,8 @@
 #include "engine/storage/Preferences.h"
 #include "engine/ui/UiRegistration.h"
 #include "game/core/CoreRegistration.h"
+#include "game/economy/EconomyRegistration.h"
+#include "engine/tween/TweenRegistration.h"
 #include "game/core/GameAction.h"
 #include "game/pickaxes/PickaxesRegistration.h"
 #include "game/pickaxes/PlayerThrowingPickaxeManager.h"
@@ -45,6 +47,8 @@ engine::ComponentRegistry& Registry() {
     RegisterCoreTypes(*r);
     RegisterPlayerComponents(*r);
     RegisterPickaxesComponents(*r);
+    RegisterEconomyComponents(*r);
+    engine::RegisterTweenComponents(*r);
     return r;
   }();
   return *registry;
