@@ -43,6 +43,8 @@ options:
   --input FILE       play a script of timed touches
   --record FILE      write the touches of this session as a script (window only)
   --screenshot PNG   write the last frame as a PNG (works headless too)
+  --report FILE      write a JSON summary of the end state (frames, objects by tag and
+                     component type, the player's position, the saved progress)
 )";
 }
 
@@ -84,6 +86,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       options.recordFile = value(a);
     } else if (a == "--screenshot") {
       options.screenshot = value(a);
+    } else if (a == "--report") {
+      options.report = value(a);
     } else if ((options.mode == Options::Mode::kPrefs || options.mode == Options::Mode::kCheckLevel) &&
                a.rfind("--", 0) != 0) {  // values such as "-3" are positional too
       options.commandArgs.push_back(a);

@@ -19,6 +19,7 @@ struct Options {
   std::optional<std::string> inputScript;
   std::optional<std::string> recordFile;
   std::optional<std::string> screenshot;
+  std::optional<std::string> report;
   std::vector<std::string> commandArgs;  // after "prefs" or "check-level"
 };
 

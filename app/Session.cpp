@@ -3,6 +3,10 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
+
+#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -116,6 +120,42 @@ bool Session::SaveScreenshotIfAsked() {
   return true;
 }
 
+bool Session::WriteReportIfAsked(int frames) {
+  if (!options_.report) return true;
+  nlohmann::json report;
+  report["frames"] = frames;
+  report["time"] = world_->time().time;
+  report["scene"] = world_->Get<engine::SceneManager>().activeScenePath();
+  std::map<std::string, int> tags, components;
+  const auto& registry = engine::ComponentRegistry::Global();
+  world_->VisitHierarchy(false, [&](engine::GameObject& object) {
+    if (object.IsDestroyRequested()) return true;
+    if (object.tag() != engine::kUntagged) ++tags[object.tag()];
+    for (const auto& component : object.components()) {
+      if (component->IsDestroyed() || !component->enabled()) continue;
+      const engine::Component& c = *component;
+      if (const auto* info = registry.FindComponent(typeid(c))) ++components[info->name];
+    }
+    return true;
+  });
+  report["tags"] = tags;
+  report["components"] = components;
+  if (engine::GameObject* player = world_->FindWithTag("Player")) {
+    const engine::Vec3 p = player->transform().position();
+    report["player"] = {p.x, p.y, p.z};
+  }
+  nlohmann::json saved = nlohmann::json::object();
+  for (const auto& [key, value] : engine::Preferences::Get().List()) saved[key] = value;
+  report["preferences"] = saved;
+  std::ofstream out(*options_.report);
+  out << report.dump(2) << "\n";
+  if (!out) {
+    std::cerr << "delve: could not write the report " << *options_.report << "\n";
+    return false;
+  }
+  return true;
+}
+
 void Session::Start() {
   auto& scenes = world_->Get<engine::SceneManager>();
   if (options_.scene) {
@@ -136,7 +176,8 @@ int Session::RunHeadless() {
     frames = static_cast<int>(std::ceil(*options_.seconds / kHeadlessFrameTime - 1e-6));
   for (int i = 0; i < frames; ++i) world_->Step(kHeadlessFrameTime);
   if (options_.screenshot) world_->Get<engine::RenderSystem>().RenderFrame();
-  return SaveScreenshotIfAsked() ? 0 : 1;
+  const bool reported = WriteReportIfAsked(frames);
+  return SaveScreenshotIfAsked() && reported ? 0 : 1;
 }
 
 int Session::RunWindow() {
@@ -163,7 +204,8 @@ int Session::RunWindow() {
     if (limit > 0 && played >= limit) break;
   }
   if (options_.recordFile) world_->Get<engine::InputRecorder>().Save();
-  return SaveScreenshotIfAsked() ? 0 : 1;
+  const bool reported = WriteReportIfAsked(frame);
+  return SaveScreenshotIfAsked() && reported ? 0 : 1;
 }
 
 }  // namespace delve::app

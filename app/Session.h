@@ -29,6 +29,7 @@ class Session {
  private:
   void StartInputScript();
   bool SaveScreenshotIfAsked();
+  bool WriteReportIfAsked(int frames);
 
   Options options_;
   std::unique_ptr<engine::AssetDatabase> assets_;
