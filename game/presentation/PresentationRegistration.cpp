@@ -1,10 +1,12 @@
 #include "game/presentation/PresentationRegistration.h"
 
 #include "game/presentation/CameraXZMaxPosition.h"
+#include "game/presentation/DeveloperShortcuts.h"
 
 namespace delve::game {
 
 void RegisterPresentationComponents(engine::ComponentRegistry& registry) {
+  registry.Component<DeveloperShortcuts>("DeveloperShortcuts");
   registry.Component<CameraXZMaxPosition>("CameraXZMaxPosition")
       .Field("X_MinMax", &CameraXZMaxPosition::X_MinMax)
       .Field("Z_MinMax", &CameraXZMaxPosition::Z_MinMax);
