@@ -39,7 +39,7 @@ options:
                      progress in memory unless a folder is given)
   --assets DIR       the assets folder (default: $DELVE_ASSETS, else next to the program)
   --scene PATH       start in this scene instead of the first of the build list
-  --level N          play level N (0-based) instead of the saved one
+  --level N          start at level N (0-based) instead of the saved one
   --input FILE       play a script of timed touches
   --record FILE      write the touches of this session as a script (window only)
   --screenshot PNG   write the last frame as a PNG (works headless too)

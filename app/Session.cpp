@@ -22,6 +22,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "game/levels/LevelManager.h"
 #include "game/levels/LevelMapSource.h"
 #include "engine/storage/DataDirectory.h"
 #include "engine/storage/Preferences.h"
@@ -165,6 +166,17 @@ void Session::Start() {
       throw engine::AssetError((assets_->root() / "project.json").string() +
                                ": /scenes: the build list has no scene");
     scenes.LoadSceneNow(assets_->settings().scenes.front());
+  }
+  if (options_.level) {
+    // The level list's own testing switch, for this first load.
+    auto* levels = world_->FindObjectOfType<game::LevelManager>();
+    if (levels == nullptr) throw std::runtime_error("--level: this scene has no level list");
+    const int count = static_cast<int>(levels->levelRefsList.size());
+    if (*options_.level >= count)
+      throw std::runtime_error("--level " + std::to_string(*options_.level) + ": there are only " +
+                               std::to_string(count) + " levels (0.." + std::to_string(count - 1) + ")");
+    levels->ShouldStartChoosenLevel = true;
+    levels->IndexLevelToChoosen = *options_.level;
   }
   StartInputScript();
 }
