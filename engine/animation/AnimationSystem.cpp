@@ -4,20 +4,10 @@
 
 #include "engine/animation/Animation.h"
 #include "engine/animation/Animator.h"
+#include "engine/core/RefList.h"
 
 namespace delve::engine {
 namespace {
-
-template <class T>
-void AddOnce(std::vector<Ref<T>>& list, T& item) {
-  if (std::none_of(list.begin(), list.end(), [&](const Ref<T>& r) { return r == &item; }))
-    list.emplace_back(&item);
-}
-
-template <class T>
-void RemoveFrom(std::vector<Ref<T>>& list, T& item) {
-  std::erase_if(list, [&](const Ref<T>& r) { return !r || r == &item; });
-}
 
 template <class T>
 void AdvanceAll(std::vector<Ref<T>>& list, float dt) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/World.h"
+#include "engine/core/RefList.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/TrailRenderer.h"
 #include "engine/render/Camera.h"
@@ -11,17 +12,6 @@
 
 namespace delve::engine {
 namespace {
-
-template <class T>
-void AddOnce(std::vector<Ref<T>>& list, T& item) {
-  if (std::none_of(list.begin(), list.end(), [&](const Ref<T>& r) { return r == &item; }))
-    list.emplace_back(&item);
-}
-
-template <class T>
-void RemoveFrom(std::vector<Ref<T>>& list, T& item) {
-  std::erase_if(list, [&](const Ref<T>& r) { return !r || r == &item; });
-}
 
 Mat4 Placement(Vec3 position, const Quat& rotation, Vec3 scale) {
   Mat4 m = glm::mat4_cast(rotation);
