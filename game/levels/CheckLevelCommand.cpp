@@ -21,6 +21,12 @@ std::filesystem::path FindAssetsRoot(const std::filesystem::path& file) {
   return {};
 }
 
+size_t Count(const LevelMap& level, const std::string& kind) {
+  return static_cast<size_t>(
+      std::count_if(level.markers.begin(), level.markers.end(),
+                    [&](const LevelMap::Marker& m) { return m.kind == kind; }));
+}
+
 }  // namespace
 
 int CheckLevelCommand(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
@@ -41,7 +47,9 @@ int CheckLevelCommand(const std::vector<std::string>& files, std::ostream& out, 
       }
       out << "ok " << file << ": " << level.width << " x " << level.height << ", "
           << level.blocks.size() << " blocks (durability " << lo << ".." << hi << "), "
-          << level.walls.size() << " walls, " << level.markers.size() << " markers\n";
+          << level.walls.size() << " walls, " << Count(level, "pad") << " pads, "
+          << Count(level, "artifact") << " artifacts, " << Count(level, "door") << " doors, "
+          << Count(level, "pickup") << " pickups\n";
     } catch (const engine::AssetError& e) {
       err << e.what() << '\n';
       result = 1;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 
@@ -164,6 +166,167 @@ void ReadSettings(const engine::TiledMap& map, LevelMap& level) {
     Fail(map.file, "map property 'CountOfMonstersOnLevel'", "asks for monsters but EnemiesTemplates is empty");
 }
 
+struct Choice {
+  const char* value;
+  const char* templatePath;
+};
+
+constexpr Choice kPadKinds[] = {
+    {"durability", "templates/economy/upgrade_pad_durability.json"},
+    {"penetration", "templates/economy/upgrade_pad_penetration.json"},
+    {"pickaxe_speed", "templates/economy/upgrade_pad_pickaxe_speed.json"},
+    {"player_speed", "templates/economy/upgrade_pad_player_speed.json"}};
+constexpr Choice kArtifacts[] = {{"crown", "levels/pickups/artifact_crown.json"},
+                                 {"goblet", "levels/pickups/artifact_goblet.json"},
+                                 {"crystal", "levels/pickups/artifact_crystal.json"}};
+constexpr Choice kDoorKinds[] = {{"win", "templates/winroom/door_to_win.json"},
+                                 {"plain", "templates/winroom/door.json"}};
+
+struct Facing {
+  const char* name;
+  float yaw;  // turns the door's front (-Z, toward the bottom of the map) to face this way
+  int dColumn, dRow;
+};
+constexpr Facing kFacings[] = {
+    {"down", 0.0f, 0, 1}, {"up", 180.0f, 0, -1}, {"left", 90.0f, -1, 0}, {"right", -90.0f, 1, 0}};
+
+std::string ChoiceNames(const Choice* begin, const Choice* end) {
+  std::string out;
+  for (const Choice* c = begin; c != end; ++c)
+    out += std::string(c == begin ? "" : c + 1 == end ? " or " : ", ") + c->value;
+  return out;
+}
+
+std::string AKind(const std::string& kind) { return (kind == "artifact" ? "an " : "a ") + kind; }
+
+// The string property `name` of a marker, which must be one of `choices`.
+template <size_t N>
+const Choice& ChooseBy(const engine::TiledMap& map, const LevelMap::Marker& m, const char* name,
+                       const Choice (&choices)[N]) {
+  const std::string expected = ChoiceNames(std::begin(choices), std::end(choices));
+  const engine::TiledProperty* p = m.properties.Find(name);
+  if (p == nullptr)
+    Fail(map.file, m.label,
+         AKind(m.kind) + " needs a string property '" + name + "' (" + expected + ")");
+  if (p->type != "string" || !p->value.is_string())
+    Fail(map.file, m.label,
+         "property '" + std::string(name) + "' must be a string, is a " + p->type);
+  const std::string value = p->value.get<std::string>();
+  for (const Choice& c : choices)
+    if (value == c.value) return c;
+  Fail(map.file, m.label,
+       "property '" + std::string(name) + "' is '" + value + "', expected " + expected);
+}
+
+void RefuseOtherProperties(const engine::TiledMap& map, const LevelMap::Marker& m,
+                           std::initializer_list<const char*> known) {
+  for (const engine::TiledProperty& p : m.properties.items) {
+    if (std::find_if(known.begin(), known.end(), [&](const char* k) { return p.name == k; }) !=
+        known.end())
+      continue;
+    std::string names;
+    for (const char* k : known) names += std::string(names.empty() ? "" : " or ") + "'" + k + "'";
+    Fail(map.file, m.label,
+         "unknown property '" + p.name + "' of " + AKind(m.kind) + " (expected " + names + ")");
+  }
+}
+
+// Fills in what each marker builds, checks where it stands, and takes out the walls a door
+// replaces. `solid` holds what stands on each cell (row-major).
+void ResolveMarkers(const engine::TiledMap& map, LevelMap& level,
+                    const std::vector<TileInfo>& solid) {
+  const auto at = [&](int column, int row) -> const TileInfo& {
+    return solid[static_cast<size_t>(row) * static_cast<size_t>(level.width) +
+                 static_cast<size_t>(column)];
+  };
+  const auto cellName = [](int column, int row) {
+    return "column " + std::to_string(column) + ", row " + std::to_string(row);
+  };
+  // Map coordinates in tiles of a world position (see CellCentre).
+  const auto tileX = [&](engine::Vec3 p) { return p.x + static_cast<float>(level.width) * 0.5f; };
+  const auto tileY = [&](engine::Vec3 p) { return static_cast<float>(level.height) * 0.5f - p.z; };
+  const auto cellOf = [&](engine::Vec3 p) {
+    return std::pair{std::min(static_cast<int>(tileX(p)), level.width - 1),
+                     std::min(static_cast<int>(tileY(p)), level.height - 1)};
+  };
+  const auto requireOpen = [&](const LevelMap::Marker& m) {
+    const auto [column, row] = cellOf(m.position);
+    const TileInfo& t = at(column, row);
+    if (t.kind != Kind::kNone)
+      Fail(map.file, m.label,
+           "stands on a " + std::string(t.kind == Kind::kWall ? "wall" : "block") + " (" +
+               cellName(column, row) + "); " + AKind(m.kind) + " needs an open cell");
+  };
+
+  std::vector<bool> replaced(solid.size(), false);
+  for (LevelMap::Marker& m : level.markers) {
+    if (m.kind == "pad") {
+      RefuseOtherProperties(map, m, {"kind"});
+      m.templatePath = ChooseBy(map, m, "kind", kPadKinds).templatePath;
+      requireOpen(m);
+      for (const LevelMap::Marker& other : level.markers) {
+        if (&other == &m) break;
+        if (other.kind == "pad" && std::abs(other.position.x - m.position.x) < LevelMap::kPadSize &&
+            std::abs(other.position.z - m.position.z) < LevelMap::kPadSize)
+          Fail(map.file, m.label,
+               "overlaps the pad " + other.label.substr(other.label.find("object ")) +
+                   " (pads are 2.2 units wide: keep their centres 2.2 apart)");
+      }
+    } else if (m.kind == "artifact") {
+      RefuseOtherProperties(map, m, {"artifact"});
+      m.templatePath = ChooseBy(map, m, "artifact", kArtifacts).templatePath;
+      requireOpen(m);
+    } else if (m.kind == "door") {
+      RefuseOtherProperties(map, m, {"kind", "facing"});
+      m.templatePath = ChooseBy(map, m, "kind", kDoorKinds).templatePath;
+      const Facing* facing = &kFacings[0];
+      if (const engine::TiledProperty* p = m.properties.Find("facing")) {
+        if (p->type != "string" || !p->value.is_string())
+          Fail(map.file, m.label, "property 'facing' must be a string, is a " + p->type);
+        const std::string value = p->value.get<std::string>();
+        facing = nullptr;
+        for (const Facing& f : kFacings)
+          if (value == f.name) facing = &f;
+        if (facing == nullptr)
+          Fail(map.file, m.label,
+               "property 'facing' is '" + value + "', expected down, up, left or right");
+      }
+      m.yaw = facing->yaw;
+      const auto [column, row] = cellOf(m.position);
+      const int frontColumn = column + facing->dColumn, frontRow = row + facing->dRow;
+      if (frontColumn < 0 || frontRow < 0 || frontColumn >= level.width || frontRow >= level.height)
+        Fail(map.file, m.label, "faces out of the map (facing " + std::string(facing->name) + ")");
+      if (at(frontColumn, frontRow).kind == Kind::kWall)
+        Fail(map.file, m.label,
+             "opens onto a wall (" + cellName(frontColumn, frontRow) +
+                 "): its front needs a cell the miner can reach");
+      // The frame stands across the door's cell: along the map's x for a door facing down or up.
+      const bool acrossColumns = facing->dRow != 0;
+      const float centre = acrossColumns ? tileX(m.position) : tileY(m.position);
+      const int extent = acrossColumns ? level.width : level.height;
+      for (int i = 0; i < extent; ++i) {
+        const int c = acrossColumns ? i : column, r = acrossColumns ? row : i;
+        const float lo = static_cast<float>(i), hi = lo + 1.0f;
+        if (hi <= centre - LevelMap::kDoorHalfWidth || lo >= centre + LevelMap::kDoorHalfWidth)
+          continue;
+        if (at(c, r).kind == Kind::kBlock)
+          Fail(map.file, m.label, "a block stands in the door's frame (" + cellName(c, r) + ")");
+        // Walls the frame covers wholly give way to it; those it only overlaps close the gaps.
+        if (lo >= centre - LevelMap::kDoorHalfWidth && hi <= centre + LevelMap::kDoorHalfWidth)
+          replaced[static_cast<size_t>(r) * static_cast<size_t>(level.width) +
+                   static_cast<size_t>(c)] = true;
+      }
+    }
+  }
+  std::erase_if(level.walls, [&](const LevelMap::Cell& c) {
+    if (!replaced[static_cast<size_t>(c.row) * static_cast<size_t>(level.width) +
+                  static_cast<size_t>(c.column)])
+      return false;
+    level.floors.push_back(c);  // the door stands on floor
+    return true;
+  });
+}
+
 }  // namespace
 
 engine::Vec3 LevelMap::CellCentre(int column, int row) const {
@@ -282,10 +445,18 @@ LevelMap LevelMap::FromTiled(const engine::TiledMap& map) {
              kind.empty() ? "has neither a class nor a name (expected player_start, pad, pickup, "
                             "artifact or door)"
                           : "unknown object '" + kind + "' (expected player_start, pad, pickup, artifact or door)");
-      level.markers.push_back({kind, object.name, object.id, position, object.properties});
+      LevelMap::Marker marker;
+      marker.kind = kind;
+      marker.name = object.name;
+      marker.label = label;
+      marker.id = object.id;
+      marker.position = position;
+      marker.properties = object.properties;
+      level.markers.push_back(std::move(marker));
     }
   }
   if (starts == 0) Fail(map.file, "", "the map has no player_start object");
+  ResolveMarkers(map, level, solid);
 
   // The camera sits behind and above the miner: keep it over the mine with a little margin.
   const float halfW = static_cast<float>(map.width) * 0.5f;

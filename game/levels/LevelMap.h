@@ -7,8 +7,16 @@
 // Tiles (from the tileset, by their class, or "type" before Tiled 1.9): "floor", "wall", and
 // "block" with an int property "durability" (1..5, inside the map's minDurability..maxDurability).
 // Any number of tile layers; a cell holds at most one wall or block. Objects (by class/type, else
-// by name): exactly one "player_start"; "pad", "pickup", "artifact" and "door" are kept as
-// markers for later use. Map properties set the level's LevelParameters (see kMapProperties).
+// by name), placed by their centre (points by their point):
+//   player_start  exactly one, on an open cell
+//   pad           string `kind`: durability, penetration, pickaxe_speed or player_speed; an upgrade
+//                 pad on an open cell, not overlapping another pad (pads are kPadSize wide)
+//   artifact      string `artifact`: crown, goblet or crystal; a pick-up on an open cell
+//   door          string `kind`: win or plain; optional string `facing`: down (default), up, left
+//                 or right, the map direction its front looks to. It replaces the wall tiles its
+//                 frame covers and its front must open onto a cell without a wall.
+//   pickup        reserved for extra pickaxes: accepted, builds nothing yet
+// Map properties set the level's LevelParameters (see kMapProperties).
 #include <string>
 #include <vector>
 
@@ -29,10 +37,16 @@ class LevelMap {
   struct Marker {
     std::string kind;  // "pad", "pickup", "artifact", "door"
     std::string name;
+    std::string label;  // "layer 'objects': object 3 'exit'", for messages
     int id = 0;
     engine::Vec3 position{0, 0, 0};
+    float yaw = 0.0f;          // degrees about +Y
+    std::string templatePath;  // what the marker builds, under the assets folder; empty: nothing
     engine::TiledProperties properties;
   };
+
+  static constexpr float kPadSize = 2.2f;        // the pad's trigger, square
+  static constexpr float kDoorHalfWidth = 1.6f;  // the door frame, post to post
 
   // Throws engine::AssetError; the message names the file and the layer, tile or object.
   static LevelMap FromTiled(const engine::TiledMap& map);

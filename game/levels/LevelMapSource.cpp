@@ -31,6 +31,12 @@ void LevelMapSource::CheckAssetPaths(const LevelMap& level, const std::filesyste
   Check(level, root, "DroppedMinerals", level.DroppedMinerals);
   Check(level, root, "EnemiesTemplates", level.EnemiesTemplates);
   Check(level, root, "ColorDurabilityList", level.ColorDurabilityList);
+  for (const LevelMap::Marker& m : level.markers) {
+    if (m.templatePath.empty()) continue;
+    if (!std::filesystem::is_regular_file((root / m.templatePath).lexically_normal()))
+      throw engine::AssetError(level.file + ": " + m.label + ": no asset '" + m.templatePath +
+                               "' under " + root.string());
+  }
 }
 
 json LevelMapSource::BuildTemplate(const LevelMap& level, engine::AssetDatabase& assets) {
@@ -100,32 +106,46 @@ json LevelMapSource::BuildTemplate(const LevelMap& level, engine::AssetDatabase&
   for (const LevelMap::Cell& c : level.floors)
     floorChildren.push_back({{"template", kFloorTemplate}, {"position", Position(level.CellCentre(c.column, c.row))}});
 
-  json markers = json::array();
-  for (const LevelMap::Marker& m : level.markers)
-    markers.push_back({{"name", m.name.empty() ? m.kind : m.name}, {"position", Position(m.position)}});
+  json pads = json::array(), artifacts = json::array(), doors = json::array(),
+       markers = json::array();
+  for (const LevelMap::Marker& m : level.markers) {
+    if (m.templatePath.empty()) {
+      markers.push_back(
+          {{"name", m.name.empty() ? m.kind : m.name}, {"position", Position(m.position)}});
+      continue;
+    }
+    json node = {{"template", m.templatePath}, {"position", Position(m.position)}};
+    if (m.yaw != 0.0f) node["rotation"] = json::array({0.0f, m.yaw, 0.0f});
+    (m.kind == "pad" ? pads : m.kind == "artifact" ? artifacts : doors).push_back(std::move(node));
+  }
 
   constexpr int kWallLayer = 10, kMineralLayer = 11, kFloorLayer = 15;
   const std::string stem = std::filesystem::path(level.file).stem().string();
-  return {{"name", "Level " + stem},
-          {"components", json::array({parameters})},
-          {"children",
-           json::array({{{"name", "Minerals"}, {"children", minerals}},
-                        {{"name", "Walls"}, {"children", walls}},
-                        {{"name", "Floor"},
-                         {"layer", kFloorLayer},
-                         {"components", json::array({{{"type", "BoxCollider"},
-                                                      {"size", json::array({w, 1.0f, h})},
-                                                      {"center", json::array({0.0f, -0.5f, 0.0f})}}})},
-                         {"children", floorChildren}},
-                        {{"name", "NavMeshSurface"},
-                         {"components",
-                          json::array({{{"type", "NavMeshSurface"},
-                                        {"layerMask", (1u << kWallLayer) | (1u << kMineralLayer) | (1u << kFloorLayer)}},
-                                       {{"type", "NavMeshBakeOnStart"}}})}},
-                        {{"name", "PlayerStart"},
-                         {"position", Position(level.playerStart)},
-                         {"components", json::array({{{"type", "PlayerStartPoint"}}})}},
-                        {{"name", "Markers"}, {"children", markers}}})}};
+  return {
+      {"name", "Level " + stem},
+      {"components", json::array({parameters})},
+      {"children",
+       json::array(
+           {{{"name", "Minerals"}, {"children", minerals}},
+            {{"name", "Walls"}, {"children", walls}},
+            {{"name", "Floor"},
+             {"layer", kFloorLayer},
+             {"components", json::array({{{"type", "BoxCollider"},
+                                          {"size", json::array({w, 1.0f, h})},
+                                          {"center", json::array({0.0f, -0.5f, 0.0f})}}})},
+             {"children", floorChildren}},
+            {{"name", "NavMeshSurface"},
+             {"components", json::array({{{"type", "NavMeshSurface"},
+                                          {"layerMask", (1u << kWallLayer) | (1u << kMineralLayer) |
+                                                            (1u << kFloorLayer)}},
+                                         {{"type", "NavMeshBakeOnStart"}}})}},
+            {{"name", "PlayerStart"},
+             {"position", Position(level.playerStart)},
+             {"components", json::array({{{"type", "PlayerStartPoint"}}})}},
+            {{"name", "Pads"}, {"children", pads}},
+            {{"name", "Artifacts"}, {"children", artifacts}},
+            {{"name", "Doors"}, {"children", doors}},
+            {{"name", "Markers"}, {"children", markers}}})}};
 }
 
 void RegisterLevelMapSource(engine::AssetDatabase& assets) {

@@ -10,7 +10,11 @@
 //                    templates/mine/floor.json per floor (and block) tile
 //     NavMeshSurface the navigation surface (floor, walls, blocks), built when the level starts
 //     PlayerStart    where the miner starts
-//     Markers        pad, pickup, artifact and door objects, for later use
+//     Pads           a copy of the upgrade pad of each pad object's kind
+//     Artifacts      a copy of levels/pickups/artifact_<name>.json per artifact object
+//     Doors          templates/winroom/door_to_win.json or door.json per door object, turned to
+//                    face the way the object says
+//     Markers        an empty object per pickup (reserved for extra pickaxes)
 #include <filesystem>
 #include <string>
 
@@ -33,7 +37,7 @@ class LevelMapSource {
   static constexpr const char* kGroutMaterial = "templates/mine/materials/floor_grout.json";
 
   static nlohmann::json BuildTemplate(const LevelMap& level, engine::AssetDatabase& assets);
-  // Throws engine::AssetError naming the map, the property and the missing asset.
+  // Throws engine::AssetError naming the map, the property or object and the missing asset.
   static void CheckAssetPaths(const LevelMap& level, const std::filesystem::path& assetsRoot);
 };
 

@@ -26,6 +26,7 @@
 #include "game/levels/MineralManager.h"
 #include "game/presentation/CameraXZMaxPosition.h"
 #include "game/presentation/PresentationRegistration.h"
+#include "game/winroom/WinRoomRegistration.h"
 
 namespace delve::game::testing {
 
@@ -50,6 +51,7 @@ inline void RegisterAll() {
   engine::RegisterParticleComponents(r);
   RegisterPresentationComponents(r);
   RegisterEconomyComponents(r);
+  RegisterWinRoomComponents(r);
 }
 
 // Row i (1-based) has the colour (i / 10, 0, 0).

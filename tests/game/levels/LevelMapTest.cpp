@@ -8,8 +8,16 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/SphereCollider.h"
+#include "game/economy/PlayerDroppedMaterialCollecting.h"
+#include "game/economy/PlayerUpgradeIndicator.h"
 #include "game/levels/CheckLevelCommand.h"
+#include "game/levels/LevelMap.h"
 #include "game/levels/LevelMapSource.h"
+#include "game/winroom/DoorOpener.h"
+#include "game/winroom/DoorToWinInteraction.h"
 #include "tests/game/levels/LevelFixture.h"
 
 namespace delve::game::testing {
@@ -25,6 +33,40 @@ fs::path AssetsRoot() {
 
 class LevelMapTest : public LevelTest {};
 
+using PadKind = PlayerUpgradeIndicator::EPlayerUpgrade_Type;
+
+// Cells the miner can walk to from the start, four-way, through open cells (and through blocks
+// when `throughBlocks`, as after breaking them).
+std::vector<bool> Reachable(const LevelMap& level, bool throughBlocks) {
+  const auto index = [&](int c, int r) { return static_cast<size_t>(r * level.width + c); };
+  std::vector<bool> closed(static_cast<size_t>(level.width * level.height), false),
+      seen(closed.size(), false);
+  for (const LevelMap::Cell& w : level.walls) closed[index(w.column, w.row)] = true;
+  if (!throughBlocks)
+    for (const LevelMap::Block& b : level.blocks) closed[index(b.column, b.row)] = true;
+  const auto cellOf = [&](engine::Vec3 p) {
+    return std::pair{static_cast<int>(p.x + level.width * 0.5f),
+                     static_cast<int>(level.height * 0.5f - p.z)};
+  };
+  std::vector<std::pair<int, int>> open = {cellOf(level.playerStart)};
+  while (!open.empty()) {
+    const auto [c, r] = open.back();
+    open.pop_back();
+    if (c < 0 || r < 0 || c >= level.width || r >= level.height || closed[index(c, r)] ||
+        seen[index(c, r)])
+      continue;
+    seen[index(c, r)] = true;
+    open.insert(open.end(), {{c + 1, r}, {c - 1, r}, {c, r + 1}, {c, r - 1}});
+  }
+  return seen;
+}
+
+bool CanReach(const LevelMap& level, const std::vector<bool>& reachable, engine::Vec3 p) {
+  const int c = static_cast<int>(p.x + level.width * 0.5f),
+            r = static_cast<int>(level.height * 0.5f - p.z);
+  return reachable[static_cast<size_t>(r * level.width + c)];
+}
+
 TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
   engine::AssetDatabase assets(AssetsRoot());
   assets.LoadSettings();
@@ -34,9 +76,10 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     int width, height;
     size_t blocks;
     int maxDurability;
-  } levels[] = {{"levels/level1.tmj", 14, 20, 58, 2},
-                {"levels/level2.tmj", 18, 26, 90, 3},
-                {"levels/level3.tmj", 22, 32, 108, 5}};
+    const char* artifactTag;
+  } levels[] = {{"levels/level1.tmj", 14, 20, 49, 2, "Artifact_Crown"},
+                {"levels/level2.tmj", 18, 26, 120, 3, "Artifact_Goblet"},
+                {"levels/level3.tmj", 22, 32, 146, 5, "Artifact_Crystal"}};
   for (const auto& l : levels) {
     SCOPED_TRACE(l.path);
     engine::GameObject& holder = world.CreateObject("Holder");
@@ -64,8 +107,48 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     for (MineralManager* b : blocks) EXPECT_GT(glm::distance(b->transform().position(), start), 3.0f);
     ASSERT_NE(level.FindChild("NavMeshSurface"), nullptr);
 
+    // The economy and the way out: four pads of distinct kinds, the level's artifact, one door to
+    // win.
+    std::vector<PadKind> kinds;
+    for (PlayerUpgradeIndicator* pad : level.GetComponentsInChildren<PlayerUpgradeIndicator>())
+      kinds.push_back(pad->playerUpgrade_Type);
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<PadKind>{
+                         PadKind::PICKAXE_DURABILITY, PadKind::PICKAXE_PENETRATION,
+                         PadKind::PICKAXE_MOVEMENT_SPEED, PadKind::PLAYER_MOVEMENT_SPEED}));
+    const engine::GameObject* artifacts = level.FindChild("Artifacts");
+    ASSERT_NE(artifacts, nullptr);
+    ASSERT_EQ(artifacts->transform().children().size(), 1u);
+    EXPECT_EQ(artifacts->transform().children()[0]->gameObject().tag(), l.artifactTag);
+    EXPECT_EQ(level.GetComponentsInChildren<DoorToWinInteraction>().size(), 1u);
+    const engine::GameObject* doors = level.FindChild("Doors");
+    ASSERT_NE(doors, nullptr);
+    ASSERT_EQ(doors->transform().children().size(), 1u);
+    EXPECT_GT(doors->transform().children()[0]->position().z, l.height * 0.5f - 1.0f)
+        << "in the top wall row";
+
+    // Pads by the start on open floor; the artifact and the door behind blocks, reached by
+    // breaking.
+    const LevelMap map = LevelMap::Load((AssetsRoot() / l.path).string());
+    const std::vector<bool> walking = Reachable(map, false), mining = Reachable(map, true);
+    for (const LevelMap::Marker& m : map.markers) {
+      SCOPED_TRACE(m.label);
+      engine::Vec3 at = m.position;
+      if (m.kind == "door") at.z -= 1.0f;  // its front cell
+      EXPECT_EQ(CanReach(map, walking, at), m.kind == "pad");
+      EXPECT_TRUE(CanReach(map, mining, at));
+    }
+
     Step();  // the set-up hands out the gems; the blocks prepare them and show their colours
     EXPECT_GT(parameters->AllCountOfMinerals, static_cast<int>(l.blocks));
+    if (l.maxDurability == 2) {
+      // The first upgrade is paid for by breaking about a third of the first level.
+      int cheapest = INT32_MAX;
+      for (PlayerUpgradeIndicator* pad : level.GetComponentsInChildren<PlayerUpgradeIndicator>())
+        cheapest = std::min(cheapest, pad->GetPriceForNextLevel());
+      EXPECT_GT(cheapest, parameters->AllCountOfMinerals / 4);
+      EXPECT_LT(cheapest, parameters->AllCountOfMinerals * 2 / 5);
+    }
     int prepared = 0;
     for (MineralManager* b : blocks) prepared += static_cast<int>(b->GemsToDrop.size());
     EXPECT_EQ(prepared, parameters->AllCountOfMinerals);
@@ -79,8 +162,16 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     ASSERT_NE(burst, nullptr);
     EXPECT_EQ(burst->FindChild("RockChips")->GetComponent<engine::ParticleSystem>()->startColor,
               parameters->ColorDurabilityList[0].material->color());
-    Step(60);
+    // The gems pop up out of the block and come down again.
     ASSERT_FALSE(gems.empty());
+    const float spawnHeight = at.y + 0.2f;
+    float peak = -1.0f;
+    for (int frame = 0; frame < 60; ++frame) {
+      Step();
+      for (const auto& g : gems) peak = std::max(peak, g.gem->transform().position().y);
+    }
+    EXPECT_GT(peak, spawnHeight + 0.3f);
+    EXPECT_LT(peak, spawnHeight + 1.5f);
     float farthest = 0.0f;
     for (const auto& g : gems) {
       ASSERT_TRUE(g.gem);
@@ -88,6 +179,7 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
       const engine::Vec3 p = g.gem->transform().position();
       farthest = std::max(farthest, glm::distance(engine::Vec3(p.x, 0, p.z), engine::Vec3(at.x, 0, at.z)));
       EXPECT_GT(p.y, -0.2f) << "held up by the floor";
+      EXPECT_LT(p.y, 0.5f) << "settled";
     }
     // Neighbouring blocks and walls stop some; the open side lets them out of the block's cell.
     EXPECT_GT(farthest, 0.5f);
@@ -102,26 +194,41 @@ TEST(CheckLevel, ShippedLevelsAreOk) {
   std::ostringstream out, err;
   EXPECT_EQ(CheckLevelCommand(files, out, err), 0) << err.str();
   EXPECT_EQ(err.str(), "");
-  EXPECT_NE(out.str().find("ok " + files[0] + ": 14 x 20, 58 blocks (durability 1..2)"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("ok " + files[0] +
+                           ": 14 x 20, 49 blocks (durability 1..2), 62 walls, 4 pads, 1 artifacts, "
+                           "1 doors, 0 pickups\n"),
+            std::string::npos)
+      << out.str();
   std::ostringstream none;
   EXPECT_EQ(CheckLevelCommand({}, none, none), 2);
 }
 
-// Bad maps: each a small edit of a good 6 x 5 map next to a copy of the shipped tileset.
-class BadMapTest : public LevelTest {
+// Small maps, each an edit of a good 6 x 5 map next to a copy of the shipped tileset.
+class MapFolderTest : public LevelTest {
  protected:
   void SetUp() override {
     LevelTest::SetUp();
-    dir = fs::path(::testing::TempDir()) / "levels_bad_maps";
+    dir = fs::path(::testing::TempDir()) /
+          ("levels_maps_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir / "levels");
     fs::copy_file(AssetsRoot() / "levels" / "mine.tsj", dir / "levels" / "mine.tsj");
-    // An assets folder around the map (check-level finds it by its project.json) whose templates
-    // are the real ones, so the asset paths a map names are checked.
+    // An assets folder around the map (check-level finds it by its project.json) with copies of
+    // the real templates, so the asset paths a map names are checked and the map can be built.
     fs::copy_file(AssetsRoot() / "project.json", dir / "project.json");
-    fs::create_directory_symlink(fs::absolute(AssetsRoot() / "templates"), dir / "templates");
+    fs::copy(AssetsRoot() / "templates", dir / "templates", fs::copy_options::recursive);
+    fs::copy(AssetsRoot() / "data", dir / "data", fs::copy_options::recursive);
   }
-  void TearDown() override { fs::remove_all(dir); }
+  // The artifact pick-ups the levels folder ships; without them an artifact names a missing asset.
+  void CopyPickups() {
+    fs::copy(AssetsRoot() / "levels" / "pickups", dir / "levels" / "pickups",
+             fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    LevelTest::TearDown();
+  }
 
   // Tiles of the shipped tileset: 1 floor, 2 wall, 3..7 blocks of durability 1..5.
   static json GoodMap() {
@@ -138,6 +245,20 @@ class BadMapTest : public LevelTest {
               {{"id", 3}, {"name", "objects"}, {"type", "objectgroup"},
                {"objects", {{{"id", 1}, {"name", "player_start"}, {"point", true}, {"x", 112}, {"y", 112}}}}}}}};
   }
+  // A point object at tile coordinates (x, y) with string properties.
+  static json Object(int id, const std::string& type, float x, float y,
+                     std::vector<std::pair<std::string, json>> properties = {}) {
+    json o = {{"id", id},      {"name", type}, {"type", type},
+              {"point", true}, {"x", x * 32},  {"y", y * 32}};
+    for (auto& [name, value] : properties)
+      o["properties"].push_back(
+          {{"name", name}, {"type", value.is_string() ? "string" : "int"}, {"value", value}});
+    return o;
+  }
+  static void Add(json& map, json object) {
+    map["layers"][2]["objects"].push_back(std::move(object));
+  }
+
   std::string WriteMap(const json& map) {
     const fs::path file = dir / "levels" / "bad.tmj";
     std::ofstream(file) << map.dump(1);
@@ -145,6 +266,8 @@ class BadMapTest : public LevelTest {
   }
   fs::path dir;
 };
+
+class BadMapTest : public MapFolderTest {};
 
 TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
   const auto blocks = [](json& m) -> json& { return m["layers"][1]["data"]; };
@@ -155,21 +278,149 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
     std::vector<std::string> expected;
   } cases[] = {
       {"good", [](json&) {}, {}},
-      {"block on a wall", [&](json& m) { blocks(m)[0] = 3; }, {"layer 'blocks': column 0, row 0", "a block on a cell that layer 'ground' already fills"}},
-      {"durability above the level's", [&](json& m) { blocks(m)[9] = 7; m["properties"] = {{{"name", "maxDurability"}, {"type", "int"}, {"value", 3}}}; },
+      {"block on a wall",
+       [&](json& m) { blocks(m)[0] = 3; },
+       {"layer 'blocks': column 0, row 0", "a block on a cell that layer 'ground' already fills"}},
+      {"durability above the level's",
+       [&](json& m) {
+         blocks(m)[9] = 7;
+         m["properties"] = {{{"name", "maxDurability"}, {"type", "int"}, {"value", 3}}};
+       },
        {"layer 'blocks': column 3, row 1", "durability 5 is outside the level's 1..3"}},
-      {"unknown GID", [&](json& m) { blocks(m)[9] = 42; }, {"layer 'blocks'", "column 3, row 1 has GID 42, which no tileset covers"}},
-      {"no player start", [&](json& m) { m["layers"][2]["objects"] = json::array(); }, {"the map has no player_start object"}},
-      {"start on a block", [&](json& m) { start(m)["x"] = 48; start(m)["y"] = 48; }, {"layer 'objects': object 1 'player_start'", "stands on a block (column 1, row 1)"}},
-      {"two starts", [&](json& m) { json second = start(m); second["id"] = 2; m["layers"][2]["objects"].push_back(second); }, {"object 2 'player_start'", "a second player_start"}},
-      {"unknown object", [&](json& m) { start(m)["name"] = "treasure"; }, {"object 1 'treasure'", "unknown object 'treasure'"}},
-      {"Tiled 1.9 class", [&](json& m) { json door = start(m); door["id"] = 5; door["name"] = "exit"; door["class"] = "door"; m["layers"][2]["objects"].push_back(door); }, {}},
-      {"short layer", [&](json& m) { blocks(m).erase(0); }, {"layer 'blocks'", "\"data\" has 29 tiles, expected 30 (6 x 5)"}},
-      {"bad property type", [&](json& m) { m["properties"] = {{{"name", "minDurability"}, {"type", "string"}, {"value", "two"}}}; }, {"map property 'minDurability'", "must be an int"}},
-      {"unknown property", [&](json& m) { m["properties"] = {{{"name", "Gravity"}, {"type", "float"}, {"value", 2}}}; }, {"map property 'Gravity'", "unknown"}},
-      {"missing asset", [&](json& m) { m["properties"] = {{{"name", "DroppedMinerals"}, {"type", "string"}, {"value", "templates/mine/gem_nope.json"}}}; },
+      {"unknown GID",
+       [&](json& m) { blocks(m)[9] = 42; },
+       {"layer 'blocks'", "column 3, row 1 has GID 42, which no tileset covers"}},
+      {"no player start",
+       [&](json& m) { m["layers"][2]["objects"] = json::array(); },
+       {"the map has no player_start object"}},
+      {"start on a block",
+       [&](json& m) {
+         start(m)["x"] = 48;
+         start(m)["y"] = 48;
+       },
+       {"layer 'objects': object 1 'player_start'", "stands on a block (column 1, row 1)"}},
+      {"two starts",
+       [&](json& m) {
+         json second = start(m);
+         second["id"] = 2;
+         m["layers"][2]["objects"].push_back(second);
+       },
+       {"object 2 'player_start'", "a second player_start"}},
+      {"unknown object",
+       [&](json& m) { start(m)["name"] = "treasure"; },
+       {"object 1 'treasure'", "unknown object 'treasure'"}},
+      {"Tiled 1.9 class",
+       [&](json& m) {
+         json door = Object(5, "", 3, 0.5, {{"kind", "win"}});
+         door.erase("type");
+         door["class"] = "door";
+         Add(m, door);
+       },
+       {}},
+      {"pad without kind",
+       [&](json& m) { Add(m, Object(5, "pad", 3, 2.5)); },
+       {"object 5 'pad'",
+        "a pad needs a string property 'kind' (durability, penetration, pickaxe_speed or "
+        "player_speed)"}},
+      {"pad of an unknown kind",
+       [&](json& m) {
+         Add(m, Object(5, "pad", 3, 2.5, {{"kind", "armour"}}));
+       },
+       {"object 5 'pad'", "property 'kind' is 'armour', expected durability"}},
+      {"pad kind not a string",
+       [&](json& m) {
+         Add(m, Object(5, "pad", 3, 2.5, {{"kind", 2}}));
+       },
+       {"object 5 'pad'", "property 'kind' must be a string, is a int"}},
+      {"pad with a stray property",
+       [&](json& m) {
+         Add(m, Object(5, "pad", 3, 2.5, {{"kind", "durability"}, {"price", 3}}));
+       },
+       {"object 5 'pad'", "unknown property 'price' of a pad"}},
+      {"pad on a block",
+       [&](json& m) {
+         Add(m, Object(5, "pad", 1.5, 1.5, {{"kind", "durability"}}));
+       },
+       {"object 5 'pad'", "stands on a block (column 1, row 1)"}},
+      {"pads overlapping",
+       [&](json& m) {
+         Add(m, Object(5, "pad", 2, 2.5, {{"kind", "durability"}}));
+         Add(m, Object(6, "pad", 4, 2.5, {{"kind", "penetration"}}));
+       },
+       {"object 6 'pad'", "overlaps the pad object 5 'pad'"}},
+      {"artifact without a name",
+       [&](json& m) {
+         Add(m, Object(5, "artifact", 3, 2.5, {{"kind", "crown"}}));
+       },
+       {"object 5 'artifact'", "unknown property 'kind' of an artifact"}},
+      {"unknown artifact",
+       [&](json& m) {
+         Add(m, Object(5, "artifact", 3, 2.5, {{"artifact", "sword"}}));
+       },
+       {"object 5 'artifact'",
+        "property 'artifact' is 'sword', expected crown, goblet or crystal"}},
+      {"artifact in a wall",
+       [&](json& m) {
+         Add(m, Object(5, "artifact", 0.5, 2.5, {{"artifact", "crown"}}));
+       },
+       {"object 5 'artifact'", "stands on a wall (column 0, row 2)"}},
+      {"artifact pick-up missing",
+       [&](json& m) {
+         Add(m, Object(5, "artifact", 3, 2.5, {{"artifact", "crown"}}));
+       },
+       {"object 5 'artifact'", "no asset 'levels/pickups/artifact_crown.json'"}},
+      {"door without kind",
+       [&](json& m) { Add(m, Object(5, "door", 3, 0.5)); },
+       {"object 5 'door'", "a door needs a string property 'kind' (win or plain)"}},
+      {"door facing nowhere",
+       [&](json& m) {
+         Add(m, Object(5, "door", 3, 0.5, {{"kind", "win"}, {"facing", "north"}}));
+       },
+       {"object 5 'door'", "property 'facing' is 'north', expected down, up, left or right"}},
+      {"door facing out",
+       [&](json& m) {
+         Add(m, Object(5, "door", 3, 0.5, {{"kind", "win"}, {"facing", "up"}}));
+       },
+       {"object 5 'door'", "faces out of the map (facing up)"}},
+      {"door onto a wall",
+       [&](json& m) {
+         Add(m, Object(5, "door", 3, 3.5, {{"kind", "plain"}}));
+       },
+       {"object 5 'door'", "opens onto a wall (column 3, row 4)"}},
+      {"door across blocks",
+       [&](json& m) {
+         Add(m, Object(5, "door", 2, 1.5, {{"kind", "plain"}}));
+       },
+       {"object 5 'door'", "a block stands in the door's frame (column 1, row 1)"}},
+      {"pickup reserved",
+       [&](json& m) {
+         Add(m, Object(5, "pickup", 3, 2.5, {{"anything", 1}}));
+       },
+       {}},
+      {"short layer",
+       [&](json& m) { blocks(m).erase(0); },
+       {"layer 'blocks'", "\"data\" has 29 tiles, expected 30 (6 x 5)"}},
+      {"bad property type",
+       [&](json& m) {
+         m["properties"] = {{{"name", "minDurability"}, {"type", "string"}, {"value", "two"}}};
+       },
+       {"map property 'minDurability'", "must be an int"}},
+      {"unknown property",
+       [&](json& m) {
+         m["properties"] = {{{"name", "Gravity"}, {"type", "float"}, {"value", 2}}};
+       },
+       {"map property 'Gravity'", "unknown"}},
+      {"missing asset",
+       [&](json& m) {
+         m["properties"] = {{{"name", "DroppedMinerals"},
+                             {"type", "string"},
+                             {"value", "templates/mine/gem_nope.json"}}};
+       },
        {"map property 'DroppedMinerals'", "no asset 'templates/mine/gem_nope.json'"}},
-      {"too few portions", [&](json& m) { m["properties"] = {{{"name", "MaxCountOfDroppedMinerals"}, {"type", "int"}, {"value", 2}}}; },
+      {"too few portions",
+       [&](json& m) {
+         m["properties"] = {{{"name", "MaxCountOfDroppedMinerals"}, {"type", "int"}, {"value", 2}}};
+       },
        {"map property 'MaxCountOfDroppedMinerals'", "at least 3"}},
   };
   for (const auto& c : cases) {
@@ -200,6 +451,133 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
       EXPECT_EQ(std::string(e.what()) + "\n", err.str());
     }
   }
+}
+
+class MarkerMapTest : public MapFolderTest {};
+
+TEST_F(MarkerMapTest, EachMarkerBuildsItsObject) {
+  CopyPickups();
+  // World position of tile coordinates on the 6 x 5 map.
+  const auto tile = [](float x, float y) { return engine::Vec3(x - 3.0f, 0.0f, 2.5f - y); };
+  const auto pad = [](PadKind kind) {
+    return [kind](engine::GameObject& o) {
+      ASSERT_NE(o.GetComponent<PlayerUpgradeIndicator>(), nullptr);
+      EXPECT_EQ(o.GetComponent<PlayerUpgradeIndicator>()->playerUpgrade_Type, kind);
+      EXPECT_EQ(o.layer(), 14);
+    };
+  };
+  const auto artifact = [](const char* tag) {
+    return [tag](engine::GameObject& o) {
+      EXPECT_EQ(o.tag(), tag);
+      EXPECT_EQ(o.layer(), 16);
+      ASSERT_NE(o.GetComponent<engine::Collider>(), nullptr);
+      EXPECT_TRUE(o.GetComponent<engine::Collider>()->isTrigger);
+      ASSERT_EQ(o.transform().children().size(), 2u);  // the ring and the hovering display copy
+    };
+  };
+  // The door's front (its -Z) looks along `front` in the world.
+  const auto door = [](bool toWin, engine::Vec3 front) {
+    return [toWin, front](engine::GameObject& o) {
+      EXPECT_EQ(o.GetComponentsInChildren<DoorToWinInteraction>().size(), toWin ? 1u : 0u);
+      EXPECT_EQ(o.GetComponentsInChildren<DoorOpener>().size(), 1u);
+      const engine::Vec3 f = o.transform().rotation() * engine::Vec3(0, 0, -1);
+      EXPECT_NEAR(glm::distance(f, front), 0.0f, 1e-5f) << f.x << " " << f.y << " " << f.z;
+    };
+  };
+  const struct {
+    const char* what;
+    json object;
+    const char* container;
+    engine::Vec3 at;
+    size_t walls;  // of the 18 the map has, those the marker leaves
+    std::function<void(engine::GameObject&)> check;
+  } cases[] = {
+      {"pad durability", Object(5, "pad", 3, 2.5, {{"kind", "durability"}}), "Pads", tile(3, 2.5),
+       18, pad(PadKind::PICKAXE_DURABILITY)},
+      {"pad penetration", Object(5, "pad", 3, 2.5, {{"kind", "penetration"}}), "Pads", tile(3, 2.5),
+       18, pad(PadKind::PICKAXE_PENETRATION)},
+      {"pad pickaxe speed", Object(5, "pad", 3, 2.5, {{"kind", "pickaxe_speed"}}), "Pads",
+       tile(3, 2.5), 18, pad(PadKind::PICKAXE_MOVEMENT_SPEED)},
+      {"pad player speed", Object(5, "pad", 3, 2.5, {{"kind", "player_speed"}}), "Pads",
+       tile(3, 2.5), 18, pad(PadKind::PLAYER_MOVEMENT_SPEED)},
+      {"crown", Object(5, "artifact", 3.5, 2.5, {{"artifact", "crown"}}), "Artifacts",
+       tile(3.5, 2.5), 18, artifact("Artifact_Crown")},
+      {"goblet", Object(5, "artifact", 3.5, 2.5, {{"artifact", "goblet"}}), "Artifacts",
+       tile(3.5, 2.5), 18, artifact("Artifact_Goblet")},
+      {"crystal", Object(5, "artifact", 3.5, 2.5, {{"artifact", "crystal"}}), "Artifacts",
+       tile(3.5, 2.5), 18, artifact("Artifact_Crystal")},
+      // In the top wall row, facing down the map: the frame takes the place of the two walls it
+      // covers.
+      {"door to win", Object(5, "door", 3, 0.5, {{"kind", "win"}}), "Doors", tile(3, 0.5), 16,
+       door(true, {0, 0, -1})},
+      {"door in the bottom wall", Object(5, "door", 3, 4.5, {{"kind", "win"}, {"facing", "up"}}),
+       "Doors", tile(3, 4.5), 16, door(true, {0, 0, 1})},
+      {"plain door in the right wall",
+       Object(5, "door", 5.5, 2.5, {{"kind", "plain"}, {"facing", "left"}}), "Doors",
+       tile(5.5, 2.5), 15, door(false, {-1, 0, 0})},
+      {"plain door in the left wall",
+       Object(5, "door", 0.5, 2.5, {{"kind", "plain"}, {"facing", "right"}}), "Doors",
+       tile(0.5, 2.5), 15, door(false, {1, 0, 0})},
+      {"pickup", Object(5, "pickup", 3.5, 2.5), "Markers", tile(3.5, 2.5), 18,
+       [](engine::GameObject& o) {
+         EXPECT_EQ(o.components().size(), 0u);
+         EXPECT_TRUE(o.transform().children().empty());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    json map = GoodMap();
+    Add(map, c.object);
+    const std::string file = WriteMap(map);
+    EXPECT_EQ(LevelMap::Load(file).walls.size(), c.walls);
+    engine::AssetDatabase assets(dir);
+    assets.LoadSettings();
+    RegisterLevelMapSource(assets);
+    engine::GameObject& level = engine::Instantiate(world, *assets.LoadTemplate("levels/bad.tmj"));
+    size_t built = 0;
+    for (const char* name : {"Pads", "Artifacts", "Doors", "Markers"}) {
+      const engine::GameObject* container = level.FindChild(name);
+      ASSERT_NE(container, nullptr) << name;
+      built += container->transform().children().size();
+    }
+    EXPECT_EQ(built, 1u);
+    engine::GameObject* container = level.FindChild(c.container);
+    ASSERT_EQ(container->transform().children().size(), 1u);
+    engine::GameObject& object = container->transform().children()[0]->gameObject();
+    EXPECT_NEAR(glm::distance(object.transform().position(), c.at), 0.0f, 1e-5f);
+    c.check(object);
+    world.Destroy(&level);
+    Step();
+  }
+}
+
+// The miner walks into the crown under real physics: the wallet stores it under the crown's tag
+// and the pick-up goes.
+TEST_F(LevelMapTest, MinerPicksUpAnArtifactByWalkingIntoIt) {
+  engine::AssetDatabase assets(AssetsRoot());
+  assets.LoadSettings();
+  engine::GameObject& crown =
+      engine::Instantiate(world, *assets.LoadTemplate("levels/pickups/artifact_crown.json"),
+                          engine::Vec3(0, 0, 3), engine::Quat(1, 0, 0, 0));
+  engine::GameObject& miner = world.CreateObject("Player");
+  miner.SetLayer(8);
+  auto& controller = miner.AddComponent<engine::CharacterController>();
+  controller.center = {0, 0.8f, 0};
+  auto& reach = miner.AddComponent<engine::SphereCollider>();
+  reach.isTrigger = true;
+  reach.center = {0, 0.5f, 0};
+  reach.radius = 0.75f;
+  miner.AddComponent<PlayerDroppedMaterialCollecting>().ArtifactsLayerMask = 1 << 16;
+  engine::Ref<engine::GameObject> pickup(&crown);
+  Step(30);
+  EXPECT_TRUE(pickup) << "it waits for the miner";
+  for (int frame = 0; frame < 90 && pickup; ++frame) {
+    controller.Move({0, 0, 4.0f / 60.0f});
+    Step();
+  }
+  EXPECT_FALSE(pickup);
+  EXPECT_EQ(engine::Preferences::Get().GetInt("Artifact_Crown"), 1);
+  EXPECT_LT(miner.transform().position().z, 2.5f) << "taken on touching, not walked through";
 }
 
 }  // namespace
