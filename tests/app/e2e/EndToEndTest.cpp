@@ -1,6 +1,7 @@
 // Whole runs of the real game: the program plays the game room headless with a fresh data folder,
 // driven only by the touches of a script in scripts/, and the end state is read back from its
 // report and from the saved progress.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,10 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace {
 
@@ -50,9 +49,9 @@ struct Played {
 class E2e : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("delve-e2e-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        fs::temp_directory_path() / ("delve-e2e-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -63,7 +62,7 @@ class E2e : public testing::Test {
   // Plays the game room from the save in `data` (a new folder starts a fresh save). `playTime` is
   // "--seconds S" or "--frames N"; `script` is a file in scripts/, or empty for no touches.
   Played Play(const fs::path& data, const std::string& playTime, const std::string& script,
-           int seed) {
+              int seed) {
     static int runs = 0;
     const fs::path report = dir_ / ("report-" + std::to_string(++runs) + ".json");
     std::string args = "--headless --assets " + std::string(DELVE_ASSETS_DIR) + " --data-dir " +
@@ -86,8 +85,13 @@ class E2e : public testing::Test {
     return std::stol(r.output);
   }
 
+  // A number in one of the report's groups ("components", "tags", "preferences").
+  static int Value(const json& report, const char* group, const char* name, int missing = 0) {
+    if (!report.is_object() || !report.contains(group)) return missing;
+    return report.at(group).value(name, missing);
+  }
   static int Count(const json& report, const char* group, const char* name) {
-    return report.is_object() ? report[group].value(name, 0) : 0;
+    return Value(report, group, name);
   }
 
   fs::path dir_;
@@ -100,22 +104,76 @@ TEST_F(E2e, ThrowsBreakBlocksAndTheMinerPicksUpTheirGems) {
   EXPECT_EQ(Count(start.report, "tags", "Gem"), 0);
 
   const fs::path data = DataDir("mining");
-  const Played end = Play(data, "--seconds 17", "mining.txt", 1);
+  const Played end = Play(data, "--seconds 18", "mining.txt", 1);
   EXPECT_LT(Count(end.report, "components", "MineralManager"), blocksAtStart);
   EXPECT_GT(Count(end.report, "tags", "Gem"), 0) << "broken blocks spill gems";
-  const int collected = end.report["preferences"].value("player_gems_collected", 0);
+  const int collected = Value(end.report, "preferences", "player_gems_collected", 0);
   EXPECT_GT(collected, 0);
   EXPECT_EQ(SavedValue(data, "player_gems_collected"), collected) << "the wallet is saved";
 }
 
 TEST_F(E2e, TheSameTouchesAndSeedPlayTheSameGame) {
-  const Played first = Play(DataDir("first"), "--seconds 17", "mining.txt", 7);
-  const Played second = Play(DataDir("second"), "--seconds 17", "mining.txt", 7);
+  const Played first = Play(DataDir("first"), "--seconds 18", "mining.txt", 7);
+  const Played second = Play(DataDir("second"), "--seconds 18", "mining.txt", 7);
   ASSERT_FALSE(first.reportText.empty());
   EXPECT_EQ(first.reportText, second.reportText);
   // Another seed spreads the gems differently but the script still mines with it.
-  const Played other = Play(DataDir("other"), "--seconds 17", "mining.txt", 8);
-  EXPECT_GT(other.report["preferences"].value("player_gems_collected", 0), 0);
+  const Played other = Play(DataDir("other"), "--seconds 18", "mining.txt", 8);
+  EXPECT_GT(Value(other.report, "preferences", "player_gems_collected", 0), 0);
+}
+
+// The first price of an upgrade as the pad shows it: the tuning's start amount to the nearest ten.
+int FirstPrice(const std::string& upgradeType) {
+  const json tuning = json::parse(ReadFile(fs::path(DELVE_ASSETS_DIR) / "data/tuning.json"));
+  for (const json& row : tuning.at("upgradesParamaeters")) {
+    if (row.at("upgrade_Type") == upgradeType) {
+      const int start = row.at("startGemsAmount").get<int>();
+      return (start + 5) / 10 * 10;
+    }
+  }
+  ADD_FAILURE() << "no upgrade row " << upgradeType;
+  return -1;
+}
+
+// Level 1 from a fresh save, played to the next level by scripts/level1_loop.txt. The same script
+// is replayed to four moments (the run is deterministic): after the mining, after the purchase, in
+// the win room, and after NEXT LEVEL.
+TEST_F(E2e, Level1FromMiningToTheNextLevel) {
+  constexpr int kDeveloperGems = 500;
+  const Played start = Play(DataDir("baseline"), "--frames 1", "", 1);
+  const int blocksAtStart = Count(start.report, "components", "MineralManager");
+
+  const Played mined = Play(DataDir("mined"), "--seconds 23.9", "level1_loop.txt", 1);
+  EXPECT_LT(Count(mined.report, "components", "MineralManager"), blocksAtStart);
+  const int minedGems = Value(mined.report, "preferences", "player_gems_collected", 0);
+  EXPECT_GT(minedGems, 0) << "the miner walked over spilled gems";
+
+  const Played bought = Play(DataDir("bought"), "--seconds 28", "level1_loop.txt", 1);
+  const int balance = minedGems + kDeveloperGems - FirstPrice("PICKAXE_DURABILITY");
+  EXPECT_EQ(Value(bought.report, "preferences", "player_gems_collected", -1), balance);
+  EXPECT_EQ(Value(bought.report, "preferences", "Pickaxe_Durability", 0), 1);
+  EXPECT_EQ(Value(bought.report, "preferences", "current_level_index", 0), 0);
+
+  // The door faded the screen and sent the miner to the win room far off the mine; its entrance
+  // brought up the win panel, whose NEXT LEVEL button is one more enabled button.
+  const Played panel = Play(DataDir("panel"), "--seconds 36.4", "level1_loop.txt", 1);
+  ASSERT_TRUE(panel.report.contains("player") && panel.report.at("player").is_array());
+  EXPECT_LT(panel.report.at("player").at(0).get<double>(), -100.0) << panel.reportText;
+  EXPECT_EQ(Count(panel.report, "components", "Button"),
+            Count(start.report, "components", "Button") + 1);
+  EXPECT_EQ(Value(panel.report, "preferences", "current_level_index", 0), 0);
+
+  const fs::path data = DataDir("won");
+  const Played won = Play(data, "--seconds 37.5", "level1_loop.txt", 1);
+  EXPECT_EQ(SavedValue(data, "current_level_index"), 1) << won.reportText;
+  EXPECT_EQ(SavedValue(data, "Pickaxe_Durability"), 1);
+  EXPECT_EQ(SavedValue(data, "player_gems_collected"), balance);
+  for (const char* other : {"Pickaxe_Penetration", "Pickaxe_Speed", "Player_Speed"}) {
+    EXPECT_LE(SavedValue(data, other), 0) << other << " was not bought";
+  }
+  // The reload put the miner back at the start of a mine, out of the win room.
+  ASSERT_TRUE(won.report.contains("player") && won.report.at("player").is_array());
+  EXPECT_GT(won.report.at("player").at(0).get<double>(), -50.0);
 }
 
 }  // namespace
