@@ -458,11 +458,13 @@ LevelMap LevelMap::FromTiled(const engine::TiledMap& map) {
   if (starts == 0) Fail(map.file, "", "the map has no player_start object");
   ResolveMarkers(map, level, solid);
 
-  // The camera sits behind and above the miner: keep it over the mine with a little margin.
+  // The camera sits about 6 units behind and 12 above the miner, looking down at 57 degrees:
+  // these bounds keep the south wall at the bottom edge of the screen and stop before the view
+  // runs far past the north wall.
   const float halfW = static_cast<float>(map.width) * 0.5f;
   const float halfH = static_cast<float>(map.height) * 0.5f;
   if (!hasCameraX) level.Camera_X_MinMax = {std::min(0.0f, -halfW + 4.0f), std::max(0.0f, halfW - 4.0f)};
-  if (!hasCameraZ) level.Camera_Z_MinMax = {-halfH - 6.0f, std::max(-halfH - 6.0f, halfH - 8.0f)};
+  if (!hasCameraZ) level.Camera_Z_MinMax = {-halfH - 2.2f, std::max(-halfH - 2.2f, halfH - 12.0f)};
   return level;
 }
 
