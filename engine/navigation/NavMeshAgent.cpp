@@ -9,8 +9,7 @@
 
 namespace delve::engine {
 
-void NavMeshAgent::OnEnable() {
-  system_ = &world().Get<NavSystem>();
+NavAgentParams NavMeshAgent::FieldParams() const {
   NavAgentParams params;
   params.radius = radius;
   params.height = height;
@@ -18,7 +17,12 @@ void NavMeshAgent::OnEnable() {
   params.acceleration = acceleration;
   params.angular_speed = angularSpeed;
   params.stopping_distance = stoppingDistance;
-  id_ = system_->crowd().AddAgent(transform().position(), params);
+  return params;
+}
+
+void NavMeshAgent::OnEnable() {
+  system_ = &world().Get<NavSystem>();
+  id_ = system_->crowd().AddAgent(transform().position(), FieldParams());
   if (id_ < 0) {
     system_ = nullptr;
     return;
@@ -82,14 +86,7 @@ void NavMeshAgent::SyncToCrowd() {
   if (current.speed != speed || current.acceleration != acceleration ||
       current.angular_speed != angularSpeed || current.stopping_distance != stoppingDistance ||
       current.radius != radius || current.height != height) {
-    NavAgentParams params;
-    params.radius = radius;
-    params.height = height;
-    params.speed = speed;
-    params.acceleration = acceleration;
-    params.angular_speed = angularSpeed;
-    params.stopping_distance = stoppingDistance;
-    crowd.SetParams(id_, params);
+    crowd.SetParams(id_, FieldParams());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/MathUtil.h"
+#include "engine/navigation/NavCrowd.h"
 
 namespace delve::engine {
 
@@ -44,6 +45,9 @@ class NavMeshAgent : public Component {
   void WriteTransform();
 
   NavSystem* system_ = nullptr;
+  // The crowd's parameters as the fields give them.
+  NavAgentParams FieldParams() const;
+
   int id_ = -1;
   bool stopped_ = false;
 };

@@ -2,6 +2,8 @@
 // driven only by the touches of a script in scripts/, and the end state is read back from its
 // report and from the saved progress.
 #include <gtest/gtest.h>
+
+#include "tests/app/support/RunDelve.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,23 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Result {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
-};
-
-Result RunDelve(const std::string& args) {
-  const std::string command =
-      std::string("env -u DELVE_DATA_DIR ") + DELVE_BINARY + " " + args + " 2>&1";
-  Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  std::array<char, 4096> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe) != nullptr) result.output += buffer.data();
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using delve::testing_support::Result;
+using delve::testing_support::RunDelve;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
