@@ -43,9 +43,11 @@ function(delve_library name)
   endif()
 endfunction()
 
-# delve_test(NAME SOURCES... DEPS ...): a GoogleTest program registered with CTest.
+# delve_test(NAME [GL] SOURCES... DEPS ...): a GoogleTest program registered with CTest. GL marks
+# tests that open an OpenGL context: Mesa's driver keeps allocations that LeakSanitizer reports
+# from an unloaded module, so leak checking is off for them (address and UB checks stay on).
 function(delve_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS" ${ARGN})
   delve_sources_present(ok ${ARG_SOURCES})
   if(NOT ok OR NOT ARG_SOURCES)
     return()
@@ -53,5 +55,9 @@ function(delve_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main delve_warnings)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "DELVE_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+  set(environment "DELVE_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+  if(ARG_GL)
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
 endfunction()

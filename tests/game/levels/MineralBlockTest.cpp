@@ -139,10 +139,14 @@ TEST_F(MineralBlockTest, GemsArePreparedInactiveAroundTheCircleAndLaunchedOnBrea
 
   block.OnHitAction({}, 1);
   for (const auto& g : block.GemsToDrop) EXPECT_TRUE(g.gem->activeSelf());
+  // The block removes itself at the end of the frame: keep what is needed of it.
+  std::vector<engine::Ref<engine::Rigidbody>> bodies;
+  for (const auto& g : block.GemsToDrop) bodies.push_back(g.rb);
   Step();
   // Real physics: every gem has been pushed outward along its direction and upward.
   for (size_t i = 0; i < 4; ++i) {
-    const Vec3 v = block.GemsToDrop[i].rb->velocity();
+    ASSERT_TRUE(bodies[i]);
+    const Vec3 v = bodies[i]->velocity();
     EXPECT_GT(glm::dot(Vec3(v.x, 0, v.z), expected[i]), 2.5f) << i;
   }
   EXPECT_EQ(world.FindByName("Block"), nullptr) << "the block is gone, its gems remain";

@@ -197,7 +197,8 @@ class WinRoomFade : public testing::WinRoomTest {
   }
   std::string Camera() const {
 #if DELVE_WINROOM_CAMERA_BOUNDS
-    return " camera x" + std::to_string(bounds->X_MinMax.x);
+    // The clamp may have been destroyed by the test: read it through a handle.
+    return bounds ? " camera x" + std::to_string(bounds->X_MinMax.x) : " no camera";
 #else
     return "";
 #endif
@@ -206,7 +207,7 @@ class WinRoomFade : public testing::WinRoomTest {
   std::shared_ptr<engine::AnimationClip> clip;
   FadingAnimationEvents* events = nullptr;
 #if DELVE_WINROOM_CAMERA_BOUNDS
-  CameraXZMaxPosition* bounds = nullptr;
+  engine::Ref<CameraXZMaxPosition> bounds;
 #endif
   std::vector<std::string> log;
   int64_t teleportFrame = -1;
