@@ -44,8 +44,7 @@ function(delve_library name)
 endfunction()
 
 # delve_test(NAME [GL] SOURCES... DEPS ...): a GoogleTest program registered with CTest. GL marks
-# tests that open an OpenGL context: Mesa's driver keeps allocations that LeakSanitizer reports
-# from an unloaded module, so leak checking is off for them (address and UB checks stay on).
+# tests that open an OpenGL context (see tests/support/NoLeakCheck.cpp).
 function(delve_test name)
   cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS" ${ARGN})
   delve_sources_present(ok ${ARG_SOURCES})
@@ -55,9 +54,8 @@ function(delve_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main delve_warnings)
-  set(environment "DELVE_ASSETS=${PROJECT_SOURCE_DIR}/assets")
   if(ARG_GL)
-    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/NoLeakCheck.cpp)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "DELVE_ASSETS=${PROJECT_SOURCE_DIR}/assets")
 endfunction()

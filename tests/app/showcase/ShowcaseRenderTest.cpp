@@ -38,7 +38,8 @@ class Picture {
 
 TEST(ShowcaseRender, ShowsEachFacilityWhereTheSceneSaysInItsColours) {
   const auto png = std::filesystem::temp_directory_path() / ("showcase-" + std::to_string(getpid()) + ".png");
-  const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + DELVE_BINARY +
+  // The program opens GL too: no leak reports from Mesa's driver under ASan (see NoLeakCheck.cpp).
+  const std::string command = std::string("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ") + DELVE_BINARY +
                               " --headless --scene scenes/showcase.json --frames 30 --screenshot " +
                               png.string() + " > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
