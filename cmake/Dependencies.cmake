@@ -8,6 +8,7 @@ find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(glm REQUIRED)
 find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
 
 # Recast/Detour ship no pkg-config file.
 add_library(recast_detour INTERFACE)
