@@ -8,6 +8,7 @@
 #include "game/levels/MineralManager.h"
 #include "game/levels/NavMeshBakeOnStart.h"
 #include "game/levels/PlayerStartPoint.h"
+#include "game/levels/BlockDamageMarks.h"
 
 namespace delve::game {
 
@@ -68,6 +69,7 @@ void RegisterLevelComponents(engine::ComponentRegistry& registry) {
 
   registry.Component<NavMeshBakeOnStart>("NavMeshBakeOnStart");
   registry.Component<PlayerStartPoint>("PlayerStartPoint");
+  registry.Component<BlockDamageMarks>("BlockDamageMarks").Field("marksParent", &BlockDamageMarks::marksParent);
   registry.Component<DestroyAfterDelay>("DestroyAfterDelay").Field("Delay", &DestroyAfterDelay::Delay);
 }
 
