@@ -10,8 +10,8 @@
 #include "engine/physics/Collision.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/core/Extensions.h"
+#include "game/core/IPickaxeDamage.h"
 #include "game/levels/LevelParameters.h"
-#include "game/levels/PickaxeDamageLink.h"
 #include "game/levels/TemplateSpawn.h"
 
 namespace delve::game {
@@ -74,34 +74,31 @@ void MineralManager::OnHitAction(Vec3 /*contactPoint*/, int32_t hitValue) {
         .SetLoops(2, engine::LoopType::kYoyo);
     if (HitCount < HitCountBeforeDestroy) return;
   }
-  broken_ = true;
-  SpawnGems();
-  engine::GameObject* effect = nullptr;
-  if (ParticlesOnDestroy)
-    effect = &TemplateSpawn::At(world(), *ParticlesOnDestroy, transform().position() + ParticlesOffset);
-  if (effect != nullptr) TintBreakEffect(*effect, HitCountBeforeDestroy - HitCount);
-  if (ShouldDropMonsters) {
-    if (LevelParameters* level = levelParameters.get()) {
-      level->StartRoutineSpawnMonster(DroppedEnemyTemplate, transform().position());
-      level->StartRoutineRebuildNavMesh(0.0f);
-    }
-  }
-  world().Destroy(&gameObject());
+  Break(std::nullopt);
 }
 
-void MineralManager::DestroyWithDelay(float delay) {
+void MineralManager::DestroyWithDelay(float delay) { Break(delay); }
+
+void MineralManager::Break(std::optional<float> rebuildDelay) {
   if (broken_) return;
   broken_ = true;
-  LevelParameters* level = levelParameters.get();
   SpawnGems();
-  if (ShouldDropMonsters && level != nullptr)
-    level->StartRoutineSpawnMonster(DroppedEnemyTemplate, transform().position());
   if (ParticlesOnDestroy) {
     engine::GameObject& effect =
         TemplateSpawn::At(world(), *ParticlesOnDestroy, transform().position() + ParticlesOffset);
     TintBreakEffect(effect, HitCountBeforeDestroy - HitCount);
   }
-  if (level != nullptr) level->StartRoutineRebuildNavMesh(delay);
+  LevelParameters* level = levelParameters.get();
+  if (level != nullptr) {
+    if (ShouldDropMonsters)
+      level->StartRoutineSpawnMonster(DroppedEnemyTemplate, transform().position());
+    // A monster needs a path out of the hole at once; a blast always rebuilds, staggered.
+    if (rebuildDelay) {
+      level->StartRoutineRebuildNavMesh(*rebuildDelay);
+    } else if (ShouldDropMonsters) {
+      level->StartRoutineRebuildNavMesh(0.0f);
+    }
+  }
   world().Destroy(&gameObject());
 }
 
@@ -162,10 +159,10 @@ void MineralManager::SpawnGems() {
 void MineralManager::OnCollisionEnter(const engine::Collision& collision) {
   if (collision.gameObject == nullptr) return;
   if (!Extensions::IsObjectIn(PickAxeLayerMask, *collision.gameObject)) return;
-  const std::optional<int32_t> damage = PickaxeDamageLink::DamageOf(*collision.gameObject);
-  if (!damage) return;
+  const IPickaxeDamage* pickaxe = collision.gameObject->GetComponent<IPickaxeDamage>();
+  if (pickaxe == nullptr) return;
   const Vec3 point = collision.contacts.empty() ? transform().position() : collision.contacts[0].point;
-  OnHitAction(point, *damage);
+  OnHitAction(point, pickaxe->GetDamage());
 }
 
 void MineralManager::OnValidate() {

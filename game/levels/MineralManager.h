@@ -6,6 +6,7 @@
 // for a navigation-mesh rebuild, and removes itself. The explosive pickaxe breaks blocks directly.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/assets/Template.h"
@@ -77,6 +78,10 @@ class MineralManager : public engine::Component {
   bool broken() const { return broken_; }
 
  private:
+  // The one break sequence: gems, tinted effect, monster, then the object goes. A pickaxe break
+  // (no delay) rebuilds the navigation mesh only for a monster; an explosive break always does,
+  // after the delay.
+  void Break(std::optional<float> rebuildDelay);
   void TintBreakEffect(engine::GameObject& effect, int32_t remaining) const;
   const DataContainerAsset& Tuning() const;
 

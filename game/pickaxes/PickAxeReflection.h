@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/math/MathUtil.h"
 #include "game/core/DataContainerAsset.h"
+#include "game/core/IPickaxeDamage.h"
 
 namespace delve::game {
 
@@ -14,7 +15,7 @@ namespace delve::game {
 // with a reflecting layer, counts the hits against the pickaxe's limit and announces the bounce
 // (or the end of the flight). Holds the damage one hit does to a block. It never moves the
 // pickaxe: the thrower does, with the directions announced here.
-class PickAxeReflection : public engine::Component {
+class PickAxeReflection : public engine::Component, public IPickaxeDamage {
  public:
   std::shared_ptr<const DataContainerAsset> dataContainerAsset;
   int32_t LayersThatReflects = 0;
@@ -25,7 +26,7 @@ class PickAxeReflection : public engine::Component {
   int32_t DamageOnHit = 1;
   std::shared_ptr<const engine::Template> ParticlesOnWallHit;
 
-  int32_t GetDamage() const { return DamageOnHit; }
+  int32_t GetDamage() const override { return DamageOnHit; }
   void SetCurrentDirection(engine::Vec3 currDirection) { CurrentDirection = currDirection; }
   void ResetHitCount() { HitCount = 0; }
   bool WasReflectedMinimumOnce() const { return HitCount > 0; }

@@ -20,6 +20,7 @@
 #include "engine/ui/UiRegistration.h"
 #include "game/core/CoreRegistration.h"
 #include "game/core/GameAction.h"
+#include "game/core/IPickaxeDamage.h"
 #include "game/economy/EconomyRegistration.h"
 #include "game/levels/LevelParameters.h"
 #include "game/levels/LevelRegistration.h"
@@ -31,9 +32,10 @@
 namespace delve::game::testing {
 
 // Stand-in for the pickaxe's reflection component: only its damage matters to a block.
-class PickAxeReflection : public engine::Component {
+class PickAxeReflection : public engine::Component, public IPickaxeDamage {
  public:
   int32_t DamageOnHit = 1;
+  int32_t GetDamage() const override { return DamageOnHit; }
 };
 
 inline void RegisterAll() {
