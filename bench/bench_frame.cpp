@@ -1,0 +1,281 @@
+// Frames of the real game room, timed on the main thread: each shipped level and a generated
+// level ten times the size of the largest, played through an input script that keeps the
+// pickaxe flying. Rendering goes through a GL context on SDL's offscreen driver; with
+// GALLIUM_NOOP=1 (set unless given) Mesa takes every GL call but draws nothing, so the figures are
+// our CPU work: the game, the submission and the driver's call overhead.
+//
+// Counters (milliseconds): median, p99 and max wall time per frame, the same for the thread's CPU
+// time, the draw calls of a frame, and the slowest frame in which a block broke or the navigation
+// mesh was rebuilt against the median of the others.
+#include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Session.h"
+#include "engine/core/Ref.h"
+#include "engine/core/World.h"
+#include "engine/navigation/NavGeometry.h"
+#include "engine/navigation/NavMesh.h"
+#include "engine/navigation/NavMeshSurface.h"
+#include "engine/navigation/NavSystem.h"
+#include "engine/navigation/ColliderNavGeometry.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Window.h"
+#include "game/levels/LevelManager.h"
+#include "game/levels/MineralManager.h"
+#include "tools/big_level/BigLevel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using delve::app::Options;
+using delve::app::Session;
+namespace engine = delve::engine;
+
+constexpr float kFrameTime = 1.0f / 60.0f;
+constexpr int kWarmUpFrames = 30;
+constexpr int kMeasuredFrames = 1200;  // 20 s of play
+constexpr int kBigLevel = -1;
+constexpr const char* kBigLevelPath = "levels/big_level.tmj";
+
+const bool kDriverSet = [] {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("GALLIUM_NOOP", "1", 0);
+  return true;
+}();
+
+// A scratch folder: a copy of the assets with the big level added, data folders, the script.
+class Scratch {
+ public:
+  Scratch() : root_(fs::temp_directory_path() / ("delve-bench-" + std::to_string(::getpid()))) {
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    fs::copy(DELVE_BENCH_ASSETS, assets(), fs::copy_options::recursive);
+    std::ofstream(assets() / kBigLevelPath) << delve::tools::MakeBigLevel().dump() << "\n";
+    std::ofstream script(this->script());
+    // A stroke every second, its direction turning up-left, up, up-right, up: the miner throws
+    // on each release and walks a little; every fourth stroke is a longer walk.
+    for (int second = 1; second < 200; ++second) {
+      const int dx[] = {-42, 0, 42, 0};
+      const int dy[] = {42, 60, 42, 60};
+      const int k = second % 4;
+      const double hold = k == 3 ? 0.5 : 0.15;
+      script << second << " down 0 270 200\n"
+             << second + 0.02 << " move 0 " << 270 + dx[k] << " " << 200 + dy[k] << "\n"
+             << second + hold << " up 0 " << 270 + dx[k] << " " << 200 + dy[k] << "\n";
+    }
+  }
+  ~Scratch() { fs::remove_all(root_); }
+  fs::path assets() const { return root_ / "assets"; }
+  fs::path script() const { return root_ / "busy_pickaxe.txt"; }
+  fs::path FreshDataDir() {
+    const fs::path dir = root_ / ("data-" + std::to_string(++runs_));
+    fs::create_directories(dir);
+    return dir;
+  }
+
+ private:
+  fs::path root_;
+  int runs_ = 0;
+};
+
+Scratch& TheScratch() {
+  static Scratch scratch;
+  return scratch;
+}
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+double WallMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+double Max(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
+
+// The game room at `level` (kBigLevel: the generated one), in a window unless headless.
+struct Game {
+  std::unique_ptr<Session> session;
+  std::shared_ptr<engine::Window> window;
+  engine::World& world() { return session->world(); }
+};
+
+Game StartGame(int level, bool windowed, bool script) {
+  Scratch& scratch = TheScratch();
+  Options options;
+  options.mode = windowed ? Options::Mode::kPlay : Options::Mode::kHeadless;
+  options.assetsDir = scratch.assets().string();
+  options.dataDir = scratch.FreshDataDir().string();
+  if (script) options.inputScript = scratch.script().string();
+  if (level >= 0) options.level = level;
+  Game game;
+  game.session = std::make_unique<Session>(options);
+  if (windowed) {
+    engine::WindowOptions window;
+    window.hidden = true;
+    window.vsync = false;
+    game.window = std::make_shared<engine::Window>(window);
+    game.world().Get<engine::RenderSystem>().SetWindow(game.window);
+  }
+  game.session->Start();
+  if (level == kBigLevel) {
+    auto* levels = game.world().FindObjectOfType<delve::game::LevelManager>();
+    levels->levelRefsList.push_back({game.session->assets().LoadTemplate(kBigLevelPath)});
+    levels->ShouldStartChoosenLevel = true;
+    levels->IndexLevelToChoosen = static_cast<int32_t>(levels->levelRefsList.size() - 1);
+  }
+  return game;
+}
+
+int NavBuilds(engine::World& world) {
+  auto* nav = world.Find<engine::NavSystem>();
+  return nav == nullptr ? 0 : nav->mesh().BuildCount();
+}
+
+void BM_Frame(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  std::vector<double> wall, cpu, breakWall, steadyWall, drawCalls;
+  double blocksBroken = 0;
+  for (auto _ : state) {
+    Game game = StartGame(level, true, true);
+    engine::World& world = game.world();
+    auto& render = world.Get<engine::RenderSystem>();
+    for (int i = 0; i < kWarmUpFrames; ++i) world.Step(kFrameTime);
+    std::vector<engine::Ref<engine::GameObject>> blocks;
+    for (auto* block : world.FindObjectsOfType<delve::game::MineralManager>())
+      blocks.emplace_back(&block->gameObject());
+    size_t broken = 0;
+    for (int i = 0; i < kMeasuredFrames; ++i) {
+      const int builds = NavBuilds(world);
+      const double w0 = WallMs(), c0 = ThreadCpuMs();
+      world.Step(kFrameTime);
+      const double w = WallMs() - w0, c = ThreadCpuMs() - c0;
+      wall.push_back(w);
+      cpu.push_back(c);
+      drawCalls.push_back(render.drawCallsLastFrame());
+      const size_t nowBroken = static_cast<size_t>(
+          std::count_if(blocks.begin(), blocks.end(), [](const auto& b) { return !b; }));
+      const bool breakFrame = nowBroken != broken || NavBuilds(world) != builds;
+      broken = nowBroken;
+      (breakFrame ? breakWall : steadyWall).push_back(w);
+    }
+    blocksBroken += static_cast<double>(broken);
+  }
+  const double steadyMedian = Percentile(steadyWall, 0.5);
+  state.counters["median_ms"] = Percentile(wall, 0.5);
+  state.counters["p99_ms"] = Percentile(wall, 0.99);
+  state.counters["max_ms"] = Max(wall);
+  state.counters["cpu_median_ms"] = Percentile(cpu, 0.5);
+  state.counters["cpu_p99_ms"] = Percentile(cpu, 0.99);
+  state.counters["cpu_max_ms"] = Max(cpu);
+  state.counters["draw_calls"] = Percentile(drawCalls, 0.5);
+  state.counters["draw_calls_max"] = Max(drawCalls);
+  state.counters["blocks_broken"] = blocksBroken;
+  state.counters["break_frames"] = static_cast<double>(breakWall.size());
+  state.counters["break_max_ms"] = Max(breakWall);
+  state.counters["break_max_x_steady"] = steadyMedian > 0 ? Max(breakWall) / steadyMedian : 0.0;
+}
+// Arg: the level index (0-based), -1 for the generated 62 x 82 level.
+BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// From the scene load to the end of the first frame, in which the level is built (no window).
+void BM_LevelLoad(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Options options;
+      options.mode = Options::Mode::kHeadless;
+      options.assetsDir = TheScratch().assets().string();
+      if (level >= 0) options.level = level;
+      Session session(options);
+      state.ResumeTiming();
+      session.Start();
+      if (level == kBigLevel) {
+        auto* levels = session.world().FindObjectOfType<delve::game::LevelManager>();
+        levels->levelRefsList.push_back({session.assets().LoadTemplate(kBigLevelPath)});
+        levels->ShouldStartChoosenLevel = true;
+        levels->IndexLevelToChoosen = static_cast<int32_t>(levels->levelRefsList.size() - 1);
+      }
+      session.world().Step(kFrameTime);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LevelLoad)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->Unit(benchmark::kMillisecond);
+
+// The navigation mesh of a loaded level: a full build against the rebuild the game does after one
+// block breaks (the block's object switched off, then back on, in turn).
+void BM_NavRebuildAfterBreak(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  Game game = StartGame(level, false, false);
+  engine::World& world = game.world();
+  for (int i = 0; i < 5; ++i) world.Step(kFrameTime);
+  auto* surface = world.FindObjectOfType<engine::NavMeshSurface>();
+  auto blocks = world.FindObjectsOfType<delve::game::MineralManager>();
+  if (surface == nullptr || blocks.empty()) {
+    state.SkipWithError("no navigation surface or no blocks");
+    return;
+  }
+  engine::GameObject& block = blocks[blocks.size() / 2]->gameObject();
+  bool off = false;
+  for (auto _ : state) {
+    off = !off;
+    block.SetActive(!off);
+    surface->BuildNavMesh();
+  }
+}
+void BM_NavFullBuild(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  Game game = StartGame(level, false, false);
+  engine::World& world = game.world();
+  for (int i = 0; i < 5; ++i) world.Step(kFrameTime);
+  auto* surface = world.FindObjectOfType<engine::NavMeshSurface>();
+  if (surface == nullptr) {
+    state.SkipWithError("no navigation surface");
+    return;
+  }
+  for (auto _ : state) {
+    engine::NavGeometry geometry;
+    engine::ColliderNavGeometry(world).CollectNavGeometry(surface->layerMask, geometry);
+    engine::NavMesh mesh;  // fresh: every tile is built
+    benchmark::DoNotOptimize(mesh.Build(geometry));
+  }
+}
+BENCHMARK(BM_NavFullBuild)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavRebuildAfterBreak)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->Unit(benchmark::kMillisecond);
+
+// The program from its start to its exit after one rendered frame in a (hidden, offscreen) window,
+// with a fresh data folder.
+void BM_ColdStartToFirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + DELVE_BENCH_PROGRAM +
+                                " --frames 1 --data-dir " + TheScratch().FreshDataDir().string() +
+                                " > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+  }
+}
+BENCHMARK(BM_ColdStartToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
