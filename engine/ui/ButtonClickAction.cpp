@@ -7,12 +7,8 @@
 namespace delve::engine {
 
 void ButtonClickAction::Awake() {
-  if (Button* button = GetComponent<Button>()) button->onClick.Subscribe(this, &ButtonClickAction::OnClick);
-}
-
-void ButtonClickAction::OnDestroy() {
   if (Button* button = GetComponent<Button>())
-    button->onClick.Unsubscribe(this, &ButtonClickAction::OnClick);
+    click_ = button->onClick.Subscribe(this, &ButtonClickAction::OnClick);
 }
 
 bool ButtonClickAction::Invoke() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 
 namespace delve::engine {
@@ -15,12 +16,13 @@ class ButtonClickAction : public Component {
   std::string method;
 
   void Awake() override;
-  void OnDestroy() override;
   // Calls `method` on every component of `target` that knows it; false when none did.
   bool Invoke();
 
  private:
   void OnClick() { Invoke(); }
+
+  Subscription click_;
 };
 
 }  // namespace delve::engine

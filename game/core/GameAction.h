@@ -1,9 +1,10 @@
 #pragma once
 // The game's event hub: components signal each other through these events without holding
-// references to one another. Subscribe appends a (component, method) handler; Unsubscribe removes
-// the most recent registration of the same pair; Raise calls a snapshot of the list in order, on
-// the caller's stack. The lists live for the whole run, across scene loads. A component that is
-// destroyed is never called again, even if it did not unsubscribe.
+// references to one another. A component subscribes at start and keeps the returned
+// engine::Subscription (usually in an engine::SubscriptionSet member), which unsubscribes it when
+// the component is destroyed. Raise calls the handlers in subscription order on the caller's
+// stack; a raiser raises only when HasSubscribers(). The lists live for the whole run, across
+// scene loads. The rules for changes made during a raise are in engine/core/Event.h.
 #include <string>
 
 #include "engine/core/Event.h"

@@ -7,11 +7,7 @@ namespace delve::game {
 
 void ParticlesOnPlayerOnBuy::Start() {
   ParticlesOnBuy = GetComponent<engine::ParticleSystem>();
-  GameAction::UpgradeBought.Subscribe(this, &ParticlesOnPlayerOnBuy::PlayParticles);
-}
-
-void ParticlesOnPlayerOnBuy::OnDestroy() {
-  GameAction::UpgradeBought.Unsubscribe(this, &ParticlesOnPlayerOnBuy::PlayParticles);
+  hub_.Add(GameAction::UpgradeBought.Subscribe(this, &ParticlesOnPlayerOnBuy::PlayParticles));
 }
 
 void ParticlesOnPlayerOnBuy::PlayParticles() {

@@ -1,6 +1,7 @@
 #pragma once
 // A burst on the player whenever any pad sells an upgrade.
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/particles/ParticleSystem.h"
 
@@ -14,7 +15,9 @@ class ParticlesOnPlayerOnBuy : public engine::Component {
   void PlayParticles();
 
   void Start() override;
-  void OnDestroy() override;
+
+ private:
+  engine::SubscriptionSet hub_;
 };
 
 }  // namespace delve::game

@@ -40,16 +40,8 @@ void LevelManager::Start() {
     if (currentLevelIndex >= 0 && static_cast<size_t>(currentLevelIndex) < LevelIndexesSprites.size())
       image->picture = LevelIndexesSprites[static_cast<size_t>(currentLevelIndex)];
   }
-  GameAction::LevelWon.Subscribe(this, &LevelManager::ShowWinPanel);
-  GameAction::LevelFailed.Subscribe(this, &LevelManager::ShowLosePanel);
-  subscribed_ = true;
-}
-
-void LevelManager::OnDestroy() {
-  if (!subscribed_) return;
-  GameAction::LevelWon.Unsubscribe(this, &LevelManager::ShowWinPanel);
-  GameAction::LevelFailed.Unsubscribe(this, &LevelManager::ShowLosePanel);
-  subscribed_ = false;
+  hub_.Add(GameAction::LevelWon.Subscribe(this, &LevelManager::ShowWinPanel));
+  hub_.Add(GameAction::LevelFailed.Subscribe(this, &LevelManager::ShowLosePanel));
 }
 
 void LevelManager::ShowWinPanel() {

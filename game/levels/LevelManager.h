@@ -4,14 +4,15 @@
 // template and shows the level number; winning or failing shows the matching panel. The panels'
 // buttons call StartNextLevel / StartTheSameLevel, which reload the game room scene; only the
 // stored level index ("current_level_index") carries over.
-#include "engine/animation/AnimationEventReceiver.h"
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/animation/AnimationEventReceiver.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/Image.h"
 
@@ -42,7 +43,6 @@ class LevelManager : public engine::Component, public engine::IAnimationEventRec
   void LevelIndexFromStore(int32_t value);
 
   void Start() override;
-  void OnDestroy() override;
 
   void ShowWinPanel();
   void ShowLosePanel();
@@ -63,7 +63,8 @@ class LevelManager : public engine::Component, public engine::IAnimationEventRec
   }
 
   engine::Ref<engine::GameObject> levelObject_;
-  bool subscribed_ = false;
+
+  engine::SubscriptionSet hub_;
 };
 
 }  // namespace delve::game

@@ -11,11 +11,12 @@ void ButtonBackToHandInvoker::InvokeBackToHand() {
 
 void ButtonBackToHandInvoker::OnEnable() {
   button_ = GetComponent<engine::Button>();
-  if (button_) button_->onClick.Subscribe(this, &ButtonBackToHandInvoker::InvokeBackToHand);
+  if (button_)
+    click_ = button_->onClick.Subscribe(this, &ButtonBackToHandInvoker::InvokeBackToHand);
 }
 
 void ButtonBackToHandInvoker::OnDisable() {
-  if (button_) button_->onClick.Unsubscribe(this, &ButtonBackToHandInvoker::InvokeBackToHand);
+  click_.Reset();
   button_.Reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/Button.h"
 
@@ -15,6 +16,7 @@ class ButtonBackToHandInvoker : public engine::Component {
 
  private:
   engine::Ref<engine::Button> button_;
+  engine::Subscription click_;
 };
 
 }  // namespace delve::game

@@ -29,19 +29,13 @@ Vec3 NormalizedOrZero(Vec3 v) {
 }  // namespace
 
 void PickAxeReflection::Start() {
-  GameAction::UpgradeBought.Subscribe(this,
-                                      &PickAxeReflection::SetReflectionCountAndDamageOnHitUpgrade);
-  GameAction::FightModeEnabled.Subscribe(this, &PickAxeReflection::SetOneReflectionFightMode);
-  GameAction::FightModeDisabled.Subscribe(this, &PickAxeReflection::SetBaseAndUpgradesReflections);
+  hub_.Add(GameAction::UpgradeBought.Subscribe(
+      this, &PickAxeReflection::SetReflectionCountAndDamageOnHitUpgrade));
+  hub_.Add(
+      GameAction::FightModeEnabled.Subscribe(this, &PickAxeReflection::SetOneReflectionFightMode));
+  hub_.Add(GameAction::FightModeDisabled.Subscribe(
+      this, &PickAxeReflection::SetBaseAndUpgradesReflections));
   SetReflectionCountAndDamageOnHitUpgrade();
-}
-
-void PickAxeReflection::OnDestroy() {
-  GameAction::UpgradeBought.Unsubscribe(
-      this, &PickAxeReflection::SetReflectionCountAndDamageOnHitUpgrade);
-  GameAction::FightModeEnabled.Unsubscribe(this, &PickAxeReflection::SetOneReflectionFightMode);
-  GameAction::FightModeDisabled.Unsubscribe(this,
-                                            &PickAxeReflection::SetBaseAndUpgradesReflections);
 }
 
 void PickAxeReflection::SetReflectionCountAndDamageOnHitUpgrade() {

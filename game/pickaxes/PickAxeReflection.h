@@ -4,6 +4,7 @@
 
 #include "engine/assets/Template.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/MathUtil.h"
 #include "game/core/DataContainerAsset.h"
@@ -36,7 +37,6 @@ class PickAxeReflection : public engine::Component, public IPickaxeDamage {
   void OnHitAction(engine::Vec3 newDirection);
 
   void Start() override;
-  void OnDestroy() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
   void OnTriggerEnter(engine::Collider& other) override;
 
@@ -44,6 +44,8 @@ class PickAxeReflection : public engine::Component, public IPickaxeDamage {
   void SetReflectionCountAndDamageOnHitUpgrade();
   void SetOneReflectionFightMode(engine::GameObject* target);
   void SetBaseAndUpgradesReflections();
+
+  engine::SubscriptionSet hub_;
 };
 
 }  // namespace delve::game

@@ -30,39 +30,27 @@ void PlayerThrowingPickaxeManager::Start() {
     ShootingPickaxeBaseLocalPosition = pickaxe->transform().localPosition();
     ShootingPickaxeBaseLocalRotation = pickaxe->transform().localRotation();
   }
-  GameAction::JoystickReleased.Subscribe(this, &PlayerThrowingPickaxeManager::Shoot);
-  GameAction::PickaxeShouldReturn.Subscribe(this, &PlayerThrowingPickaxeManager::SetBackToHand);
-  GameAction::PickaxeReflect.Subscribe(this, &PlayerThrowingPickaxeManager::ManageReflection);
-  GameAction::PlayerAnimationThrowPickaxe.Subscribe(
-      this, &PlayerThrowingPickaxeManager::AnimationShouldThrow);
+  hub_.Add(GameAction::JoystickReleased.Subscribe(this, &PlayerThrowingPickaxeManager::Shoot));
+  hub_.Add(GameAction::PickaxeShouldReturn.Subscribe(this,
+                                                     &PlayerThrowingPickaxeManager::SetBackToHand));
+  hub_.Add(
+      GameAction::PickaxeReflect.Subscribe(this, &PlayerThrowingPickaxeManager::ManageReflection));
+  hub_.Add(GameAction::PlayerAnimationThrowPickaxe.Subscribe(
+      this, &PlayerThrowingPickaxeManager::AnimationShouldThrow));
   if (engine::Collider* collider = PickaxeCollider.get()) {
     collider->isTrigger = true;
     collider->SetEnabled(false);
   }
-  GameAction::DisablePickaxeThrowing.Subscribe(this, &PlayerThrowingPickaxeManager::OnWinRoomEnter);
-  GameAction::PickaxeBackHitSomething.Subscribe(this, &PlayerThrowingPickaxeManager::AttachToHand);
-  GameAction::UpgradeBought.Subscribe(this,
-                                      &PlayerThrowingPickaxeManager::SetMovementSpeedOnUpgrade);
-  GameAction::ChangeColorOfPickaxeTrail.Subscribe(this,
-                                                  &PlayerThrowingPickaxeManager::SetColorOfTrail);
+  hub_.Add(GameAction::DisablePickaxeThrowing.Subscribe(
+      this, &PlayerThrowingPickaxeManager::OnWinRoomEnter));
+  hub_.Add(GameAction::PickaxeBackHitSomething.Subscribe(
+      this, &PlayerThrowingPickaxeManager::AttachToHand));
+  hub_.Add(GameAction::UpgradeBought.Subscribe(
+      this, &PlayerThrowingPickaxeManager::SetMovementSpeedOnUpgrade));
+  hub_.Add(GameAction::ChangeColorOfPickaxeTrail.Subscribe(
+      this, &PlayerThrowingPickaxeManager::SetColorOfTrail));
   if (ParticlesTrail) ParticlesTrail->SetActive(false);
   SetMovementSpeedOnUpgrade();
-}
-
-void PlayerThrowingPickaxeManager::OnDestroy() {
-  GameAction::JoystickReleased.Unsubscribe(this, &PlayerThrowingPickaxeManager::Shoot);
-  GameAction::PickaxeShouldReturn.Unsubscribe(this, &PlayerThrowingPickaxeManager::SetBackToHand);
-  GameAction::PickaxeReflect.Unsubscribe(this, &PlayerThrowingPickaxeManager::ManageReflection);
-  GameAction::PlayerAnimationThrowPickaxe.Unsubscribe(
-      this, &PlayerThrowingPickaxeManager::AnimationShouldThrow);
-  GameAction::DisablePickaxeThrowing.Unsubscribe(this,
-                                                 &PlayerThrowingPickaxeManager::OnWinRoomEnter);
-  GameAction::PickaxeBackHitSomething.Unsubscribe(this,
-                                                  &PlayerThrowingPickaxeManager::AttachToHand);
-  GameAction::UpgradeBought.Unsubscribe(this,
-                                        &PlayerThrowingPickaxeManager::SetMovementSpeedOnUpgrade);
-  GameAction::ChangeColorOfPickaxeTrail.Unsubscribe(
-      this, &PlayerThrowingPickaxeManager::SetColorOfTrail);
 }
 
 void PlayerThrowingPickaxeManager::Shoot(engine::Vec2 /*t*/) {

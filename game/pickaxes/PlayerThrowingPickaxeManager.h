@@ -5,6 +5,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/math/MathUtil.h"
@@ -67,7 +68,6 @@ class PlayerThrowingPickaxeManager : public engine::Component {
 
   void Start() override;
   void Update() override;
-  void OnDestroy() override;
 
  private:
   void AnimationShouldThrow();
@@ -80,6 +80,8 @@ class PlayerThrowingPickaxeManager : public engine::Component {
   void RecallTap(float dt);
   void ReturnStep(float dt);
   const DataContainerAsset& Tuning() const;
+
+  engine::SubscriptionSet hub_;
 };
 
 }  // namespace delve::game

@@ -8,16 +8,13 @@ namespace delve::game {
 void JoystickHubBridge::OnEnable() {
   joystick_ = GetComponent<engine::Joystick>();
   if (engine::Joystick* stick = joystick_.get()) {
-    stick->pressed.Subscribe(this, &JoystickHubBridge::OnPressed);
-    stick->released.Subscribe(this, &JoystickHubBridge::OnReleased);
+    hub_.Add(stick->pressed.Subscribe(this, &JoystickHubBridge::OnPressed));
+    hub_.Add(stick->released.Subscribe(this, &JoystickHubBridge::OnReleased));
   }
 }
 
 void JoystickHubBridge::OnDisable() {
-  if (engine::Joystick* stick = joystick_.get()) {
-    stick->pressed.Unsubscribe(this, &JoystickHubBridge::OnPressed);
-    stick->released.Unsubscribe(this, &JoystickHubBridge::OnReleased);
-  }
+  hub_.Clear();
   joystick_.Reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/math/MathUtil.h"
 #include "engine/ui/Joystick.h"
@@ -19,6 +20,7 @@ class JoystickHubBridge : public engine::Component {
   void OnReleased(engine::Vec2 direction);
 
   engine::Ref<engine::Joystick> joystick_;
+  engine::SubscriptionSet hub_;
 };
 
 }  // namespace delve::game

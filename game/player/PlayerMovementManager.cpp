@@ -20,28 +20,18 @@ constexpr float kRunningThreshold = 9.9999994e-11f;
 void PlayerMovementManager::Start() {
   characterController = GetComponent<engine::CharacterController>();
   animator = GetComponentInChildren<engine::Animator>();
-  GameAction::JoystickPressed.Subscribe(this, &PlayerMovementManager::SetManageRotationByJoystickOn);
-  GameAction::JoystickReleased.Subscribe(this,
-                                         &PlayerMovementManager::SetManageRotationByJoystickOff);
-  GameAction::TelportPlayerWhenFaded.Subscribe(this, &PlayerMovementManager::MovePlayerToPosition);
-  GameAction::LevelFailed.Subscribe(this, &PlayerMovementManager::SetDieAnim);
-  GameAction::UpgradeBought.Subscribe(this, &PlayerMovementManager::SetMovementSpeedOnUpgrade);
-  GameAction::FightModeEnabled.Subscribe(this, &PlayerMovementManager::EnableFightMode);
-  GameAction::FightModeDisabled.Subscribe(this, &PlayerMovementManager::DisableFightMode);
+  hub_.Add(GameAction::JoystickPressed.Subscribe(
+      this, &PlayerMovementManager::SetManageRotationByJoystickOn));
+  hub_.Add(GameAction::JoystickReleased.Subscribe(
+      this, &PlayerMovementManager::SetManageRotationByJoystickOff));
+  hub_.Add(GameAction::TelportPlayerWhenFaded.Subscribe(
+      this, &PlayerMovementManager::MovePlayerToPosition));
+  hub_.Add(GameAction::LevelFailed.Subscribe(this, &PlayerMovementManager::SetDieAnim));
+  hub_.Add(
+      GameAction::UpgradeBought.Subscribe(this, &PlayerMovementManager::SetMovementSpeedOnUpgrade));
+  hub_.Add(GameAction::FightModeEnabled.Subscribe(this, &PlayerMovementManager::EnableFightMode));
+  hub_.Add(GameAction::FightModeDisabled.Subscribe(this, &PlayerMovementManager::DisableFightMode));
   SetMovementSpeedOnUpgrade();
-}
-
-void PlayerMovementManager::OnDestroy() {
-  GameAction::JoystickPressed.Unsubscribe(this,
-                                          &PlayerMovementManager::SetManageRotationByJoystickOn);
-  GameAction::JoystickReleased.Unsubscribe(this,
-                                           &PlayerMovementManager::SetManageRotationByJoystickOff);
-  GameAction::TelportPlayerWhenFaded.Unsubscribe(this,
-                                                 &PlayerMovementManager::MovePlayerToPosition);
-  GameAction::LevelFailed.Unsubscribe(this, &PlayerMovementManager::SetDieAnim);
-  GameAction::UpgradeBought.Unsubscribe(this, &PlayerMovementManager::SetMovementSpeedOnUpgrade);
-  GameAction::FightModeEnabled.Unsubscribe(this, &PlayerMovementManager::EnableFightMode);
-  GameAction::FightModeDisabled.Unsubscribe(this, &PlayerMovementManager::DisableFightMode);
 }
 
 void PlayerMovementManager::SetMovementSpeedOnUpgrade() {

@@ -4,6 +4,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/math/MathUtil.h"
@@ -47,13 +48,14 @@ class PlayerMovementManager : public engine::Component, public IInputListener {
 
   void Start() override;
   void Update() override;
-  void OnDestroy() override;
 
  private:
   void ManageMoving(float dt);
   void ManageRotating(float dt);
   void ManageRotatingToTrackedEnemy(float dt);
   void ManageAnimation();
+
+  engine::SubscriptionSet hub_;
 };
 
 }  // namespace delve::game

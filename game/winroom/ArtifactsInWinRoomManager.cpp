@@ -12,13 +12,8 @@ void ArtifactsInWinRoomManager::Start() {
     artifacts.emplace_back(&artifact);
     if (store.GetInt(artifact.tag(), 0) == 0) artifact.SetActive(false);
   }
-  GameAction::ArtifactUnlocked.Subscribe(this,
-                                         &ArtifactsInWinRoomManager::ActivateUnlockedArtifacts);
-}
-
-void ArtifactsInWinRoomManager::OnDestroy() {
-  GameAction::ArtifactUnlocked.Unsubscribe(this,
-                                           &ArtifactsInWinRoomManager::ActivateUnlockedArtifacts);
+  hub_.Add(GameAction::ArtifactUnlocked.Subscribe(
+      this, &ArtifactsInWinRoomManager::ActivateUnlockedArtifacts));
 }
 
 void ArtifactsInWinRoomManager::ActivateUnlockedArtifacts() {

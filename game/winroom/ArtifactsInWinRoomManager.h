@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 
@@ -18,7 +19,9 @@ class ArtifactsInWinRoomManager : public engine::Component {
   void ActivateUnlockedArtifacts();
 
   void Start() override;
-  void OnDestroy() override;
+
+ private:
+  engine::SubscriptionSet hub_;
 };
 
 }  // namespace delve::game

@@ -6,11 +6,7 @@ namespace delve::game {
 
 void FadingMaskManager::Start() {
   animation = GetComponent<engine::Animation>();
-  GameAction::DoFade.Subscribe(this, &FadingMaskManager::DoFading);
-}
-
-void FadingMaskManager::OnDestroy() {
-  GameAction::DoFade.Unsubscribe(this, &FadingMaskManager::DoFading);
+  hub_.Add(GameAction::DoFade.Subscribe(this, &FadingMaskManager::DoFading));
 }
 
 void FadingMaskManager::DoFading() {

@@ -3,6 +3,7 @@
 // teleport at the fully faded moment (FadingAnimationEvents, on the same object).
 #include "engine/animation/Animation.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 
 namespace delve::game {
@@ -15,7 +16,9 @@ class FadingMaskManager : public engine::Component {
   void DoFading();
 
   void Start() override;
-  void OnDestroy() override;
+
+ private:
+  engine::SubscriptionSet hub_;
 };
 
 }  // namespace delve::game

@@ -36,9 +36,10 @@ struct JoystickTest : ::testing::Test, testing::UiFixture {
     stick.handleRange = 100;
     stick.deadZone = 0.2f;
     listener.stick = &stick;
-    stick.pressed.Subscribe(&listener, &StickListener::OnPressed);
-    stick.released.Subscribe(&listener, &StickListener::OnReleased);
+    subscriptions.Add(stick.pressed.Subscribe(&listener, &StickListener::OnPressed));
+    subscriptions.Add(stick.released.Subscribe(&listener, &StickListener::OnReleased));
   }
+  SubscriptionSet subscriptions;  // last: dropped before the members it reads
 };
 
 TEST_F(JoystickTest, PressedComesBeforeTheFirstDragAndReleaseCarriesTheLastDirection) {

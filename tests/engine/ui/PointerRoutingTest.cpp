@@ -72,9 +72,9 @@ TEST_F(RoutingTest, ButtonClicksOnlyWhenReleasedOverIt) {
   o.AddComponent<Image>();
   auto& button = o.AddComponent<Button>();
   int clicks = 0, downs = 0, ups = 0;
-  button.onClick.Subscribe([&] { ++clicks; });
-  button.pointerDown.Subscribe([&] { ++downs; });
-  button.pointerUp.Subscribe([&] { ++ups; });
+  const engine::Subscription onClick = button.onClick.Subscribe([&] { ++clicks; });
+  const engine::Subscription onPointerDown = button.pointerDown.Subscribe([&] { ++downs; });
+  const engine::Subscription onPointerUp = button.pointerUp.Subscribe([&] { ++ups; });
 
   Tap(1, TouchAction::kDown, {50, 50});
   EXPECT_TRUE(button.pressed());

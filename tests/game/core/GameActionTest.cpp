@@ -11,16 +11,17 @@ namespace {
 
 using engine::World;
 
-// A subscriber with the hub pairing every component keeps: subscribe at start, unsubscribe when
-// destroyed.
+// A subscriber as every component is: it subscribes at start and its subscriptions end with it.
 class ReleaseListener : public engine::Component {
  public:
   std::vector<Vec2>* received = nullptr;
-  void Start() override { GameAction::JoystickReleased.Subscribe(this, &ReleaseListener::OnReleased); }
-  void OnDestroy() override {
-    GameAction::JoystickReleased.Unsubscribe(this, &ReleaseListener::OnReleased);
+  void Start() override {
+    hub_.Add(GameAction::JoystickReleased.Subscribe(this, &ReleaseListener::OnReleased));
   }
   void OnReleased(Vec2 v) { received->push_back(v); }
+
+ private:
+  engine::SubscriptionSet hub_;
 };
 
 class GameActionTest : public testing::Test {

@@ -40,7 +40,7 @@ class Pad : public testing_support::EconomyTest {
         {Kind::PICKAXE_DURABILITY, 100, 0.5f, 1.0f},
         {Kind::PICKAXE_MOVEMENT_SPEED, 50, 1.5f, 1.0f},
     };
-    GameAction::UpgradeBought.Subscribe([this] { ++bought; });
+    subscriptions.Add(GameAction::UpgradeBought.Subscribe([this] { ++bought; }));
   }
 
   PlayerUpgradeIndicator& MakePad(Kind kind, Vec3 position = {0, 0, 0}) {
@@ -80,6 +80,7 @@ class Pad : public testing_support::EconomyTest {
 
   std::shared_ptr<engine::Template> gemCopy;
   int bought = 0;
+  engine::SubscriptionSet subscriptions;  // last: dropped before the members it reads
 };
 
 TEST_F(Pad, LabelsShowTheRoundedPriceOfTheNextLevel) {

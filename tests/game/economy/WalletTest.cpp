@@ -118,7 +118,8 @@ TEST_F(Wallet, ArtifactsAreStoredAnnouncedAndBurstAtAFixedHeight) {
                                {{"name", "ArtifactBurst"}, {"rotation", {0, 90, 0}}}, nullptr);
   wallet->ArtifactsParticles = std::shared_ptr<const engine::Template>(&burst, [](auto*) {});
   int unlocked = 0;
-  GameAction::ArtifactUnlocked.Subscribe([&] { ++unlocked; });
+  const engine::Subscription onArtifactUnlocked =
+      GameAction::ArtifactUnlocked.Subscribe([&] { ++unlocked; });
   Frames(1);
 
   GameObject& artifact = MakeArtifact({3, 5, -2}, "Artifact_Crown");

@@ -47,10 +47,10 @@ struct ReflectionTest : testing::Test {
     reflection = &pickaxe.AddComponent<PickAxeReflection>();
     reflection->dataContainerAsset = tuning;
     reflection->LayersThatReflects = kReflecting;
-    GameAction::PickaxeReflect.Subscribe(
-        [this](std::string tag, Vec3 d) { reflects.emplace_back(std::move(tag), d); });
-    GameAction::PickaxeShouldReturn.Subscribe([this] { ++returns; });
-    GameAction::PickaxeBackHitSomething.Subscribe([this] { ++backHits; });
+    subscriptions.Add(GameAction::PickaxeReflect.Subscribe(
+        [this](std::string tag, Vec3 d) { reflects.emplace_back(std::move(tag), d); }));
+    subscriptions.Add(GameAction::PickaxeShouldReturn.Subscribe([this] { ++returns; }));
+    subscriptions.Add(GameAction::PickaxeBackHitSomething.Subscribe([this] { ++backHits; }));
     world.Step(1.0f / 60);
   }
   void TearDown() override { GameAction::ClearAll(); }
@@ -61,6 +61,7 @@ struct ReflectionTest : testing::Test {
     c.contacts.push_back({point, normal, -0.01f});
     reflection->OnCollisionEnter(c);
   }
+  engine::SubscriptionSet subscriptions;  // last: dropped before the members it reads
 };
 
 TEST_F(ReflectionTest, BouncesMirrorTheDirectionInTheHorizontalPlane) {

@@ -118,7 +118,8 @@ TEST_F(PlayerContentTest, TheThrowClipReleasesThePickaxeLowAndItBouncesOffAWall)
   wall.transform().SetPosition({0, 1, 6});
   wall.AddComponent<engine::BoxCollider>().size = {12, 2, 0.5f};
   int bounces = 0;
-  GameAction::PickaxeReflect.Subscribe([&](const std::string&, Vec3) { ++bounces; });
+  const engine::Subscription onPickaxeReflect =
+      GameAction::PickaxeReflect.Subscribe([&](const std::string&, Vec3) { ++bounces; });
   world.Step(kDt);
 
   GameAction::JoystickReleased.Raise({0, 1});  // let go pointing up the screen

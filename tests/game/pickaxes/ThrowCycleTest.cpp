@@ -300,8 +300,8 @@ TEST_F(ThrowTest, APickaxeFlownIntoAWallBouncesBackAndIsCaught) {
   wall.transform().SetPosition({0, 1, 3});
   wall.AddComponent<engine::BoxCollider>().size = {10, 2, 0.5f};
   std::vector<Vec3> bounces;
-  GameAction::PickaxeReflect.Subscribe(
-      [&](const std::string& tag, Vec3 d) {
+  const engine::Subscription onPickaxeReflect =
+      GameAction::PickaxeReflect.Subscribe([&](const std::string& tag, Vec3 d) {
         if (tag == "Pickaxe") bounces.push_back(d);
       });
   world.Step(kDt);

@@ -41,10 +41,10 @@ struct TouchInputTest : testing::Test {
     GameAction::ClearAll();
     input.SetScreenSize({1080, 1920});
     canvas.AddComponent<engine::Canvas>();
-    GameAction::JoystickPressed.Subscribe([this] { hub.push_back("pressed"); });
-    GameAction::JoystickReleased.Subscribe([this](Vec2 v) {
+    subscriptions.Add(GameAction::JoystickPressed.Subscribe([this] { hub.push_back("pressed"); }));
+    subscriptions.Add(GameAction::JoystickReleased.Subscribe([this](Vec2 v) {
       hub.push_back("released " + std::to_string(v.x) + " " + std::to_string(v.y));
-    });
+    }));
   }
   void TearDown() override { GameAction::ClearAll(); }
 
@@ -66,6 +66,7 @@ struct TouchInputTest : testing::Test {
     input.InjectTouch(1, action, at);
     world.Step(kDt);
   }
+  engine::SubscriptionSet subscriptions;  // last: dropped before the members it reads
 };
 
 TEST_F(TouchInputTest, ATapRaisesPressedThenReleasedAndTheStickFeedsZeroAfter) {
@@ -129,8 +130,10 @@ TEST_F(TouchInputTest, TheShootButtonOnlyAnnouncesItsTouches) {
   button.AddComponent<engine::Image>();
   button.AddComponent<ShootButtonController>();
   std::vector<std::string> shots;
-  GameAction::ShootingButtonPressed.Subscribe([&] { shots.push_back("down"); });
-  GameAction::ShootingButtonReleased.Subscribe([&] { shots.push_back("up"); });
+  const engine::Subscription onShootingButtonPressed =
+      GameAction::ShootingButtonPressed.Subscribe([&] { shots.push_back("down"); });
+  const engine::Subscription onShootingButtonReleased =
+      GameAction::ShootingButtonReleased.Subscribe([&] { shots.push_back("up"); });
   Touch(TouchAction::kDown, {900, 1600});
   Touch(TouchAction::kUp, {900, 1600});
   EXPECT_EQ(shots, (std::vector<std::string>{"down", "up"}));

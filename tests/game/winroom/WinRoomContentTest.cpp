@@ -139,7 +139,7 @@ TEST_F(WinRoomContent, TheWinRoomFitsTheTeleportAndShowsItsArtifactsByTag) {
 
   // The player lands on the spot and walks forward into the entrance.
   int wins = 0;
-  GameAction::LevelWon.Subscribe([&] { ++wins; });
+  const engine::Subscription onLevelWon = GameAction::LevelWon.Subscribe([&] { ++wins; });
   engine::GameObject& player = PlayerBody(defaults.WinRoomPositionOfPlayer + Vec3(0, 0.5f, 0));
   Frames(2);
   EXPECT_EQ(wins, 0);
@@ -161,11 +161,13 @@ TEST_F(WinRoomContent, TheFadeOverlayTeleportsAtItsFirstFullyBlackFrame) {
 
   std::vector<std::string> raised;
   Vec3 target(0);
-  GameAction::TelportPlayerWhenFaded.Subscribe([&](Vec3 p) {
-    raised.push_back("teleport");
-    target = p;
-  });
-  GameAction::DisablePickaxeThrowing.Subscribe([&] { raised.push_back("disable"); });
+  const engine::Subscription onTelportPlayerWhenFaded =
+      GameAction::TelportPlayerWhenFaded.Subscribe([&](Vec3 p) {
+        raised.push_back("teleport");
+        target = p;
+      });
+  const engine::Subscription onDisablePickaxeThrowing =
+      GameAction::DisablePickaxeThrowing.Subscribe([&] { raised.push_back("disable"); });
   Frames(30);
   EXPECT_FLOAT_EQ(group->alpha, 0.0f);  // clear until the door asks
   EXPECT_TRUE(raised.empty());
@@ -207,7 +209,7 @@ TEST_F(WinRoomContent, DoorsSlideOpenForThePlayerAndTheDoorToWinAsksForTheFade) 
   EXPECT_EQ(touch->PlayerLayerMask, kPlayerMask);
   EXPECT_LT(touch->transform().position().z, 10.0f);  // in front of the door, on the -Z side
   int fades = 0;
-  GameAction::DoFade.Subscribe([&] { ++fades; });
+  const engine::Subscription onDoFade = GameAction::DoFade.Subscribe([&] { ++fades; });
 
   engine::GameObject* panel = door.FindChild("Panel");
   const float shut = panel->transform().position().x;

@@ -33,11 +33,12 @@ class WinRoomTriggers : public testing::WinRoomTest {
  protected:
   void SetUp() override {
     WinRoomTest::SetUp();
-    GameAction::DoFade.Subscribe([this] { ++fades; });
-    GameAction::LevelWon.Subscribe([this] { ++wins; });
+    subscriptions.Add(GameAction::DoFade.Subscribe([this] { ++fades; }));
+    subscriptions.Add(GameAction::LevelWon.Subscribe([this] { ++wins; }));
   }
   int fades = 0;
   int wins = 0;
+  engine::SubscriptionSet subscriptions;  // last: dropped before the members it reads
 };
 
 TEST_F(WinRoomTriggers, DoorToWinAndEntranceAnswerOnlyToThePlayerAndEveryTouch) {
@@ -182,14 +183,14 @@ class WinRoomFade : public testing::WinRoomTest {
     bounds = &world.CreateObject("Camera").AddComponent<CameraXZMaxPosition>();
     bounds->SetXAndZ(Vec2(-10, 10), Vec2(-10, 10));
 #endif
-    GameAction::TelportPlayerWhenFaded.Subscribe([this](Vec3 p) {
+    subscriptions.Add(GameAction::TelportPlayerWhenFaded.Subscribe([this](Vec3 p) {
       log.push_back("teleport " + Where(p) + Camera());
       teleportFrame = world.time().frameCount;
-    });
-    GameAction::DisablePickaxeThrowing.Subscribe([this] {
+    }));
+    subscriptions.Add(GameAction::DisablePickaxeThrowing.Subscribe([this] {
       log.push_back("disable" + Camera());
       disableFrame = world.time().frameCount;
-    });
+    }));
     Frames(1);
   }
   static std::string Where(Vec3 p) {
@@ -212,6 +213,7 @@ class WinRoomFade : public testing::WinRoomTest {
   std::vector<std::string> log;
   int64_t teleportFrame = -1;
   int64_t disableFrame = -2;
+  engine::SubscriptionSet subscriptions;  // last: dropped before the members it reads
 };
 
 TEST_F(WinRoomFade, DoFadePlaysTheClipWhoseEventTeleportsBeforeThrowingAndCameraChange) {
