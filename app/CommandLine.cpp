@@ -45,6 +45,8 @@ options:
   --screenshot PNG   write the last frame as a PNG (works headless too)
   --report FILE      write a JSON summary of the end state (frames, objects by tag and
                      component type, the player's position, the saved progress)
+  --dev              developer shortcuts in the top bar (its far left adds 500 gems, its far
+                     right fails the level)
 )";
 }
 
@@ -88,6 +90,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       options.screenshot = value(a);
     } else if (a == "--report") {
       options.report = value(a);
+    } else if (a == "--dev") {
+      options.developer = true;
     } else if ((options.mode == Options::Mode::kPrefs || options.mode == Options::Mode::kCheckLevel) &&
                a.rfind("--", 0) != 0) {  // values such as "-3" are positional too
       options.commandArgs.push_back(a);

@@ -20,6 +20,7 @@ struct Options {
   std::optional<std::string> recordFile;
   std::optional<std::string> screenshot;
   std::optional<std::string> report;
+  bool developer = false;
   std::vector<std::string> commandArgs;  // after "prefs" or "check-level"
 };
 

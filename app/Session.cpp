@@ -84,6 +84,7 @@ Session::Session(const Options& options) : options_(options) {
   engine::WorldOptions worldOptions;
   worldOptions.seed = options.seed;
   worldOptions.headless = headless;
+  worldOptions.developer = options.developer;
   world_ = std::make_unique<engine::World>(worldOptions);
   world_->Get<engine::SceneManager>().SetAssets(assets_.get());
   ApplyProjectSettings(*world_, *assets_);

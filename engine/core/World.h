@@ -34,6 +34,8 @@ struct WorldOptions {
   float fixedDeltaTime = 0.02f;
   bool headless = true;
   int maxFixedStepsPerFrame = 8;
+  // Started with developer shortcuts on (the program's --dev).
+  bool developer = false;
 };
 
 class World {

@@ -25,6 +25,7 @@ void MineralManager::Start() {
       levelParameters = grandparent->gameObject().GetComponent<LevelParameters>();
   }
   meshRenderer = GetComponent<engine::MeshRenderer>();
+  ownScale_ = transform().localScale();
   SetMaterialColor(false);
   PrepareGemsForSpawn();
 }
@@ -67,14 +68,21 @@ void MineralManager::OnHitAction(Vec3 /*contactPoint*/, int32_t hitValue) {
   HitCount = engine::SaturateToInt32(static_cast<int64_t>(HitCount) + hitValue);
   if (HitCount != HitCountBeforeDestroy) {
     SetMaterialColor(true);
-    world()
-        .Get<engine::TweenSystem>()
-        .Scale(transform(), Vec3(Animation_RelativeScale), Animation_Duration)
-        ->SetRelative()
-        .SetLoops(2, engine::LoopType::kYoyo);
+    Shake();
     if (HitCount < HitCountBeforeDestroy) return;
   }
   Break(std::nullopt);
+}
+
+void MineralManager::Shake() {
+  // A shake started over a running one would take the swollen scale as its rest: restart from
+  // the block's own scale instead, so it always comes back to it.
+  if (shake_) shake_->Kill();
+  transform().SetLocalScale(ownScale_);
+  shake_ = world()
+               .Get<engine::TweenSystem>()
+               .Scale(transform(), Vec3(Animation_RelativeScale), Animation_Duration);
+  shake_->SetRelative().SetLoops(2, engine::LoopType::kYoyo);
 }
 
 void MineralManager::DestroyWithDelay(float delay) { Break(delay); }

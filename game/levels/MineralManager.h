@@ -15,6 +15,7 @@
 #include "engine/math/MathUtil.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/tween/Tween.h"
 #include "game/core/DataContainerAsset.h"
 #include "game/levels/MaterialDurability.h"
 
@@ -83,9 +84,12 @@ class MineralManager : public engine::Component {
   // after the delay.
   void Break(std::optional<float> rebuildDelay);
   void TintBreakEffect(engine::GameObject& effect, int32_t remaining) const;
+  void Shake();
   const DataContainerAsset& Tuning() const;
 
   bool broken_ = false;
+  engine::Vec3 ownScale_{1, 1, 1};
+  std::shared_ptr<engine::Tween> shake_;
 };
 
 }  // namespace delve::game

@@ -15,6 +15,8 @@ using engine::Vec3;
 namespace {
 constexpr float kRadToNegDeg = -57.29578f;
 constexpr float kRunningThreshold = 9.9999994e-11f;
+
+bool HasDirection(Vec2 v) { return v.x * v.x + v.y * v.y >= kRunningThreshold; }
 }  // namespace
 
 void PlayerMovementManager::Start() {
@@ -47,7 +49,9 @@ void PlayerMovementManager::SetMovementSpeedOnUpgrade() {
 void PlayerMovementManager::SetManageRotationByJoystickOn() { ShouldManageRotationByJoystick = true; }
 
 void PlayerMovementManager::SetManageRotationByJoystickOff(Vec2 releasedInput) {
-  lastJoystickInput = releasedInput;
+  // A tap releases a zero direction: the miner keeps the way it faces instead of turning to the
+  // offset's angle.
+  if (HasDirection(releasedInput)) lastJoystickInput = releasedInput;
   ShouldManageRotationByJoystick = false;
 }
 
@@ -97,7 +101,9 @@ void PlayerMovementManager::ManageMoving(float dt) {
 void PlayerMovementManager::ManageRotating(float dt) {
   engine::GameObject* model = modelTransform.get();
   if (model == nullptr) return;
-  const Vec2 v = ShouldManageRotationByJoystick ? input : lastJoystickInput;
+  if (ShouldManageRotationByJoystick && HasDirection(input)) lastJoystickInput = input;
+  const Vec2 v = lastJoystickInput;
+  if (!HasDirection(v)) return;  // never steered yet: keep the facing the miner was placed with
   const float yaw = rotationOffset + std::atan2(v.y, v.x) * kRadToNegDeg;
   engine::Transform& t = model->transform();
   const Vec3 euler = t.eulerAngles();

@@ -52,7 +52,7 @@ class E2e : public testing::Test {
               int seed) {
     static int runs = 0;
     const fs::path report = dir_ / ("report-" + std::to_string(++runs) + ".json");
-    std::string args = "--headless --assets " + std::string(DELVE_ASSETS_DIR) + " --data-dir " +
+    std::string args = "--headless --dev --assets " + std::string(DELVE_ASSETS_DIR) + " --data-dir " +
                        data.string() + " --seed " + std::to_string(seed) + " " + playTime +
                        " --report " + report.string();
     if (!script.empty()) args += " --input " + std::string(DELVE_E2E_SCRIPTS) + "/" + script;

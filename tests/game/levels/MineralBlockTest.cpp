@@ -88,7 +88,8 @@ TEST_F(MineralBlockTest, ExactFinalHitBreaksWithoutRecolourOvershootRecoloursAnd
   over.OnHitAction({}, 5);  // 7 of 3
   EXPECT_TRUE(over.broken());
   EXPECT_EQ(Shown(over), 1) << "an overshoot recolours to row 1";
-  EXPECT_EQ(world.Get<engine::TweenSystem>().ActiveCount(), shakesBefore + 2);
+  // The overshoot's shake takes over from the running one instead of stacking on it.
+  EXPECT_EQ(world.Get<engine::TweenSystem>().ActiveCount(), shakesBefore + 1);
   // A second contact in the same frame changes nothing.
   over.OnHitAction({}, 1);
   EXPECT_EQ(over.HitCount, 7);
@@ -107,6 +108,31 @@ TEST_F(MineralBlockTest, ZeroHitKeepsColourButShakesAndScaleReturns) {
   EXPECT_GT(block.transform().localScale().x, 1.0f);
   Step(30);
   EXPECT_NEAR(block.transform().localScale().x, 1.0f, 1e-4f);
+}
+
+TEST_F(MineralBlockTest, OverlappingShakesComeBackToTheBlocksOwnScale) {
+  MakeLevel();
+  const struct {
+    int hits, framesApart;
+  } cases[] = {{2, 3}, {4, 6}, {3, 1}};
+  for (const auto& c : cases) {
+    MineralManager& block = AddBlock(50);
+    block.transform().SetLocalScale(Vec3(1.5f));
+    Step();
+    float largest = 0.0f;
+    for (int i = 0; i < c.hits; ++i) {
+      block.OnHitAction({}, 1);
+      for (int f = 0; f < c.framesApart; ++f) {
+        Step();
+        largest = std::max(largest, block.transform().localScale().x);
+      }
+    }
+    Step(30);
+    EXPECT_NEAR(block.transform().localScale().x, 1.5f, 1e-4f)
+        << c.hits << " hits " << c.framesApart << " frames apart";
+    EXPECT_LE(largest, 1.5f + block.Animation_RelativeScale + 1e-4f);
+    world.DestroyImmediate(block.gameObject());
+  }
 }
 
 TEST_F(MineralBlockTest, GemsArePreparedInactiveAroundTheCircleAndLaunchedOnBreak) {

@@ -104,6 +104,31 @@ TEST_F(MovementTest, ReleasedStickKeepsTheModelFacingItAndStopsTheMiner) {
   EXPECT_EQ(root.transform().position(), at);
 }
 
+TEST_F(MovementTest, ATapKeepsTheFacingInsteadOfTurningToTheOffset) {
+  movement->rotationOffset = 90;
+  const float placed = ModelYaw();
+  // A tap before any steering keeps the facing the miner was placed with.
+  GameAction::JoystickPressed.Raise();
+  world.Step(kDt);
+  GameAction::JoystickReleased.Raise({0, 0});
+  world.Step(kDt);
+  EXPECT_NEAR(ModelYaw(), placed, 0.05f);
+
+  GameAction::JoystickPressed.Raise();
+  movement->SetInput({0, -1});  // 180
+  world.Step(kDt);
+  // The finger comes back to the centre before letting go: still 180, then a tap: still 180.
+  movement->SetInput({0, 0});
+  world.Step(kDt);
+  GameAction::JoystickReleased.Raise({0, 0});
+  world.Step(kDt);
+  GameAction::JoystickPressed.Raise();
+  world.Step(kDt);
+  GameAction::JoystickReleased.Raise({0, 0});
+  world.Step(kDt);
+  EXPECT_NEAR(ModelYaw(), 180, 0.05f);
+}
+
 TEST_F(MovementTest, HalfAStickIsHalfTheSpeed) {
   EXPECT_FLOAT_EQ(movement->MovementSpeed, 5);
   EXPECT_NEAR(Run({1, 0}, 60), 5.0f, 1e-3f);
