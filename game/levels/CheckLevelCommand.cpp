@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "game/levels/LevelMap.h"
 #include "game/levels/LevelMapSource.h"
@@ -37,9 +38,12 @@ int CheckLevelCommand(const std::vector<std::string>& files, std::ostream& out, 
   int result = 0;
   for (const std::string& file : files) {
     try {
-      const LevelMap level = LevelMap::Load(file);
       const std::filesystem::path root = FindAssetsRoot(file);
-      if (!root.empty()) LevelMapSource::CheckAssetPaths(level, root);
+      if (root.empty())
+        throw engine::AssetError(file + ": no assets folder (one with project.json) holds the map");
+      const engine::AssetDatabase assets(root);
+      const LevelMap level = LevelMap::Load(file, LevelPieces::Load(assets));
+      LevelMapSource::CheckAssetPaths(level, root);
       int lo = level.blocks.front().durability, hi = lo;
       for (const LevelMap::Block& b : level.blocks) {
         lo = std::min(lo, b.durability);

@@ -9,20 +9,13 @@
 
 #include "engine/assets/AssetError.h"
 #include "engine/tiled/TiledMapReader.h"
+#include "game/levels/LevelPieces.h"
 
 namespace delve::game {
 namespace {
 
 constexpr int kMaxSide = 256;
 constexpr int kMaxDurabilityStep = 5;
-
-const char* const kDefaultGems[] = {"templates/mine/gem_emerald.json", "templates/mine/gem_ruby.json",
-                                    "templates/mine/gem_sapphire.json", "templates/mine/gem_amber.json"};
-const char* const kDefaultRows[] = {
-    "templates/mine/materials/block_1.json", "templates/mine/materials/block_2.json",
-    "templates/mine/materials/block_3.json", "templates/mine/materials/block_4.json",
-    "templates/mine/materials/block_5.json"};
-const char* const kMarkerKinds[] = {"pad", "pickup", "artifact", "door"};
 
 [[noreturn]] void Fail(const std::string& file, const std::string& where, const std::string& what) {
   throw engine::AssetError(file + ": " + (where.empty() ? "" : where + ": ") + what);
@@ -166,22 +159,6 @@ void ReadSettings(const engine::TiledMap& map, LevelMap& level) {
     Fail(map.file, "map property 'CountOfMonstersOnLevel'", "asks for monsters but EnemiesTemplates is empty");
 }
 
-struct Choice {
-  const char* value;
-  const char* templatePath;
-};
-
-constexpr Choice kPadKinds[] = {
-    {"durability", "templates/economy/upgrade_pad_durability.json"},
-    {"penetration", "templates/economy/upgrade_pad_penetration.json"},
-    {"pickaxe_speed", "templates/economy/upgrade_pad_pickaxe_speed.json"},
-    {"player_speed", "templates/economy/upgrade_pad_player_speed.json"}};
-constexpr Choice kArtifacts[] = {{"crown", "levels/pickups/artifact_crown.json"},
-                                 {"goblet", "levels/pickups/artifact_goblet.json"},
-                                 {"crystal", "levels/pickups/artifact_crystal.json"}};
-constexpr Choice kDoorKinds[] = {{"win", "templates/winroom/door_to_win.json"},
-                                 {"plain", "templates/winroom/door.json"}};
-
 struct Facing {
   const char* name;
   float yaw;  // turns the door's front (-Z, toward the bottom of the map) to face this way
@@ -190,177 +167,183 @@ struct Facing {
 constexpr Facing kFacings[] = {
     {"down", 0.0f, 0, 1}, {"up", 180.0f, 0, -1}, {"left", 90.0f, -1, 0}, {"right", -90.0f, 1, 0}};
 
-std::string ChoiceNames(const Choice* begin, const Choice* end) {
+std::string ChoiceNames(const std::vector<LevelPieces::Choice>& choices) {
   std::string out;
-  for (const Choice* c = begin; c != end; ++c)
-    out += std::string(c == begin ? "" : c + 1 == end ? " or " : ", ") + c->value;
+  for (size_t i = 0; i < choices.size(); ++i)
+    out += std::string(i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i].kind;
   return out;
 }
 
 std::string AKind(const std::string& kind) { return (kind == "artifact" ? "an " : "a ") + kind; }
 
-// The string property `name` of a marker, which must be one of `choices`.
-template <size_t N>
-const Choice& ChooseBy(const engine::TiledMap& map, const LevelMap::Marker& m, const char* name,
-                       const Choice (&choices)[N]) {
-  const std::string expected = ChoiceNames(std::begin(choices), std::end(choices));
-  const engine::TiledProperty* p = m.properties.Find(name);
-  if (p == nullptr)
-    Fail(map.file, m.label,
-         AKind(m.kind) + " needs a string property '" + name + "' (" + expected + ")");
-  if (p->type != "string" || !p->value.is_string())
-    Fail(map.file, m.label,
-         "property '" + std::string(name) + "' must be a string, is a " + p->type);
-  const std::string value = p->value.get<std::string>();
-  for (const Choice& c : choices)
-    if (value == c.value) return c;
-  Fail(map.file, m.label,
-       "property '" + std::string(name) + "' is '" + value + "', expected " + expected);
-}
+// What the object-building steps share: the map, the level so far, what stands on each cell
+// (row-major) and the walls a door takes the place of.
+struct Build {
+  const engine::TiledMap& map;
+  const LevelPieces& pieces;
+  LevelMap& level;
+  std::vector<TileInfo> solid;
+  std::vector<bool> replaced;
 
-void RefuseOtherProperties(const engine::TiledMap& map, const LevelMap::Marker& m,
-                           std::initializer_list<const char*> known) {
-  for (const engine::TiledProperty& p : m.properties.items) {
-    if (std::find_if(known.begin(), known.end(), [&](const char* k) { return p.name == k; }) !=
-        known.end())
-      continue;
-    std::string names;
-    for (const char* k : known) names += std::string(names.empty() ? "" : " or ") + "'" + k + "'";
-    Fail(map.file, m.label,
-         "unknown property '" + p.name + "' of " + AKind(m.kind) + " (expected " + names + ")");
+  size_t Index(int column, int row) const {
+    return static_cast<size_t>(row) * static_cast<size_t>(level.width) +
+           static_cast<size_t>(column);
   }
-}
-
-// Fills in what each marker builds, checks where it stands, and takes out the walls a door
-// replaces. `solid` holds what stands on each cell (row-major).
-void ResolveMarkers(const engine::TiledMap& map, LevelMap& level,
-                    const std::vector<TileInfo>& solid) {
-  const auto at = [&](int column, int row) -> const TileInfo& {
-    return solid[static_cast<size_t>(row) * static_cast<size_t>(level.width) +
-                 static_cast<size_t>(column)];
-  };
-  const auto cellName = [](int column, int row) {
+  const TileInfo& At(int column, int row) const { return solid[Index(column, row)]; }
+  static std::string CellName(int column, int row) {
     return "column " + std::to_string(column) + ", row " + std::to_string(row);
-  };
+  }
   // Map coordinates in tiles of a world position (see CellCentre).
-  const auto tileX = [&](engine::Vec3 p) { return p.x + static_cast<float>(level.width) * 0.5f; };
-  const auto tileY = [&](engine::Vec3 p) { return static_cast<float>(level.height) * 0.5f - p.z; };
-  const auto cellOf = [&](engine::Vec3 p) {
-    return std::pair{std::min(static_cast<int>(tileX(p)), level.width - 1),
-                     std::min(static_cast<int>(tileY(p)), level.height - 1)};
-  };
-  const auto requireOpen = [&](const LevelMap::Marker& m) {
-    const auto [column, row] = cellOf(m.position);
-    const TileInfo& t = at(column, row);
+  float TileX(engine::Vec3 p) const { return p.x + static_cast<float>(level.width) * 0.5f; }
+  float TileY(engine::Vec3 p) const { return static_cast<float>(level.height) * 0.5f - p.z; }
+  std::pair<int, int> CellOf(engine::Vec3 p) const {
+    return {std::min(static_cast<int>(TileX(p)), level.width - 1),
+            std::min(static_cast<int>(TileY(p)), level.height - 1)};
+  }
+  void RequireOpen(const std::string& label, const std::string& kind, engine::Vec3 p) const {
+    const auto [column, row] = CellOf(p);
+    const TileInfo& t = At(column, row);
     if (t.kind != Kind::kNone)
-      Fail(map.file, m.label,
+      Fail(map.file, label,
            "stands on a " + std::string(t.kind == Kind::kWall ? "wall" : "block") + " (" +
-               cellName(column, row) + "); " + AKind(m.kind) + " needs an open cell");
-  };
+               CellName(column, row) + "); " + AKind(kind) + " needs an open cell");
+  }
 
-  std::vector<bool> replaced(solid.size(), false);
-  for (LevelMap::Marker& m : level.markers) {
-    if (m.kind == "pad") {
-      RefuseOtherProperties(map, m, {"kind"});
-      m.templatePath = ChooseBy(map, m, "kind", kPadKinds).templatePath;
-      requireOpen(m);
-      for (const LevelMap::Marker& other : level.markers) {
-        if (&other == &m) break;
-        if (other.kind == "pad" && std::abs(other.position.x - m.position.x) < LevelMap::kPadSize &&
-            std::abs(other.position.z - m.position.z) < LevelMap::kPadSize)
-          Fail(map.file, m.label,
-               "overlaps the pad " + other.label.substr(other.label.find("object ")) +
-                   " (pads are 2.2 units wide: keep their centres 2.2 apart)");
-      }
-    } else if (m.kind == "artifact") {
-      RefuseOtherProperties(map, m, {"artifact"});
-      m.templatePath = ChooseBy(map, m, "artifact", kArtifacts).templatePath;
-      requireOpen(m);
-    } else if (m.kind == "door") {
-      RefuseOtherProperties(map, m, {"kind", "facing"});
-      m.templatePath = ChooseBy(map, m, "kind", kDoorKinds).templatePath;
-      const Facing* facing = &kFacings[0];
-      if (const engine::TiledProperty* p = m.properties.Find("facing")) {
-        if (p->type != "string" || !p->value.is_string())
-          Fail(map.file, m.label, "property 'facing' must be a string, is a " + p->type);
-        const std::string value = p->value.get<std::string>();
-        facing = nullptr;
-        for (const Facing& f : kFacings)
-          if (value == f.name) facing = &f;
-        if (facing == nullptr)
-          Fail(map.file, m.label,
-               "property 'facing' is '" + value + "', expected down, up, left or right");
-      }
-      m.yaw = facing->yaw;
-      const auto [column, row] = cellOf(m.position);
-      const int frontColumn = column + facing->dColumn, frontRow = row + facing->dRow;
-      if (frontColumn < 0 || frontRow < 0 || frontColumn >= level.width || frontRow >= level.height)
-        Fail(map.file, m.label, "faces out of the map (facing " + std::string(facing->name) + ")");
-      if (at(frontColumn, frontRow).kind == Kind::kWall)
-        Fail(map.file, m.label,
-             "opens onto a wall (" + cellName(frontColumn, frontRow) +
-                 "): its front needs a cell the miner can reach");
-      // The frame stands across the door's cell: along the map's x for a door facing down or up.
-      const bool acrossColumns = facing->dRow != 0;
-      const float centre = acrossColumns ? tileX(m.position) : tileY(m.position);
-      const int extent = acrossColumns ? level.width : level.height;
-      for (int i = 0; i < extent; ++i) {
-        const int c = acrossColumns ? i : column, r = acrossColumns ? row : i;
-        const float lo = static_cast<float>(i), hi = lo + 1.0f;
-        if (hi <= centre - LevelMap::kDoorHalfWidth || lo >= centre + LevelMap::kDoorHalfWidth)
-          continue;
-        if (at(c, r).kind == Kind::kBlock)
-          Fail(map.file, m.label, "a block stands in the door's frame (" + cellName(c, r) + ")");
-        // Walls the frame covers wholly give way to it; those it only overlaps close the gaps.
-        if (lo >= centre - LevelMap::kDoorHalfWidth && hi <= centre + LevelMap::kDoorHalfWidth)
-          replaced[static_cast<size_t>(r) * static_cast<size_t>(level.width) +
-                   static_cast<size_t>(c)] = true;
-      }
+  // The string property `name` of a marker, which must be one of `choices`.
+  const LevelPieces::Choice& ChooseBy(const LevelMap::Marker& m, const char* name,
+                                      const std::vector<LevelPieces::Choice>& choices) const {
+    const std::string expected = ChoiceNames(choices);
+    const engine::TiledProperty* p = m.properties.Find(name);
+    if (p == nullptr)
+      Fail(map.file, m.label,
+           AKind(m.kind) + " needs a string property '" + name + "' (" + expected + ")");
+    if (p->type != "string" || !p->value.is_string())
+      Fail(map.file, m.label,
+           "property '" + std::string(name) + "' must be a string, is a " + p->type);
+    const std::string value = p->value.get<std::string>();
+    for (const LevelPieces::Choice& c : choices)
+      if (value == c.kind) return c;
+    Fail(map.file, m.label,
+         "property '" + std::string(name) + "' is '" + value + "', expected " + expected);
+  }
+
+  void RefuseOtherProperties(const LevelMap::Marker& m,
+                             std::initializer_list<const char*> known) const {
+    for (const engine::TiledProperty& p : m.properties.items) {
+      if (std::find_if(known.begin(), known.end(), [&](const char* k) { return p.name == k; }) !=
+          known.end())
+        continue;
+      std::string names;
+      for (const char* k : known) names += std::string(names.empty() ? "" : " or ") + "'" + k + "'";
+      Fail(map.file, m.label,
+           "unknown property '" + p.name + "' of " + AKind(m.kind) + " (expected " + names + ")");
     }
   }
-  std::erase_if(level.walls, [&](const LevelMap::Cell& c) {
-    if (!replaced[static_cast<size_t>(c.row) * static_cast<size_t>(level.width) +
-                  static_cast<size_t>(c.column)])
-      return false;
-    level.floors.push_back(c);  // the door stands on floor
-    return true;
-  });
-}
+};
 
-}  // namespace
-
-engine::Vec3 LevelMap::CellCentre(int column, int row) const {
-  return {static_cast<float>(column) + 0.5f - static_cast<float>(width) * 0.5f, 0.0f,
-          static_cast<float>(height) * 0.5f - (static_cast<float>(row) + 0.5f)};
-}
-
-LevelMap LevelMap::Load(const std::string& file) {
-  try {
-    return FromTiled(engine::TiledMapReader::Read(file));
-  } catch (const engine::TiledError& e) {
-    throw engine::AssetError(e.what());
+// One function per kind of map object: checks the object where it stands and fills in what it
+// builds (the template and the container of the level it goes in; no template: an empty marker).
+void ResolvePad(Build& b, LevelMap::Marker& m) {
+  b.RefuseOtherProperties(m, {"kind"});
+  m.templatePath = b.ChooseBy(m, "kind", b.pieces.pads).templatePath;
+  m.container = "Pads";
+  b.RequireOpen(m.label, m.kind, m.position);
+  for (const LevelMap::Marker& other : b.level.markers) {
+    if (&other == &m) break;
+    if (other.kind == "pad" && std::abs(other.position.x - m.position.x) < LevelMap::kPadSize &&
+        std::abs(other.position.z - m.position.z) < LevelMap::kPadSize)
+      Fail(b.map.file, m.label,
+           "overlaps the pad " + other.label.substr(other.label.find("object ")) +
+               " (pads are 2.2 units wide: keep their centres 2.2 apart)");
   }
 }
 
-LevelMap LevelMap::FromTiled(const engine::TiledMap& map) {
-  LevelMap level;
-  level.file = map.file;
+void ResolveArtifact(Build& b, LevelMap::Marker& m) {
+  b.RefuseOtherProperties(m, {"artifact"});
+  m.templatePath = b.ChooseBy(m, "artifact", b.pieces.artifacts).templatePath;
+  m.container = "Artifacts";
+  b.RequireOpen(m.label, m.kind, m.position);
+}
+
+void ResolvePickup(Build&, LevelMap::Marker&) {}
+
+// A door stands across its cell and takes the place of the walls its frame covers.
+void ResolveDoor(Build& b, LevelMap::Marker& m) {
+  const std::string& file = b.map.file;
+  b.RefuseOtherProperties(m, {"kind", "facing"});
+  m.templatePath = b.ChooseBy(m, "kind", b.pieces.doors).templatePath;
+  m.container = "Doors";
+  const Facing* facing = &kFacings[0];
+  if (const engine::TiledProperty* p = m.properties.Find("facing")) {
+    if (p->type != "string" || !p->value.is_string())
+      Fail(file, m.label, "property 'facing' must be a string, is a " + p->type);
+    const std::string value = p->value.get<std::string>();
+    facing = nullptr;
+    for (const Facing& f : kFacings)
+      if (value == f.name) facing = &f;
+    if (facing == nullptr)
+      Fail(file, m.label, "property 'facing' is '" + value + "', expected down, up, left or right");
+  }
+  m.yaw = facing->yaw;
+  const auto [column, row] = b.CellOf(m.position);
+  const int frontColumn = column + facing->dColumn, frontRow = row + facing->dRow;
+  if (frontColumn < 0 || frontRow < 0 || frontColumn >= b.level.width ||
+      frontRow >= b.level.height)
+    Fail(file, m.label, "faces out of the map (facing " + std::string(facing->name) + ")");
+  if (b.At(frontColumn, frontRow).kind == Kind::kWall)
+    Fail(file, m.label,
+         "opens onto a wall (" + Build::CellName(frontColumn, frontRow) +
+             "): its front needs a cell the miner can reach");
+  // The frame stands across the door's cell: along the map's x for a door facing down or up.
+  const bool acrossColumns = facing->dRow != 0;
+  const float centre = acrossColumns ? b.TileX(m.position) : b.TileY(m.position);
+  const int extent = acrossColumns ? b.level.width : b.level.height;
+  for (int i = 0; i < extent; ++i) {
+    const int c = acrossColumns ? i : column, r = acrossColumns ? row : i;
+    const float lo = static_cast<float>(i), hi = lo + 1.0f;
+    if (hi <= centre - LevelMap::kDoorHalfWidth || lo >= centre + LevelMap::kDoorHalfWidth)
+      continue;
+    if (b.At(c, r).kind == Kind::kBlock)
+      Fail(file, m.label, "a block stands in the door's frame (" + Build::CellName(c, r) + ")");
+    // Walls the frame covers wholly give way to it; those it only overlaps close the gaps.
+    if (lo >= centre - LevelMap::kDoorHalfWidth && hi <= centre + LevelMap::kDoorHalfWidth)
+      b.replaced[b.Index(c, r)] = true;
+  }
+}
+
+struct ObjectKind {
+  const char* name;
+  void (*resolve)(Build&, LevelMap::Marker&);
+};
+constexpr ObjectKind kObjectKinds[] = {{"pad", ResolvePad},
+                                       {"pickup", ResolvePickup},
+                                       {"artifact", ResolveArtifact},
+                                       {"door", ResolveDoor}};
+
+std::string ObjectKindNames() {
+  std::string out = "player_start";
+  for (size_t i = 0; i < std::size(kObjectKinds); ++i)
+    out += std::string(i + 1 == std::size(kObjectKinds) ? " or " : ", ") + kObjectKinds[i].name;
+  return out;
+}
+
+void CheckShape(const engine::TiledMap& map, LevelMap& level) {
   if (map.orientation != "orthogonal")
     Fail(map.file, "", "the map is " + map.orientation + "; levels must be orthogonal");
   if (map.width > kMaxSide || map.height > kMaxSide)
-    Fail(map.file, "", "the map is larger than " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
+    Fail(map.file, "",
+         "the map is larger than " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
   level.width = map.width;
   level.height = map.height;
-  ReadSettings(map, level);
-  if (level.DroppedMinerals.empty()) level.DroppedMinerals.assign(std::begin(kDefaultGems), std::end(kDefaultGems));
-  if (level.ColorDurabilityList.empty())
-    level.ColorDurabilityList.assign(std::begin(kDefaultRows), std::end(kDefaultRows));
-  const bool hasCameraX = map.properties.Has("Camera_X_MinMax");
-  const bool hasCameraZ = map.properties.Has("Camera_Z_MinMax");
+}
 
-  // What stands on each cell, and which layer put it there.
+// Fills `b.solid` with what stands on each cell and the level's walls, blocks and floor cells.
+void ReadTiles(Build& b) {
+  const engine::TiledMap& map = b.map;
+  LevelMap& level = b.level;
   const size_t cells = static_cast<size_t>(map.width) * static_cast<size_t>(map.height);
-  std::vector<TileInfo> solid(cells);
+  b.solid.assign(cells, {});
+  b.replaced.assign(cells, false);
   std::vector<std::string> solidLayer(cells);
   std::vector<bool> floor(cells, false);
   bool anyTileLayer = false;
@@ -371,23 +354,24 @@ LevelMap LevelMap::FromTiled(const engine::TiledMap& map) {
       for (int column = 0; column < layer.width; ++column) {
         const uint32_t gid = layer.GidAt(column, row);
         if (gid == 0) continue;
-        const std::string where = "layer '" + layer.name + "': column " + std::to_string(column) +
-                                  ", row " + std::to_string(row);
+        const std::string where = "layer '" + layer.name + "': " + Build::CellName(column, row);
         const TileInfo info = Classify(map, gid, where);
-        const size_t i = static_cast<size_t>(row) * static_cast<size_t>(map.width) + static_cast<size_t>(column);
+        const size_t i = b.Index(column, row);
         if (info.kind == Kind::kFloor) {
           floor[i] = true;
           continue;
         }
-        if (solid[i].kind != Kind::kNone)
-          Fail(map.file, where, std::string(info.kind == Kind::kWall ? "a wall" : "a block") +
-                                    " on a cell that layer '" + solidLayer[i] + "' already fills");
+        if (b.solid[i].kind != Kind::kNone)
+          Fail(map.file, where,
+               std::string(info.kind == Kind::kWall ? "a wall" : "a block") +
+                   " on a cell that layer '" + solidLayer[i] + "' already fills");
         if (info.kind == Kind::kBlock &&
             (info.durability < level.minDurability || info.durability > level.maxDurability))
           Fail(map.file, where,
-               "a block of durability " + std::to_string(info.durability) + " is outside the level's " +
-                   std::to_string(level.minDurability) + ".." + std::to_string(level.maxDurability));
-        solid[i] = info;
+               "a block of durability " + std::to_string(info.durability) +
+                   " is outside the level's " + std::to_string(level.minDurability) + ".." +
+                   std::to_string(level.maxDurability));
+        b.solid[i] = info;
         solidLayer[i] = layer.name;
       }
     }
@@ -395,11 +379,11 @@ LevelMap LevelMap::FromTiled(const engine::TiledMap& map) {
   if (!anyTileLayer) Fail(map.file, "", "the map has no tile layer");
   for (int row = 0; row < map.height; ++row) {
     for (int column = 0; column < map.width; ++column) {
-      const size_t i = static_cast<size_t>(row) * static_cast<size_t>(map.width) + static_cast<size_t>(column);
-      if (solid[i].kind == Kind::kWall) {
+      const size_t i = b.Index(column, row);
+      if (b.solid[i].kind == Kind::kWall) {
         level.walls.push_back({column, row});
-      } else if (solid[i].kind == Kind::kBlock) {
-        level.blocks.push_back({column, row, solid[i].durability});
+      } else if (b.solid[i].kind == Kind::kBlock) {
+        level.blocks.push_back({column, row, b.solid[i].durability});
         level.floors.push_back({column, row});
       } else if (floor[i]) {
         level.floors.push_back({column, row});
@@ -407,7 +391,11 @@ LevelMap LevelMap::FromTiled(const engine::TiledMap& map) {
     }
   }
   if (level.blocks.empty()) Fail(map.file, "", "the map has no block tiles");
+}
 
+// The player start, and a marker per other object (resolved once all are read).
+void ReadObjects(Build& b) {
+  const engine::TiledMap& map = b.map;
   int starts = 0;
   for (const engine::TiledLayer& layer : map.layers) {
     if (layer.kind != engine::TiledLayer::Kind::kObjects) continue;
@@ -424,27 +412,28 @@ LevelMap LevelMap::FromTiled(const engine::TiledMap& map) {
       }
       const float tx = cx / static_cast<float>(map.tileWidth);
       const float ty = cy / static_cast<float>(map.tileHeight);
-      if (!(tx >= 0.0f && ty >= 0.0f && tx <= static_cast<float>(map.width) && ty <= static_cast<float>(map.height)))
+      if (!(tx >= 0.0f && ty >= 0.0f && tx <= static_cast<float>(map.width) &&
+            ty <= static_cast<float>(map.height)))
         Fail(map.file, label, "lies outside the map");
       const engine::Vec3 position(tx - static_cast<float>(map.width) * 0.5f, 0.0f,
                                   static_cast<float>(map.height) * 0.5f - ty);
       if (kind == "player_start") {
-        ++starts;
-        if (starts > 1) Fail(map.file, label, "a second player_start (a level has exactly one)");
-        const int column = std::min(static_cast<int>(tx), map.width - 1);
-        const int row = std::min(static_cast<int>(ty), map.height - 1);
-        const size_t i = static_cast<size_t>(row) * static_cast<size_t>(map.width) + static_cast<size_t>(column);
-        if (solid[i].kind != Kind::kNone)
-          Fail(map.file, label, "stands on a " + std::string(solid[i].kind == Kind::kWall ? "wall" : "block") +
-                                    " (column " + std::to_string(column) + ", row " + std::to_string(row) + ")");
-        level.playerStart = position;
+        if (++starts > 1) Fail(map.file, label, "a second player_start (a level has exactly one)");
+        const auto [column, row] = b.CellOf(position);
+        const TileInfo& t = b.At(column, row);
+        if (t.kind != Kind::kNone)
+          Fail(map.file, label,
+               "stands on a " + std::string(t.kind == Kind::kWall ? "wall" : "block") + " (" +
+                   Build::CellName(column, row) + ")");
+        b.level.playerStart = position;
         continue;
       }
-      if (std::find(std::begin(kMarkerKinds), std::end(kMarkerKinds), kind) == std::end(kMarkerKinds))
+      const auto known = std::find_if(std::begin(kObjectKinds), std::end(kObjectKinds),
+                                      [&](const ObjectKind& k) { return kind == k.name; });
+      if (known == std::end(kObjectKinds))
         Fail(map.file, label,
-             kind.empty() ? "has neither a class nor a name (expected player_start, pad, pickup, "
-                            "artifact or door)"
-                          : "unknown object '" + kind + "' (expected player_start, pad, pickup, artifact or door)");
+             kind.empty() ? "has neither a class nor a name (expected " + ObjectKindNames() + ")"
+                          : "unknown object '" + kind + "' (expected " + ObjectKindNames() + ")");
       LevelMap::Marker marker;
       marker.kind = kind;
       marker.name = object.name;
@@ -452,19 +441,63 @@ LevelMap LevelMap::FromTiled(const engine::TiledMap& map) {
       marker.id = object.id;
       marker.position = position;
       marker.properties = object.properties;
-      level.markers.push_back(std::move(marker));
+      b.level.markers.push_back(std::move(marker));
     }
   }
   if (starts == 0) Fail(map.file, "", "the map has no player_start object");
-  ResolveMarkers(map, level, solid);
+}
 
-  // The camera sits about 6 units behind and 12 above the miner, looking down at 57 degrees:
-  // these bounds keep the south wall at the bottom edge of the screen and stop before the view
-  // runs far past the north wall.
+void ResolveMarkers(Build& b) {
+  for (LevelMap::Marker& m : b.level.markers) {
+    for (const ObjectKind& k : kObjectKinds)
+      if (m.kind == k.name) k.resolve(b, m);
+  }
+  std::erase_if(b.level.walls, [&](const LevelMap::Cell& c) {
+    if (!b.replaced[b.Index(c.column, c.row)]) return false;
+    b.level.floors.push_back(c);  // the door stands on floor
+    return true;
+  });
+}
+
+// The camera sits about 6 units behind and 12 above the miner, looking down at 57 degrees: these
+// bounds keep the south wall at the bottom edge of the screen and stop before the view runs far
+// past the north wall.
+void DefaultCameraBounds(const engine::TiledMap& map, LevelMap& level) {
   const float halfW = static_cast<float>(map.width) * 0.5f;
   const float halfH = static_cast<float>(map.height) * 0.5f;
-  if (!hasCameraX) level.Camera_X_MinMax = {std::min(0.0f, -halfW + 4.0f), std::max(0.0f, halfW - 4.0f)};
-  if (!hasCameraZ) level.Camera_Z_MinMax = {-halfH - 2.2f, std::max(-halfH - 2.2f, halfH - 12.0f)};
+  if (!map.properties.Has("Camera_X_MinMax"))
+    level.Camera_X_MinMax = {std::min(0.0f, -halfW + 4.0f), std::max(0.0f, halfW - 4.0f)};
+  if (!map.properties.Has("Camera_Z_MinMax"))
+    level.Camera_Z_MinMax = {-halfH - 2.2f, std::max(-halfH - 2.2f, halfH - 12.0f)};
+}
+
+}  // namespace
+
+engine::Vec3 LevelMap::CellCentre(int column, int row) const {
+  return {static_cast<float>(column) + 0.5f - static_cast<float>(width) * 0.5f, 0.0f,
+          static_cast<float>(height) * 0.5f - (static_cast<float>(row) + 0.5f)};
+}
+
+LevelMap LevelMap::Load(const std::string& file, const LevelPieces& pieces) {
+  try {
+    return FromTiled(engine::TiledMapReader::Read(file), pieces);
+  } catch (const engine::TiledError& e) {
+    throw engine::AssetError(e.what());
+  }
+}
+
+LevelMap LevelMap::FromTiled(const engine::TiledMap& map, const LevelPieces& pieces) {
+  LevelMap level;
+  level.file = map.file;
+  CheckShape(map, level);
+  ReadSettings(map, level);
+  if (level.DroppedMinerals.empty()) level.DroppedMinerals = pieces.defaultGems;
+  if (level.ColorDurabilityList.empty()) level.ColorDurabilityList = pieces.defaultColourRows;
+  Build build{map, pieces, level, {}, {}};
+  ReadTiles(build);
+  ReadObjects(build);
+  ResolveMarkers(build);
+  DefaultCameraBounds(map, level);
   return level;
 }
 

@@ -9,12 +9,13 @@
 // Any number of tile layers; a cell holds at most one wall or block. Objects (by class/type, else
 // by name), placed by their centre (points by their point):
 //   player_start  exactly one, on an open cell
-//   pad           string `kind`: durability, penetration, pickaxe_speed or player_speed; an upgrade
-//                 pad on an open cell, not overlapping another pad (pads are kPadSize wide)
-//   artifact      string `artifact`: crown, goblet or crystal; a pick-up on an open cell
-//   door          string `kind`: win or plain; optional string `facing`: down (default), up, left
-//                 or right, the map direction its front looks to. It replaces the wall tiles its
-//                 frame covers and its front must open onto a cell without a wall.
+//   pad           string `kind` (a pad of LevelPieces): an upgrade pad on an open cell, not
+//                 overlapping another pad (pads are kPadSize wide)
+//   artifact      string `artifact` (an artifact of LevelPieces): a pick-up on an open cell
+//   door          string `kind` (a door of LevelPieces, win or plain); optional string `facing`:
+//                 down (default), up, left or right, the map direction its front looks to. It
+//                 replaces the wall tiles its frame covers and its front must open onto a cell
+//                 without a wall.
 //   pickup        reserved for extra pickaxes: accepted, builds nothing yet
 // Map properties set the level's LevelParameters (see kMapProperties).
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "engine/math/MathUtil.h"
 #include "engine/tiled/TiledMap.h"
+#include "game/levels/LevelPieces.h"
 
 namespace delve::game {
 
@@ -42,6 +44,7 @@ class LevelMap {
     engine::Vec3 position{0, 0, 0};
     float yaw = 0.0f;          // degrees about +Y
     std::string templatePath;  // what the marker builds, under the assets folder; empty: nothing
+    std::string container;     // the child of the level it goes in; empty: "Markers"
     engine::TiledProperties properties;
   };
 
@@ -49,9 +52,9 @@ class LevelMap {
   static constexpr float kDoorHalfWidth = 1.6f;  // the door frame, post to post
 
   // Throws engine::AssetError; the message names the file and the layer, tile or object.
-  static LevelMap FromTiled(const engine::TiledMap& map);
+  static LevelMap FromTiled(const engine::TiledMap& map, const LevelPieces& pieces);
   // Reads and checks a .tmj file; throws engine::AssetError.
-  static LevelMap Load(const std::string& file);
+  static LevelMap Load(const std::string& file, const LevelPieces& pieces);
 
   static constexpr const char* kMapProperties[] = {
       "PercentOfExtraGems", "minDurability",        "maxDurability",   "MaxCountOfDroppedMinerals",

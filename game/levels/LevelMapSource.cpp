@@ -39,29 +39,34 @@ void LevelMapSource::CheckAssetPaths(const LevelMap& level, const std::filesyste
   }
 }
 
-json LevelMapSource::BuildTemplate(const LevelMap& level, engine::AssetDatabase& assets) {
-  CheckAssetPaths(level, assets.root());
+namespace {
 
-  json parameters = {{"type", "LevelParameters"},
-                     {"WholeCountOfMineralsObjects", level.blocks.size()},
-                     {"PercentOfExtraGems", level.PercentOfExtraGems},
-                     {"minDurability", level.minDurability},
-                     {"maxDurability", level.maxDurability},
-                     {"DroppedMinerals", Paths(level.DroppedMinerals)},
-                     {"MaxCountOfDroppedMinerals", level.MaxCountOfDroppedMinerals},
-                     {"CountOfMonstersOnLevel", level.CountOfMonstersOnLevel},
-                     {"EnemiesTemplates", Paths(level.EnemiesTemplates)},
-                     {"Camera_X_MinMax", json::array({level.Camera_X_MinMax.x, level.Camera_X_MinMax.y})},
-                     {"Camera_Z_MinMax", json::array({level.Camera_Z_MinMax.x, level.Camera_Z_MinMax.y})}};
+json BuildParameters(const LevelMap& level) {
+  json parameters = {
+      {"type", "LevelParameters"},
+      {"WholeCountOfMineralsObjects", level.blocks.size()},
+      {"PercentOfExtraGems", level.PercentOfExtraGems},
+      {"minDurability", level.minDurability},
+      {"maxDurability", level.maxDurability},
+      {"DroppedMinerals", Paths(level.DroppedMinerals)},
+      {"MaxCountOfDroppedMinerals", level.MaxCountOfDroppedMinerals},
+      {"CountOfMonstersOnLevel", level.CountOfMonstersOnLevel},
+      {"EnemiesTemplates", Paths(level.EnemiesTemplates)},
+      {"Camera_X_MinMax", json::array({level.Camera_X_MinMax.x, level.Camera_X_MinMax.y})},
+      {"Camera_Z_MinMax", json::array({level.Camera_Z_MinMax.x, level.Camera_Z_MinMax.y})}};
   json rows = json::array();
   for (size_t i = 0; i < level.ColorDurabilityList.size(); ++i)
     rows.push_back({{"material", level.ColorDurabilityList[i]}, {"durability", i + 1}});
   parameters["ColorDurabilityList"] = rows;
+  return parameters;
+}
 
-  // Blocks are copies of the block template with their own durability: a node that stands for
-  // another template cannot change its fields, so the block's JSON is copied in.
-  const json blockTemplate = assets.LoadJson(kBlockTemplate);
-  const std::string blockFile = (assets.root() / kBlockTemplate).string();
+// Blocks are copies of the block template with their own durability: a node that stands for
+// another template cannot change its fields, so the block's JSON is copied in.
+json BuildMinerals(const LevelMap& level, const LevelPieces& pieces,
+                   engine::AssetDatabase& assets) {
+  const json blockTemplate = assets.LoadJson(pieces.block);
+  const std::string blockFile = assets.Resolve(pieces.block).string();
   if (!blockTemplate.is_object() || !blockTemplate.contains("components") ||
       !blockTemplate["components"].is_array())
     throw engine::AssetError(blockFile + ": the block template has no components");
@@ -87,71 +92,109 @@ json LevelMapSource::BuildTemplate(const LevelMap& level, engine::AssetDatabase&
     node["components"][mineralIndex]["HitCountBeforeDestroy"] = b.durability;
     minerals.push_back(std::move(node));
   }
+  return minerals;
+}
 
+json BuildWalls(const LevelMap& level, const LevelPieces& pieces) {
   json walls = json::array();
   for (const LevelMap::Cell& c : level.walls)
-    walls.push_back({{"template", kWallTemplate}, {"position", Position(level.CellCentre(c.column, c.row))}});
+    walls.push_back(
+        {{"template", pieces.wall}, {"position", Position(level.CellCentre(c.column, c.row))}});
+  return walls;
+}
 
+json BuildFloor(const LevelMap& level, const LevelPieces& pieces, int floorLayer) {
   const float w = static_cast<float>(level.width);
   const float h = static_cast<float>(level.height);
-  json floorChildren = json::array();
+  json children = json::array();
   // The grout shows between the slightly smaller floor tiles: the faint grid.
-  floorChildren.push_back({{"name", "Grout"},
-                           {"position", json::array({0.0f, -0.02f, 0.0f})},
-                           {"scale", json::array({w / 10.0f, 1.0f, h / 10.0f})},
-                           {"components", json::array({{{"type", "MeshRenderer"},
-                                                        {"mesh", "plane"},
-                                                        {"castShadows", false},
-                                                        {"sharedMaterial", kGroutMaterial}}})}});
+  children.push_back({{"name", "Grout"},
+                      {"position", json::array({0.0f, -0.02f, 0.0f})},
+                      {"scale", json::array({w / 10.0f, 1.0f, h / 10.0f})},
+                      {"components", json::array({{{"type", "MeshRenderer"},
+                                                   {"mesh", "plane"},
+                                                   {"castShadows", false},
+                                                   {"sharedMaterial", pieces.grout}}})}});
   for (const LevelMap::Cell& c : level.floors)
-    floorChildren.push_back({{"template", kFloorTemplate}, {"position", Position(level.CellCentre(c.column, c.row))}});
+    children.push_back(
+        {{"template", pieces.floor}, {"position", Position(level.CellCentre(c.column, c.row))}});
+  return {{"name", "Floor"},
+          {"layer", floorLayer},
+          {"components", json::array({{{"type", "BoxCollider"},
+                                       {"size", json::array({w, 1.0f, h})},
+                                       {"center", json::array({0.0f, -0.5f, 0.0f})}}})},
+          {"children", children}};
+}
 
-  json pads = json::array(), artifacts = json::array(), doors = json::array(),
-       markers = json::array();
+// One container per kind of map object, in a fixed order; kinds a marker names beyond these
+// follow in the order they first appear.
+json BuildMarkerContainers(const LevelMap& level) {
+  std::vector<std::pair<std::string, json>> containers;
+  for (const char* name : {"Pads", "Artifacts", "Doors", "Markers"})
+    containers.emplace_back(name, json::array());
+  const auto containerOf = [&](const std::string& name) -> json& {
+    for (auto& [n, children] : containers)
+      if (n == name) return children;
+    return containers.emplace_back(name, json::array()).second;
+  };
   for (const LevelMap::Marker& m : level.markers) {
     if (m.templatePath.empty()) {
-      markers.push_back(
-          {{"name", m.name.empty() ? m.kind : m.name}, {"position", Position(m.position)}});
+      containerOf(m.container.empty() ? "Markers" : m.container)
+          .push_back({{"name", m.name.empty() ? m.kind : m.name}, {"position", Position(m.position)}});
       continue;
     }
     json node = {{"template", m.templatePath}, {"position", Position(m.position)}};
     if (m.yaw != 0.0f) node["rotation"] = json::array({0.0f, m.yaw, 0.0f});
-    (m.kind == "pad" ? pads : m.kind == "artifact" ? artifacts : doors).push_back(std::move(node));
+    containerOf(m.container.empty() ? "Markers" : m.container).push_back(std::move(node));
   }
+  json out = json::array();
+  for (auto& [name, children] : containers)
+    out.push_back({{"name", name}, {"children", std::move(children)}});
+  return out;
+}
 
-  constexpr int kWallLayer = 10, kMineralLayer = 11, kFloorLayer = 15;
+int LayerNamed(const engine::AssetDatabase& assets, const char* name) {
+  const int layer = assets.settings().LayerByName(name);
+  if (layer < 0)
+    throw engine::AssetError((assets.root() / "project.json").string() + ": layers: no layer '" +
+                             name + "', which the level's navigation surface needs");
+  return layer;
+}
+
+}  // namespace
+
+json LevelMapSource::BuildTemplate(const LevelMap& level, const LevelPieces& pieces,
+                                   engine::AssetDatabase& assets) {
+  CheckAssetPaths(level, assets.root());
+  const int wallLayer = LayerNamed(assets, "Wall");
+  const int mineralLayer = LayerNamed(assets, "Mineral");
+  const int floorLayer = LayerNamed(assets, "Floor");
+
+  json children = json::array(
+      {{{"name", "Minerals"}, {"children", BuildMinerals(level, pieces, assets)}},
+       {{"name", "Walls"}, {"children", BuildWalls(level, pieces)}},
+       BuildFloor(level, pieces, floorLayer),
+       {{"name", "NavMeshSurface"},
+        {"components",
+         json::array({{{"type", "NavMeshSurface"},
+                       {"layerMask", (1u << wallLayer) | (1u << mineralLayer) | (1u << floorLayer)}},
+                      {{"type", "NavMeshBakeOnStart"}}})}},
+       {{"name", "PlayerStart"},
+        {"position", Position(level.playerStart)},
+        {"components", json::array({{{"type", "PlayerStartPoint"}}})}}});
+  for (json& container : BuildMarkerContainers(level)) children.push_back(std::move(container));
+
   const std::string stem = std::filesystem::path(level.file).stem().string();
-  return {
-      {"name", "Level " + stem},
-      {"components", json::array({parameters})},
-      {"children",
-       json::array(
-           {{{"name", "Minerals"}, {"children", minerals}},
-            {{"name", "Walls"}, {"children", walls}},
-            {{"name", "Floor"},
-             {"layer", kFloorLayer},
-             {"components", json::array({{{"type", "BoxCollider"},
-                                          {"size", json::array({w, 1.0f, h})},
-                                          {"center", json::array({0.0f, -0.5f, 0.0f})}}})},
-             {"children", floorChildren}},
-            {{"name", "NavMeshSurface"},
-             {"components", json::array({{{"type", "NavMeshSurface"},
-                                          {"layerMask", (1u << kWallLayer) | (1u << kMineralLayer) |
-                                                            (1u << kFloorLayer)}},
-                                         {{"type", "NavMeshBakeOnStart"}}})}},
-            {{"name", "PlayerStart"},
-             {"position", Position(level.playerStart)},
-             {"components", json::array({{{"type", "PlayerStartPoint"}}})}},
-            {{"name", "Pads"}, {"children", pads}},
-            {{"name", "Artifacts"}, {"children", artifacts}},
-            {{"name", "Doors"}, {"children", doors}},
-            {{"name", "Markers"}, {"children", markers}}})}};
+  return {{"name", "Level " + stem},
+          {"components", json::array({BuildParameters(level)})},
+          {"children", std::move(children)}};
 }
 
 void RegisterLevelMapSource(engine::AssetDatabase& assets) {
   assets.RegisterTemplateSource(".tmj", [](engine::AssetDatabase& db, const std::string& path) {
-    const LevelMap level = LevelMap::Load(db.Resolve(path).string());
-    return LevelMapSource::BuildTemplate(level, db);
+    const LevelPieces pieces = LevelPieces::Load(db);
+    const LevelMap level = LevelMap::Load(db.Resolve(path).string(), pieces);
+    return LevelMapSource::BuildTemplate(level, pieces, db);
   });
 }
 

@@ -3,18 +3,18 @@
 // template of a ".tmj" asset from the map (see LevelMap.h for what a map may hold):
 //
 //   Level            LevelParameters (fields from the map properties)
-//     Minerals       the container: one copy of templates/mine/block.json per block tile, its
+//     Minerals       the container: one copy of the block template per block tile, its
 //                    HitCountBeforeDestroy the tile's durability
-//     Walls          templates/mine/wall.json per wall tile
-//     Floor          one collider over the whole map, a grout plane and
-//                    templates/mine/floor.json per floor (and block) tile
+//     Walls          the wall template per wall tile
+//     Floor          one collider over the whole map, a grout plane and the floor template per
+//                    floor (and block) tile
 //     NavMeshSurface the navigation surface (floor, walls, blocks), built when the level starts
 //     PlayerStart    where the miner starts
 //     Pads           a copy of the upgrade pad of each pad object's kind
-//     Artifacts      a copy of levels/pickups/artifact_<name>.json per artifact object
-//     Doors          templates/winroom/door_to_win.json or door.json per door object, turned to
-//                    face the way the object says
+//     Artifacts      a copy of the pick-up of each artifact object
+//     Doors          the door of each door object's kind, turned to face the way the object says
 //     Markers        an empty object per pickup (reserved for extra pickaxes)
+// The templates are named in data/level_pieces.json (LevelPieces).
 #include <filesystem>
 #include <string>
 
@@ -22,6 +22,7 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "game/levels/LevelMap.h"
+#include "game/levels/LevelPieces.h"
 
 namespace delve::game {
 
@@ -31,12 +32,9 @@ void RegisterLevelMapSource(engine::AssetDatabase& assets);
 
 class LevelMapSource {
  public:
-  static constexpr const char* kBlockTemplate = "templates/mine/block.json";
-  static constexpr const char* kWallTemplate = "templates/mine/wall.json";
-  static constexpr const char* kFloorTemplate = "templates/mine/floor.json";
-  static constexpr const char* kGroutMaterial = "templates/mine/materials/floor_grout.json";
-
-  static nlohmann::json BuildTemplate(const LevelMap& level, engine::AssetDatabase& assets);
+  // The navigation surface covers the project's layers "Wall", "Mineral" and "Floor".
+  static nlohmann::json BuildTemplate(const LevelMap& level, const LevelPieces& pieces,
+                                      engine::AssetDatabase& assets);
   // Throws engine::AssetError naming the map, the property or object and the missing asset.
   static void CheckAssetPaths(const LevelMap& level, const std::filesystem::path& assetsRoot);
 };

@@ -7,6 +7,7 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
+#include "engine/navigation/NavMeshSurface.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
@@ -129,7 +130,8 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
 
     // Pads by the start on open floor; the artifact and the door behind blocks, reached by
     // breaking.
-    const LevelMap map = LevelMap::Load((AssetsRoot() / l.path).string());
+    const LevelMap map = LevelMap::Load((AssetsRoot() / l.path).string(),
+                                         LevelPieces::Load(engine::AssetDatabase(AssetsRoot())));
     const std::vector<bool> walking = Reachable(map, false), mining = Reachable(map, true);
     for (const LevelMap::Marker& m : map.markers) {
       SCOPED_TRACE(m.label);
@@ -529,7 +531,8 @@ TEST_F(MarkerMapTest, EachMarkerBuildsItsObject) {
     json map = GoodMap();
     Add(map, c.object);
     const std::string file = WriteMap(map);
-    EXPECT_EQ(LevelMap::Load(file).walls.size(), c.walls);
+    EXPECT_EQ(LevelMap::Load(file, LevelPieces::Load(engine::AssetDatabase(dir))).walls.size(),
+              c.walls);
     engine::AssetDatabase assets(dir);
     assets.LoadSettings();
     RegisterLevelMapSource(assets);
@@ -549,6 +552,41 @@ TEST_F(MarkerMapTest, EachMarkerBuildsItsObject) {
     world.Destroy(&level);
     Step();
   }
+}
+
+// The level's layers and the templates it is built from are the project's data, not constants.
+TEST_F(MarkerMapTest, LayersAndPiecesComeFromTheAssetsFolder) {
+  json project = json::parse(std::ifstream(dir / "project.json"));
+  project["layers"]["Wall"] = 20;
+  project["layers"]["Mineral"] = 21;
+  project["layers"]["Floor"] = 22;
+  std::ofstream(dir / "project.json") << project.dump(1);
+  json pieces = json::parse(std::ifstream(dir / "data" / "level_pieces.json"));
+  pieces["pads"][0]["template"] = "templates/economy/upgrade_pad_penetration.json";
+  pieces["defaultGems"] = {"templates/mine/gem_ruby.json"};
+  std::ofstream(dir / "data" / "level_pieces.json") << pieces.dump(1);
+
+  json map = GoodMap();
+  Add(map, Object(5, "pad", 3, 2.5, {{"kind", "durability"}}));
+  WriteMap(map);
+  engine::AssetDatabase assets(dir);
+  assets.LoadSettings();
+  RegisterLevelMapSource(assets);
+  engine::GameObject& level = engine::Instantiate(world, *assets.LoadTemplate("levels/bad.tmj"));
+  EXPECT_EQ(level.FindChild("Floor")->layer(), 22);
+  EXPECT_EQ(level.FindChild("NavMeshSurface")->GetComponent<engine::NavMeshSurface>()->layerMask,
+            (1u << 20) | (1u << 21) | (1u << 22));
+  engine::GameObject& pad = level.FindChild("Pads")->transform().children()[0]->gameObject();
+  EXPECT_EQ(pad.GetComponent<PlayerUpgradeIndicator>()->playerUpgrade_Type,
+            PadKind::PICKAXE_PENETRATION);
+  EXPECT_EQ(level.GetComponent<LevelParameters>()->DroppedMinerals.size(), 1u);
+
+  // A broken pieces file is refused with its name and the entry.
+  pieces["pads"][1].erase("kind");
+  std::ofstream(dir / "data" / "level_pieces.json") << pieces.dump(1);
+  std::ostringstream out, err;
+  EXPECT_EQ(CheckLevelCommand({(dir / "levels" / "bad.tmj").string()}, out, err), 1);
+  EXPECT_NE(err.str().find("level_pieces.json: /pads/1: expected"), std::string::npos) << err.str();
 }
 
 // The miner walks into the crown under real physics: the wallet stores it under the crown's tag

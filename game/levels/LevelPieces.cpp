@@ -1,0 +1,79 @@
+#include "game/levels/LevelPieces.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/AssetError.h"
+
+namespace delve::game {
+namespace {
+
+using nlohmann::json;
+
+struct Reader {
+  std::string file;
+  const json& root;
+
+  [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
+    throw engine::AssetError(file + ": " + where + ": " + what);
+  }
+  std::string Path(const json& value, const std::string& where) const {
+    if (!value.is_string() || value.get<std::string>().empty())
+      Fail(where, "expected an asset path, got " + value.dump());
+    return value.get<std::string>();
+  }
+  const json& Member(const char* name, bool (json::*isKind)() const, const char* expected) const {
+    if (!root.contains(name) || !(root[name].*isKind)()) Fail(std::string("/") + name, expected);
+    return root[name];
+  }
+  std::string PathMember(const char* name) const {
+    return Path(Member(name, &json::is_string, "expected an asset path"), std::string("/") + name);
+  }
+  std::vector<std::string> PathList(const char* name) const {
+    const json& list = Member(name, &json::is_array, "expected a list of asset paths");
+    if (list.empty()) Fail(std::string("/") + name, "is empty");
+    std::vector<std::string> out;
+    for (size_t i = 0; i < list.size(); ++i)
+      out.push_back(Path(list[i], "/" + std::string(name) + "/" + std::to_string(i)));
+    return out;
+  }
+  std::vector<LevelPieces::Choice> Choices(const char* name) const {
+    const json& list = Member(name, &json::is_array, "expected a list of {kind, template}");
+    if (list.empty()) Fail(std::string("/") + name, "is empty");
+    std::vector<LevelPieces::Choice> out;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const std::string where = "/" + std::string(name) + "/" + std::to_string(i);
+      const json& entry = list[i];
+      if (!entry.is_object() || !entry.contains("kind") || !entry["kind"].is_string() ||
+          entry["kind"].get<std::string>().empty() || !entry.contains("template"))
+        Fail(where, "expected {\"kind\": name, \"template\": asset path}");
+      LevelPieces::Choice choice{entry["kind"].get<std::string>(),
+                                 Path(entry["template"], where + "/template")};
+      for (const LevelPieces::Choice& earlier : out)
+        if (earlier.kind == choice.kind) Fail(where, "kind '" + choice.kind + "' is listed twice");
+      out.push_back(std::move(choice));
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+LevelPieces LevelPieces::Load(const engine::AssetDatabase& assets) {
+  const json root = assets.LoadJson(kAsset);
+  const Reader in{assets.Resolve(kAsset).string(), root};
+  if (!root.is_object()) in.Fail("/", "expected an object");
+  LevelPieces pieces;
+  pieces.block = in.PathMember("block");
+  pieces.wall = in.PathMember("wall");
+  pieces.floor = in.PathMember("floor");
+  pieces.grout = in.PathMember("grout");
+  pieces.defaultGems = in.PathList("defaultGems");
+  pieces.defaultColourRows = in.PathList("defaultColourRows");
+  pieces.pads = in.Choices("pads");
+  pieces.artifacts = in.Choices("artifacts");
+  pieces.doors = in.Choices("doors");
+  return pieces;
+}
+
+}  // namespace delve::game
