@@ -12,24 +12,54 @@ namespace delve::engine {
 void Transform::SetLocalPosition(Vec3 p) {
   localPosition_ = p;
   ++version_;
+  Invalidate();
 }
 void Transform::SetLocalRotation(Quat q) {
   localRotation_ = glm::normalize(q);
   ++version_;
+  Invalidate();
 }
 void Transform::SetLocalScale(Vec3 s) {
   localScale_ = s;
   ++version_;
+  Invalidate();
+}
+
+void Transform::Invalidate() {
+  // A stale transform's descendants are all stale already (they refresh through it).
+  if (worldStale_) return;
+  worldStale_ = true;
+  for (Transform* child : children_) child->Invalidate();
+}
+
+void Transform::Refresh() const {
+  if (!worldStale_) return;
+  // The same expressions as computing from scratch, so cached and fresh values are equal.
+  if (parent_ != nullptr) {
+    parent_->Refresh();
+    world_ = parent_->world_ * localMatrix();
+    worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
+    worldScale_ = parent_->worldScale_ * localScale_;
+  } else {
+    world_ = localMatrix();
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  worldStale_ = false;
 }
 
 Vec3 Transform::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+  if (parent_ == nullptr) return localPosition_;
+  parent_->Refresh();
+  return Vec3(parent_->world_ * Vec4(localPosition_, 1.0f));
 }
 Quat Transform::rotation() const {
-  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+  Refresh();
+  return worldRotation_;
 }
 Vec3 Transform::lossyScale() const {
-  return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+  Refresh();
+  return worldScale_;
 }
 
 void Transform::SetPosition(Vec3 world) {
@@ -49,7 +79,8 @@ Mat4 Transform::localMatrix() const {
   return glm::scale(m, localScale_);
 }
 Mat4 Transform::localToWorldMatrix() const {
-  return parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
+  Refresh();
+  return world_;
 }
 Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 Vec3 Transform::TransformPoint(Vec3 local) const {
@@ -71,6 +102,7 @@ void Transform::DetachFromParent() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  Invalidate();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -86,6 +118,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   parent_ = parent;
   if (parent_ != nullptr) parent_->children_.push_back(this);
   ++version_;
+  Invalidate();
 
   if (worldPositionStays) {
     SetPosition(worldPosition);

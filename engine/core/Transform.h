@@ -65,6 +65,9 @@ class Transform {
  private:
   friend class World;
   void DetachFromParent();
+  // Marks the cached world values of this transform and its descendants out of date.
+  void Invalidate();
+  void Refresh() const;
 
   GameObject& owner_;
   Vec3 localPosition_{0, 0, 0};
@@ -73,6 +76,11 @@ class Transform {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   uint64_t version_ = 0;
+  // World values, computed on demand and kept until this transform or an ancestor changes.
+  mutable Mat4 world_{1.0f};
+  mutable Quat worldRotation_ = kIdentityRotation;
+  mutable Vec3 worldScale_{1, 1, 1};
+  mutable bool worldStale_ = true;
 };
 
 }  // namespace delve::engine

@@ -53,6 +53,7 @@ void World::AwakeAndEnable(Component& component) {
   if (component.enabled_ && !component.live_ && !component.destroyed_ &&
       component.gameObject().activeInHierarchy()) {
     component.live_ = true;
+    startsDue_ = true;
     component.OnEnable();
   }
 }
@@ -76,6 +77,7 @@ void World::DeliverEnable(GameObject& root) {
   for (const auto& c : toEnable) {
     if (c->enabled_ && !c->live_ && !c->destroyed_ && c->gameObject().activeInHierarchy()) {
       c->live_ = true;
+      startsDue_ = true;
       c->OnEnable();
     }
   }
@@ -119,6 +121,7 @@ void World::OnComponentEnabledChanged(Component& component) {
   if (object.dormant_ || !component.awoken_ || !object.activeInHierarchy()) return;
   if (component.enabled_ && !component.live_) {
     component.live_ = true;
+    startsDue_ = true;
     component.OnEnable();
   } else if (!component.enabled_ && component.live_) {
     component.live_ = false;
@@ -339,15 +342,21 @@ void World::ResumeRoutines() {
 
 template <class Fn>
 void World::ForEachRunning(Fn&& fn) {
+  // No copy of the owning pointer: the list only shrinks at the end of the frame. `live_` is
+  // "OnEnable delivered and OnDisable not yet", which is active and enabled without the walk up
+  // the parents.
   const size_t count = components_.size();
   for (size_t i = 0; i < count && i < components_.size(); ++i) {
-    const std::shared_ptr<Component> c = components_[i];
-    if (c->started_ && c->IsActiveAndEnabled()) fn(*c);
+    Component* c = components_[i].get();
+    if (c->started_ && c->live_ && !c->destroyed_) fn(*c);
   }
 }
 
 void World::RunStarts() {
-  // Components made active during a Start get theirs in the same pass.
+  // The list keeps inactive components until they become active: rescan it only after something
+  // was enabled. Components made active during a Start get theirs in the same pass.
+  if (!startsDue_) return;
+  startsDue_ = false;
   for (size_t i = 0; i < pendingStart_.size(); ++i) {
     const auto c = pendingStart_[i].lock();
     if (!c || c->destroyed_ || c->started_) continue;

@@ -179,6 +179,7 @@ class World {
   std::vector<RunningRoutine> routines_;
   std::vector<PendingDestroy> pendingDestroys_;
   bool removalDue_ = false;
+  bool startsDue_ = false;  // a component became live since the last start pass
   bool stepping_ = false;
   std::vector<std::unique_ptr<Subsystem>> subsystems_;
   std::unordered_map<std::type_index, Subsystem*> subsystemIndex_;

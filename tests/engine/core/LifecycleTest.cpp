@@ -83,6 +83,23 @@ TEST(CoreLifecycle, InactiveObjectGetsNoCallbacksAndStartsWhenFirstActive) {
   EXPECT_EQ(log, (std::vector<std::string>{"o.OnDisable"}));
 }
 
+TEST(CoreLifecycle, SwitchedOffBeforeItsStartItStartsWhenSwitchedOnAgain) {
+  // Awoken while live, switched off before the first frame, switched on some frames later.
+  for (const bool byObject : {true, false}) {
+    std::vector<std::string> log;
+    World world;
+    GameObject& o = world.CreateObject("o");
+    Probe& probe = o.AddComponent<Probe>(&log, "o");
+    if (byObject) o.SetActive(false); else probe.SetEnabled(false);
+    for (int i = 0; i < 3; ++i) world.Step(1 / 60.f);
+    EXPECT_EQ(log, (std::vector<std::string>{"o.Awake", "o.OnEnable", "o.OnDisable"})) << byObject;
+    log.clear();
+    if (byObject) o.SetActive(true); else probe.SetEnabled(true);
+    world.Step(1 / 60.f);
+    EXPECT_EQ(log, (std::vector<std::string>{"o.OnEnable", "o.Start", "o.Update"})) << byObject;
+  }
+}
+
 TEST(CoreLifecycle, DestroyHappensAtTheEndOfTheFrameAndHandlesGoMissing) {
   std::vector<std::string> log;  // outlives the world: OnDestroy writes to it
   World world;
