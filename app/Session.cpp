@@ -22,6 +22,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "game/core/SavedValues.h"
 #include "game/levels/LevelManager.h"
 #include "game/levels/LevelMapSource.h"
 #include "engine/storage/DataDirectory.h"
@@ -76,7 +77,8 @@ Session::Session(const Options& options) : options_(options) {
   const char* envDir = std::getenv("DELVE_DATA_DIR");
   if (!headless || options.dataDir || (envDir != nullptr && *envDir != '\0')) {
     const auto dir = engine::DataDirectory::Resolve(options.dataDir);
-    engine::Preferences::Use(std::make_shared<engine::SqlitePreferenceStore>(dir));
+    engine::Preferences::Use(
+        std::make_shared<engine::SqlitePreferenceStore>(dir, game::SavedProgressOptions()));
   }
   assets_ = std::make_unique<engine::AssetDatabase>(FindAssets(options));
   assets_->LoadSettings();

@@ -1,4 +1,6 @@
 // The `delve` program: the game in a window, the headless runner, and small tools.
+#include <SDL.h>
+
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -9,13 +11,14 @@
 #include "engine/storage/DataDirectory.h"
 #include "engine/storage/PrefsCommand.h"
 #include "engine/storage/SqlitePreferenceStore.h"
+#include "game/core/SavedValues.h"
 #include "game/levels/CheckLevelCommand.h"
 
 namespace {
 
 int RunPrefs(const delve::app::Options& options) {
   const auto dir = delve::engine::DataDirectory::Resolve(options.dataDir);
-  delve::engine::SqlitePreferenceStore store(dir);
+  delve::engine::SqlitePreferenceStore store(dir, delve::game::SavedProgressOptions());
   return delve::engine::RunPrefsCommand(options.commandArgs, store, std::cout, std::cerr);
 }
 
@@ -56,6 +59,14 @@ int main(int argc, char** argv) {
   }
   try {
     return Run(options);
+  } catch (const delve::engine::PreferenceStoreUnavailable& e) {
+    std::cerr << "delve: " << e.what() << "\n";
+    // A player in the window may have no terminal to read it on.
+    if (options.mode == delve::app::Options::Mode::kPlay) {
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Delve cannot load your progress", e.what(),
+                               nullptr);
+    }
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "delve: " << e.what() << "\n";
     return 1;

@@ -41,6 +41,7 @@ void MemoryPreferenceStore::FailNextWrites(int count, std::string reason) {
 }
 
 bool MemoryPreferenceStore::ConsumeFailure(const std::string& what) {
+  last_write_failed_ = failures_left_ > 0;
   if (failures_left_ <= 0) return false;
   --failures_left_;
   last_error_ = "preferences (in memory): " + what + ": " + failure_reason_;

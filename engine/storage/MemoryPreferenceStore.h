@@ -21,6 +21,7 @@ class MemoryPreferenceStore : public PreferenceStore {
   Entries List() const override;
   bool Commit(const Entries& sets) override;
   const std::string& LastError() const override;
+  bool LastWriteFailed() const override { return last_write_failed_; }
 
   // The next `count` writes (SetInt, Commit or DeleteAll) fail as a full disk would, so callers'
   // failure paths can be tested.
@@ -32,6 +33,7 @@ class MemoryPreferenceStore : public PreferenceStore {
   std::ostream& log_;
   std::map<std::string, int, std::less<>> values_;
   std::string last_error_;
+  bool last_write_failed_ = false;
   int failures_left_ = 0;
   std::string failure_reason_;
 };

@@ -2,6 +2,11 @@
 
 namespace delve::engine {
 
+const std::string& PreferenceStore::OpeningNotice() const {
+  static const std::string kNone;
+  return kNone;
+}
+
 std::string PreferenceStore::DescribeKeys(const Entries& sets) {
   std::string keys;
   for (const auto& [key, value] : sets) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,9 @@ namespace delve::engine {
 class PreferenceStore {
  public:
   using Entries = std::vector<std::pair<std::string, int>>;
+  // What is wrong with `value` under `key` (empty when it may be stored). Applied to every value
+  // read from disk and to every write, so a value no write could have made is never used.
+  using ValueCheck = std::function<std::string(std::string_view key, int value)>;
 
   virtual ~PreferenceStore() = default;
 
@@ -27,6 +31,11 @@ class PreferenceStore {
   virtual bool Commit(const Entries& sets) = 0;
   // Why the last failed write failed; empty when no write has failed yet.
   virtual const std::string& LastError() const = 0;
+  // The most recent write failed (and nothing since succeeded): what the player sees is not saved.
+  virtual bool LastWriteFailed() const = 0;
+  // What the player must be told about the saved progress found at start-up (a damaged file kept
+  // aside); empty when there is nothing to tell.
+  virtual const std::string& OpeningNotice() const;
 
  protected:
   // The keys of a batch joined for error messages.

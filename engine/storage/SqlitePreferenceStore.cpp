@@ -1,32 +1,49 @@
 #include "engine/storage/SqlitePreferenceStore.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <set>
-#include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
+
+#include "engine/storage/WalHeader.h"
 
 namespace delve::engine {
 namespace {
 
-constexpr int kSchemaVersion = 1;
-constexpr const char* kCreateSchema =
-    "CREATE TABLE prefs ("
+// Version 1 stores had no checksums; they are upgraded in place when opened.
+constexpr int kSchemaVersion = 2;
+constexpr const char* kCreateRecords =
+    "CREATE TABLE %s ("
     "  key TEXT PRIMARY KEY NOT NULL,"
     "  value INTEGER NOT NULL CHECK (typeof(value) = 'integer' AND"
-    "                                value BETWEEN -2147483648 AND 2147483647)"
-    ") WITHOUT ROWID;"
-    "PRAGMA user_version = 1;";
+    "                                value BETWEEN -2147483648 AND 2147483647),"
+    "  checksum INTEGER NOT NULL"
+    ") WITHOUT ROWID;";
+constexpr const char* kCreateSeal =
+    "CREATE TABLE seal ("
+    "  id INTEGER PRIMARY KEY CHECK (id = 1),"
+    "  records INTEGER NOT NULL,"
+    "  total INTEGER NOT NULL"
+    ");";
 // Files SQLite keeps beside the database; they belong to it and move with it.
 constexpr const char* kSidecarSuffixes[] = {"-wal", "-shm", "-journal"};
+constexpr char kChecksumSalt[] = "delve-prefs";
 
 // Owns a prepared statement for the length of one query.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  Statement(sqlite3* db, const std::string& sql) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
@@ -45,8 +62,14 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-bool Exec(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+bool Exec(sqlite3* db, const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::string RecordsTable(const char* name) {
+  char sql[512];
+  std::snprintf(sql, sizeof sql, kCreateRecords, name);
+  return sql;
 }
 
 std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
@@ -59,53 +82,131 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+// Errors that say nothing about the file itself: the same file may open a moment later.
+bool IsPassing(int extended_code) {
+  if (extended_code == SQLITE_IOERR_SHORT_READ || extended_code == SQLITE_IOERR_CORRUPTFS) {
+    return false;
+  }
+  switch (extended_code & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_PROTOCOL:
+    case SQLITE_NOLFS:
+    case SQLITE_AUTH:
+    case SQLITE_INTERRUPT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// An integrity report that blames an I/O error ("unable to get the page. error code=266").
+bool ReportsPassingError(const std::string& report) {
+  constexpr std::string_view kMarker = "error code=";
+  for (size_t at = report.find(kMarker); at != std::string::npos;
+       at = report.find(kMarker, at + 1)) {
+    if (IsPassing(std::atoi(report.c_str() + at + kMarker.size()))) return true;
+  }
+  return false;
+}
+
+// Renames without ever replacing what is at `to`.
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                     int& error) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  error = errno;
+  return false;
+}
+
+bool Exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
 }  // namespace
+
+uint32_t SqlitePreferenceStore::RecordChecksum(std::string_view key, int value) {
+  uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(kChecksumSalt), sizeof kChecksumSalt);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(key.data()), static_cast<uInt>(key.size()));
+  const auto bits = static_cast<uint32_t>(value);
+  const unsigned char bytes[5] = {0, static_cast<unsigned char>(bits),
+                                  static_cast<unsigned char>(bits >> 8),
+                                  static_cast<unsigned char>(bits >> 16),
+                                  static_cast<unsigned char>(bits >> 24)};
+  return static_cast<uint32_t>(crc32(crc, bytes, sizeof bytes));
+}
 
 SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_dir,
                                              std::ostream& log)
-    : path_(data_dir / kFileName), log_(log) {
-  std::optional<std::string> problem = TryOpen();
-  if (!problem) return;
-  if (busy_) {
-    // A file another program holds locked is in use, not broken: leave it where it is.
-    throw std::runtime_error("preferences: " + Quote(path_) +
-                             " is locked by another program: " + OneLine(*problem));
+    : SqlitePreferenceStore(data_dir, Options(), log) {}
+
+SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_dir,
+                                             Options options, std::ostream& log)
+    : path_(data_dir / kFileName), options_(std::move(options)), log_(log) {
+  std::optional<Problem> problem;
+  for (int attempt = 1;; ++attempt) {
+    problem = TryOpen();
+    if (!problem) return;
+    if (!problem->passing || attempt >= options_.open_attempts) break;
+    std::this_thread::sleep_for(options_.retry_delay);
   }
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path_, ec))) {
-    // Nothing there to keep: the folder itself is unusable.
-    throw std::runtime_error("preferences: cannot create " + Quote(path_) + ": " + *problem);
+  if (problem->passing) {
+    throw PreferenceStoreUnavailable("preferences: cannot use " + Quote(path_) + ": " +
+                                     OneLine(problem->text) + "; the file was left as it is");
   }
-  MoveAside();
-  log_ << "preferences: " << Quote(path_) << " " << OneLine(*problem) << "; kept it as "
+  MoveAside(problem->text);
+  const std::string problem_text = OneLine(problem->text);
+  log_ << "preferences: " << Quote(path_) << " " << problem_text << "; kept it as "
        << Quote(*moved_aside_) << " and started with empty preferences\n";
-  if (std::optional<std::string> again = TryOpen()) {
-    throw std::runtime_error("preferences: cannot create a new store at " + Quote(path_) + ": " +
-                             *again);
+  opening_notice_ = "The saved progress was damaged (" + problem_text + "). It was kept as " +
+                    moved_aside_->filename().string() + " and the game starts afresh.";
+  if (std::optional<Problem> again = TryOpen()) {
+    throw PreferenceStoreUnavailable("preferences: cannot create a new store at " + Quote(path_) +
+                                     ": " + OneLine(again->text));
   }
 }
 
 SqlitePreferenceStore::~SqlitePreferenceStore() { Close(); }
 
-std::optional<std::string> SqlitePreferenceStore::TryOpen() {
-  int rc =
-      sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+SqlitePreferenceStore::Problem SqlitePreferenceStore::SqliteProblem(const std::string& what) const {
+  const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
+  std::string text = what + " (" + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+  const int system_error = db_ ? sqlite3_system_errno(db_) : 0;
+  if (IsPassing(code) && system_error != 0) text += ": " + std::string(std::strerror(system_error));
+  return {IsPassing(code), text + ")"};
+}
+
+std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::TryOpen() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path_, ec);
+  const bool exists = fs::exists(status);
+  if (exists && fs::is_directory(status)) return Problem{false, "is a folder, not a file"};
+  const fs::path wal = path_.string() + "-wal";
+  if (std::optional<std::string> damaged = CheckWalHeader(wal)) return Problem{false, *damaged};
+  if (!exists && Exists(wal)) return Problem{false, "is missing but its log is there"};
+
+  const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 options_.vfs.empty() ? nullptr : options_.vfs.c_str());
   if (rc != SQLITE_OK) {
-    std::string problem =
-        std::string("cannot be opened (") + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)) + ")";
+    Problem problem = SqliteProblem("cannot be opened");
+    if (db_ == nullptr) problem = {true, std::string("cannot be opened (") + sqlite3_errstr(rc) + ")"};
     Close();
     return problem;
   }
   sqlite3_extended_result_codes(db_, 1);
   // A second copy of the game holding the file should delay a write, not fail it at once.
-  sqlite3_busy_timeout(db_, 2000);
+  sqlite3_busy_timeout(db_, static_cast<int>(options_.busy_timeout.count()));
   // While the file is being judged, closing must not fold a leftover WAL into it: a file we
   // reject is kept exactly as found.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  std::optional<std::string> problem = CheckAndLoad();
-  if (problem) {
-    const int code = sqlite3_errcode(db_) & 0xff;
-    busy_ = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+  if (std::optional<Problem> problem = CheckAndLoad()) {
     Close();
     return problem;
   }
@@ -113,149 +214,275 @@ std::optional<std::string> SqlitePreferenceStore::TryOpen() {
   return std::nullopt;
 }
 
-std::optional<std::string> SqlitePreferenceStore::CheckAndLoad() {
-  if (sqlite3_db_readonly(db_, "main") == 1) return "cannot be opened for writing";
+std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::CheckAndLoad() {
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    const int error = access(path_.c_str(), W_OK) == 0 ? 0 : errno;
+    return Problem{true, std::string("cannot be opened for writing") +
+                             (error ? " (" + std::string(std::strerror(error)) + ")" : "")};
+  }
   // Only reads until the file is accepted.
   {
     Statement check(db_, "PRAGMA integrity_check(1)");
-    if (!check.ok()) return std::string("is not a SQLite database (") + sqlite3_errmsg(db_) + ")";
-    int rc = sqlite3_step(check.get());
-    if (rc != SQLITE_ROW) {
-      return std::string("is not a SQLite database (") + sqlite3_errmsg(db_) + ")";
+    if (!check.ok() || sqlite3_step(check.get()) != SQLITE_ROW) {
+      if ((sqlite3_errcode(db_) & 0xff) == SQLITE_NOTADB) {
+        return Problem{false, "is not a SQLite database"};
+      }
+      return SqliteProblem("cannot be read as a SQLite database");
     }
-    if (check.Text(0) != "ok") return "failed its integrity check (" + check.Text(0) + ")";
+    if (const std::string report = check.Text(0); report != "ok") {
+      // A page that could not be read is reported in the text, not as the statement's error.
+      return Problem{ReportsPassingError(report), "failed its integrity check (" + report + ")"};
+    }
   }
   std::set<std::string> objects;
   {
     // SQLite's own objects (the key's automatic index, statistics) are not part of the schema.
     Statement schema(
         db_, "SELECT type, name FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-    if (!schema.ok()) return std::string("cannot be read (") + sqlite3_errmsg(db_) + ")";
-    while (sqlite3_step(schema.get()) == SQLITE_ROW) {
+    if (!schema.ok()) return SqliteProblem("cannot be read");
+    int rc;
+    while ((rc = sqlite3_step(schema.get())) == SQLITE_ROW) {
       objects.insert(schema.Text(0) + " '" + schema.Text(1) + "'");
     }
+    if (rc != SQLITE_DONE) return SqliteProblem("cannot be read");
   }
   int version = 0;
   {
     Statement user_version(db_, "PRAGMA user_version");
-    if (user_version.ok() && sqlite3_step(user_version.get()) == SQLITE_ROW) {
-      version = sqlite3_column_int(user_version.get(), 0);
+    if (!user_version.ok() || sqlite3_step(user_version.get()) != SQLITE_ROW) {
+      return SqliteProblem("cannot be read");
     }
+    version = sqlite3_column_int(user_version.get(), 0);
   }
   if (objects.empty() && version == 0) return CreateSchema();
 
   bool has_table = objects.erase("table 'prefs'") > 0;
-  if (!objects.empty()) return "has an unexpected schema (" + *objects.begin() + ")";
-  if (!has_table) return "has no table 'prefs'";
-  if (version != kSchemaVersion) {
-    return "has schema version " + std::to_string(version) + ", expected " +
-           std::to_string(kSchemaVersion);
+  bool has_seal = objects.erase("table 'seal'") > 0;
+  if (!objects.empty()) return Problem{false, "has an unexpected schema (" + *objects.begin() + ")"};
+  if (!has_table) return Problem{false, "has no table 'prefs'"};
+  if (version != 1 && version != kSchemaVersion) {
+    return Problem{false, "has schema version " + std::to_string(version) + ", expected " +
+                              std::to_string(kSchemaVersion)};
   }
+  const bool checked = version == kSchemaVersion;
+  if (checked != has_seal) return Problem{false, "has an unexpected schema (table 'seal')"};
   {
     Statement columns(db_, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid");
     std::vector<std::pair<std::string, int>> found;
-    while (columns.ok() && sqlite3_step(columns.get()) == SQLITE_ROW) {
+    int rc;
+    while (columns.ok() && (rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
       found.emplace_back(columns.Text(0), sqlite3_column_int(columns.get(), 1));
     }
-    if (found != std::vector<std::pair<std::string, int>>{{"key", 1}, {"value", 0}}) {
-      return std::string("has an unexpected schema (table 'prefs' must have columns key, value)");
+    if (!columns.ok() || rc != SQLITE_DONE) return SqliteProblem("cannot be read");
+    std::vector<std::pair<std::string, int>> expected = {{"key", 1}, {"value", 0}};
+    if (checked) expected.emplace_back("checksum", 0);
+    if (found != expected) {
+      return Problem{false, checked ? "has an unexpected schema (table 'prefs' must have columns "
+                                      "key, value, checksum)"
+                                    : "has an unexpected schema (table 'prefs' must have columns "
+                                      "key, value)"};
     }
   }
-  {
-    Statement rows(db_, "SELECT key, value, typeof(key), typeof(value) FROM prefs");
-    if (!rows.ok()) return std::string("cannot be read (") + sqlite3_errmsg(db_) + ")";
-    int rc;
-    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
-      std::string key = rows.Text(0);
-      if (rows.Text(2) != "text") return "has a key that is not text (" + rows.Text(2) + ")";
-      sqlite3_int64 value = sqlite3_column_int64(rows.get(), 1);
-      if (rows.Text(3) != "integer" || value < std::numeric_limits<int>::min() ||
-          value > std::numeric_limits<int>::max()) {
-        return "holds a value that is not a 32-bit integer under key '" + key + "' (" +
-               rows.Text(1) + ")";
-      }
-      values_[key] = static_cast<int>(value);
-    }
-    if (rc != SQLITE_DONE) return std::string("cannot be read (") + sqlite3_errmsg(db_) + ")";
-  }
+  if (std::optional<Problem> problem = LoadRecords(checked)) return problem;
   {
     Statement wal(db_, "PRAGMA journal_mode = WAL");
     if (!wal.ok() || sqlite3_step(wal.get()) != SQLITE_ROW || wal.Text(0) != "wal") {
-      return std::string("cannot be switched to WAL mode (") + sqlite3_errmsg(db_) + ")";
+      Problem problem = SqliteProblem("cannot be switched to WAL mode");
+      problem.passing = true;
+      return problem;
     }
   }
-  if (!Exec(db_, "PRAGMA synchronous = FULL")) {
-    return std::string("cannot be made durable (") + sqlite3_errmsg(db_) + ")";
+  // In WAL mode NORMAL syncs only at checkpoints: a commit is in the log, in the operating
+  // system's hands, when it returns, which a killed process cannot undo.
+  if (!Exec(db_, "PRAGMA synchronous = NORMAL")) return SqliteProblem("cannot be set up");
+  if (!checked) {
+    if (std::optional<Problem> problem = Upgrade()) return problem;
   }
-  if (sqlite3_prepare_v3(db_,
-                         "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
-                         "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                         -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) != SQLITE_OK) {
-    return std::string("cannot be written (") + sqlite3_errmsg(db_) + ")";
+  return Prepare();
+}
+
+std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::LoadRecords(bool checked) {
+  Statement rows(db_, std::string("SELECT key, value, typeof(key), typeof(value)") +
+                          (checked ? ", checksum, typeof(checksum)" : "") + " FROM prefs");
+  if (!rows.ok()) return SqliteProblem("cannot be read");
+  int rc;
+  int64_t records = 0;
+  uint32_t total = 0;
+  while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    std::string key = rows.Text(0);
+    if (rows.Text(2) != "text") return Problem{false, "has a key that is not text (" + rows.Text(2) + ")"};
+    sqlite3_int64 value = sqlite3_column_int64(rows.get(), 1);
+    if (rows.Text(3) != "integer" || value < std::numeric_limits<int>::min() ||
+        value > std::numeric_limits<int>::max()) {
+      return Problem{false, "holds a value that is not a 32-bit integer under key '" + key +
+                                "' (" + rows.Text(1) + ")"};
+    }
+    if (checked) {
+      const uint32_t expected = RecordChecksum(key, static_cast<int>(value));
+      if (rows.Text(5) != "integer" ||
+          sqlite3_column_int64(rows.get(), 4) != static_cast<sqlite3_int64>(expected)) {
+        return Problem{false, "holds a changed record under key '" + key +
+                                  "' (its checksum does not match)"};
+      }
+      total += expected;
+    }
+    if (options_.check) {
+      if (std::string wrong = options_.check(key, static_cast<int>(value)); !wrong.empty()) {
+        return Problem{false, "holds an impossible value under key '" + key + "' (" +
+                                  std::to_string(value) + ": " + wrong + ")"};
+      }
+    }
+    ++records;
+    values_[key] = static_cast<int>(value);
+  }
+  if (rc != SQLITE_DONE) return SqliteProblem("cannot be read");
+  if (checked) {
+    Statement seal(db_, "SELECT records, total FROM seal WHERE id = 1");
+    if (!seal.ok()) return SqliteProblem("cannot be read");
+    rc = sqlite3_step(seal.get());
+    if (rc == SQLITE_DONE) return Problem{false, "has lost the checksum of its content"};
+    if (rc != SQLITE_ROW) return SqliteProblem("cannot be read");
+    if (sqlite3_column_int64(seal.get(), 0) != records ||
+        sqlite3_column_int64(seal.get(), 1) != static_cast<sqlite3_int64>(total)) {
+      return Problem{false, "does not match the checksum of its content (records were lost or "
+                            "changed)"};
+    }
+  }
+  seal_records_ = records;
+  seal_total_ = total;
+  if (!checked) {
+    seal_total_ = 0;
+    for (const auto& [key, value] : values_) seal_total_ += RecordChecksum(key, value);
   }
   return std::nullopt;
 }
 
-std::optional<std::string> SqlitePreferenceStore::CreateSchema() {
+std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::CreateSchema() {
   // WAL first: the mode is recorded in the header, and it must be chosen on an empty file.
   {
     Statement wal(db_, "PRAGMA journal_mode = WAL");
     if (!wal.ok() || sqlite3_step(wal.get()) != SQLITE_ROW || wal.Text(0) != "wal") {
-      return std::string("cannot be switched to WAL mode (") + sqlite3_errmsg(db_) + ")";
+      Problem problem = SqliteProblem("cannot be switched to WAL mode");
+      problem.passing = true;
+      return problem;
     }
   }
-  std::string sql = std::string("BEGIN IMMEDIATE;") + kCreateSchema + "COMMIT;";
-  if (!Exec(db_, sql.c_str())) {
-    std::string problem = std::string("cannot be initialised (") + sqlite3_errmsg(db_) + ")";
+  const std::string sql = "BEGIN IMMEDIATE;" + RecordsTable("prefs") + kCreateSeal +
+                          "INSERT INTO seal VALUES (1, 0, 0);"
+                          "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";COMMIT;";
+  if (!Exec(db_, sql)) {
+    Problem problem = SqliteProblem("cannot be initialised");
+    // A new file that could not be set up is not a bad file.
+    problem.passing = true;
     if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
     return problem;
   }
   return CheckAndLoad();
 }
 
-void SqlitePreferenceStore::MoveAside() {
+std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::Upgrade() {
+  // One transaction: a store is either still the old one or wholly the new one.
+  bool ok = Exec(db_, "BEGIN IMMEDIATE") && Exec(db_, RecordsTable("prefs_checked"));
+  {
+    Statement insert(db_, "INSERT INTO prefs_checked (key, value, checksum) VALUES (?1, ?2, ?3)");
+    ok = ok && insert.ok();
+    for (auto it = values_.begin(); ok && it != values_.end(); ++it) {
+      sqlite3_reset(insert.get());
+      sqlite3_bind_text(insert.get(), 1, it->first.data(), static_cast<int>(it->first.size()),
+                        SQLITE_TRANSIENT);
+      sqlite3_bind_int(insert.get(), 2, it->second);
+      sqlite3_bind_int64(insert.get(), 3, RecordChecksum(it->first, it->second));
+      ok = sqlite3_step(insert.get()) == SQLITE_DONE;
+    }
+  }
+  ok = ok && Exec(db_, "DROP TABLE prefs") &&
+       Exec(db_, "ALTER TABLE prefs_checked RENAME TO prefs") && Exec(db_, kCreateSeal) &&
+       Exec(db_, "INSERT INTO seal VALUES (1, " + std::to_string(seal_records_) + ", " +
+                     std::to_string(seal_total_) + ")") &&
+       Exec(db_, "PRAGMA user_version = " + std::to_string(kSchemaVersion)) &&
+       Exec(db_, "COMMIT");
+  if (!ok) {
+    Problem problem = SqliteProblem("cannot be upgraded");
+    // The old file itself passed every check; failing to rewrite it says nothing against it.
+    problem.passing = true;
+    if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
+    return problem;
+  }
+  return std::nullopt;
+}
+
+std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::Prepare() {
+  if (sqlite3_prepare_v3(db_,
+                         "INSERT INTO prefs (key, value, checksum) VALUES (?1, ?2, ?3) "
+                         "ON CONFLICT (key) DO UPDATE SET value = excluded.value, "
+                         "checksum = excluded.checksum",
+                         -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v3(db_, "UPDATE seal SET records = ?1, total = ?2 WHERE id = 1", -1,
+                         SQLITE_PREPARE_PERSISTENT, &seal_, nullptr) != SQLITE_OK) {
+    return SqliteProblem("cannot be written");
+  }
+  return std::nullopt;
+}
+
+void SqlitePreferenceStore::MoveAside(const std::string& problem) {
   namespace fs = std::filesystem;
-  auto taken = [](const fs::path& base) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(base, ec))) return true;
-    for (const char* suffix : kSidecarSuffixes) {
-      if (fs::exists(fs::symlink_status(base.string() + suffix, ec))) return true;
-    }
-    return false;
+  auto cannot = [&](const fs::path& what, const fs::path& to, int error) {
+    return PreferenceStoreUnavailable("preferences: " + Quote(path_) + " " + OneLine(problem) +
+                                      ", but " + Quote(what) + " cannot be kept aside as " +
+                                      Quote(to) + ": " + std::strerror(error) +
+                                      "; nothing was changed");
   };
-  fs::path aside;
   for (int n = 1;; ++n) {
-    aside = path_.string() + ".corrupt-" + std::to_string(n);
-    if (!taken(aside)) break;
-  }
-  std::error_code ec;
-  // The sidecars first: the main file is the one that decides whether the rename happened.
-  for (const char* suffix : kSidecarSuffixes) {
-    fs::path sidecar = path_.string() + suffix;
-    if (fs::exists(fs::symlink_status(sidecar, ec))) {
-      fs::rename(sidecar, aside.string() + suffix, ec);
-      if (ec) {
-        throw std::runtime_error("preferences: cannot move " + Quote(sidecar) + " aside to " +
-                                 Quote(aside.string() + suffix) + ": " + ec.message());
+    const fs::path aside = path_.string() + ".corrupt-" + std::to_string(n);
+    bool taken = Exists(aside);
+    for (const char* suffix : kSidecarSuffixes) taken = taken || Exists(aside.string() + suffix);
+    if (taken) continue;
+    // The log first: a store must never be left in place without the log its latest commits are
+    // in, and a log left without its store is refused at the next opening.
+    std::vector<std::pair<fs::path, fs::path>> moved;
+    auto undo = [&] {
+      int ignored = 0;
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        RenameNoReplace(it->second, it->first, ignored);
       }
+    };
+    int error = 0;
+    bool raced = false;
+    for (const char* suffix : kSidecarSuffixes) {
+      const fs::path sidecar = path_.string() + suffix;
+      const fs::path to = aside.string() + suffix;
+      if (!Exists(sidecar)) continue;
+      if (!RenameNoReplace(sidecar, to, error)) {
+        undo();
+        if (error == EEXIST) {
+          raced = true;
+          break;
+        }
+        throw cannot(sidecar, to, error);
+      }
+      moved.emplace_back(sidecar, to);
     }
-  }
-  if (fs::exists(fs::symlink_status(path_, ec))) {
-    fs::rename(path_, aside, ec);
-    if (ec) {
-      throw std::runtime_error("preferences: cannot move " + Quote(path_) + " aside to " +
-                               Quote(aside) + ": " + ec.message());
+    if (raced) continue;
+    if (Exists(path_) && !RenameNoReplace(path_, aside, error)) {
+      undo();
+      if (error == EEXIST) continue;
+      throw cannot(path_, aside, error);
     }
+    moved_aside_ = aside;
+    return;
   }
-  moved_aside_ = aside;
 }
 
 void SqlitePreferenceStore::Close() {
   sqlite3_finalize(upsert_);
   upsert_ = nullptr;
+  sqlite3_finalize(seal_);
+  seal_ = nullptr;
   sqlite3_close_v2(db_);
   db_ = nullptr;
   values_.clear();
+  seal_records_ = 0;
+  seal_total_ = 0;
 }
 
 int SqlitePreferenceStore::GetInt(std::string_view key, int default_value) const {
@@ -272,9 +499,15 @@ bool SqlitePreferenceStore::SetInt(std::string_view key, int value) {
 }
 
 bool SqlitePreferenceStore::DeleteAll() {
-  bool ok = InTransaction("cannot delete all preferences",
-                          [this] { return Exec(db_, "DELETE FROM prefs"); });
-  if (ok) values_.clear();
+  bool ok = InTransaction("cannot delete all preferences", [this] {
+    return Exec(db_, "DELETE FROM prefs") &&
+           Exec(db_, "UPDATE seal SET records = 0, total = 0 WHERE id = 1");
+  });
+  if (ok) {
+    values_.clear();
+    seal_records_ = 0;
+    seal_total_ = 0;
+  }
   return ok;
 }
 
@@ -283,18 +516,45 @@ PreferenceStore::Entries SqlitePreferenceStore::List() const {
 }
 
 bool SqlitePreferenceStore::Commit(const Entries& sets) {
-  bool ok = InTransaction("cannot save " + DescribeKeys(sets), [this, &sets] {
-    for (const auto& [key, value] : sets) {
+  std::map<std::string, int, std::less<>> changes;
+  for (const auto& [key, value] : sets) {
+    if (options_.check) {
+      if (std::string wrong = options_.check(key, value); !wrong.empty()) {
+        return Refuse("cannot save " + DescribeKeys(sets) + ": '" + key + "' may not be " +
+                      std::to_string(value) + " (" + wrong + ")");
+      }
+    }
+    changes[key] = value;
+  }
+  int64_t records = seal_records_;
+  uint32_t total = seal_total_;
+  for (const auto& [key, value] : changes) {
+    if (auto old = values_.find(key); old != values_.end()) {
+      total -= RecordChecksum(key, old->second);
+    } else {
+      ++records;
+    }
+    total += RecordChecksum(key, value);
+  }
+  bool ok = InTransaction("cannot save " + DescribeKeys(sets), [&] {
+    for (const auto& [key, value] : changes) {
       sqlite3_reset(upsert_);
       sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
       sqlite3_bind_int(upsert_, 2, value);
+      sqlite3_bind_int64(upsert_, 3, RecordChecksum(key, value));
       if (sqlite3_step(upsert_) != SQLITE_DONE) return false;
     }
-    return true;
+    sqlite3_reset(seal_);
+    sqlite3_bind_int64(seal_, 1, records);
+    sqlite3_bind_int64(seal_, 2, total);
+    return sqlite3_step(seal_) == SQLITE_DONE;
   });
   sqlite3_reset(upsert_);
+  sqlite3_reset(seal_);
   if (ok) {
-    for (const auto& [key, value] : sets) values_[key] = value;
+    for (const auto& [key, value] : changes) values_[key] = value;
+    seal_records_ = records;
+    seal_total_ = total;
   }
   return ok;
 }
@@ -310,11 +570,17 @@ bool SqlitePreferenceStore::InTransaction(const std::string& what,
     if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
     return failed;
   }
+  last_write_failed_ = false;
   return true;
 }
 
 bool SqlitePreferenceStore::Fail(const std::string& what) {
-  last_error_ = "preferences: " + what + " to " + Quote(path_) + ": " + sqlite3_errmsg(db_);
+  return Refuse(what + " to " + Quote(path_) + ": " + sqlite3_errmsg(db_));
+}
+
+bool SqlitePreferenceStore::Refuse(const std::string& what) {
+  last_error_ = "preferences: " + what;
+  last_write_failed_ = true;
   log_ << last_error_ << '\n';
   return false;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "engine/storage/PreferenceStore.h"
@@ -14,21 +17,45 @@ struct sqlite3_stmt;
 
 namespace delve::engine {
 
-// The saved progress: one SQLite file, prefs.sqlite, in the data folder. Every write is its own
-// committed transaction in WAL mode with synchronous=FULL, so a value survives the process being
-// killed (and a power cut) the moment the write returns true. Reads come from a copy in memory
-// that is changed only after the write has committed.
+// The store cannot be used for a passing reason (an I/O error, a full disk, a permission, a lock
+// held by another program). The file was left exactly as it was found; the message says why.
+class PreferenceStoreUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The saved progress: one SQLite file, prefs.sqlite, in the data folder, with its write-ahead log
+// (prefs.sqlite-wal) as part of it. Every write is its own committed transaction in WAL mode with
+// synchronous=NORMAL: a commit reaches the operating system before the write returns true, so it
+// survives the process being killed, without waiting for the disk on the caller's thread. Reads
+// come from a copy in memory that is changed only after the write has committed. Every record
+// carries a checksum and the store keeps one over all records, so a value changed behind SQLite's
+// back is found at opening.
 //
-// A file that cannot be opened or is not a valid store is reported on the log stream, renamed to
-// prefs.sqlite.corrupt-N (never replacing an earlier one) and replaced by an empty store. Throws
-// std::runtime_error if even a fresh store cannot be made, or if another program keeps the file
-// locked (it is in use, not broken, so it stays in place).
+// Opening tells a bad file from a passing problem. A file proven bad (not a database, a failed
+// integrity check, an unexpected schema, a checksum that does not match, a value no write could
+// have made, a log that cannot be applied) is renamed with its log to prefs.sqlite.corrupt-N
+// (never replacing an earlier one), reported, and replaced by an empty store. A passing problem is
+// retried briefly, then thrown as PreferenceStoreUnavailable without touching the file.
 class SqlitePreferenceStore : public PreferenceStore {
  public:
   static constexpr const char* kFileName = "prefs.sqlite";
 
+  struct Options {
+    // Applied to every value read and written; empty: any 32-bit integer.
+    ValueCheck check;
+    int open_attempts = 4;
+    std::chrono::milliseconds retry_delay{250};
+    // How long one statement waits for another program's lock.
+    std::chrono::milliseconds busy_timeout{500};
+    // The SQLite VFS to open the file through; empty: SQLite's default.
+    std::string vfs;
+  };
+
   explicit SqlitePreferenceStore(const std::filesystem::path& data_dir,
                                  std::ostream& log = std::cerr);
+  SqlitePreferenceStore(const std::filesystem::path& data_dir, Options options,
+                        std::ostream& log = std::cerr);
   ~SqlitePreferenceStore() override;
   SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
   SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
@@ -40,32 +67,54 @@ class SqlitePreferenceStore : public PreferenceStore {
   Entries List() const override;
   bool Commit(const Entries& sets) override;
   const std::string& LastError() const override;
+  bool LastWriteFailed() const override { return last_write_failed_; }
+  const std::string& OpeningNotice() const override { return opening_notice_; }
 
   const std::filesystem::path& FilePath() const { return path_; }
   // Where an unusable file found at opening was moved; empty if the file was fine.
   const std::optional<std::filesystem::path>& MovedAsidePath() const { return moved_aside_; }
 
+  // The checksum stored with a record.
+  static uint32_t RecordChecksum(std::string_view key, int value);
+
  private:
+  struct Problem {
+    // A passing problem (retry, then give up without touching the file) rather than a bad file.
+    bool passing;
+    std::string text;
+  };
+
   // Opens and checks path_; on success db_ is open and values_ loaded, otherwise returns the
   // problem and leaves nothing open.
-  std::optional<std::string> TryOpen();
-  std::optional<std::string> CheckAndLoad();
-  std::optional<std::string> CreateSchema();
-  void MoveAside();
+  std::optional<Problem> TryOpen();
+  std::optional<Problem> CheckAndLoad();
+  std::optional<Problem> LoadRecords(bool checked);
+  std::optional<Problem> CreateSchema();
+  std::optional<Problem> Upgrade();
+  std::optional<Problem> Prepare();
+  // A failed SQLite call, judged by its error code.
+  Problem SqliteProblem(const std::string& what) const;
+  void MoveAside(const std::string& problem);
   void Close();
   // Runs `body` inside one immediate transaction; on failure rolls back and reports `what`.
   bool InTransaction(const std::string& what, const std::function<bool()>& body);
   bool Fail(const std::string& what);
+  bool Refuse(const std::string& what);
 
   std::filesystem::path path_;
+  Options options_;
   std::ostream& log_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* seal_ = nullptr;
   std::map<std::string, int, std::less<>> values_;
+  // The stored summary of all records: their number and the sum of their checksums.
+  int64_t seal_records_ = 0;
+  uint32_t seal_total_ = 0;
   std::string last_error_;
+  bool last_write_failed_ = false;
+  std::string opening_notice_;
   std::optional<std::filesystem::path> moved_aside_;
-  // The last TryOpen failed on a lock held elsewhere.
-  bool busy_ = false;
 };
 
 }  // namespace delve::engine

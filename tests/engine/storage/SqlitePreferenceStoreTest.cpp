@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/storage/SqlitePreferenceStore.h"
+#include "tests/engine/storage/FaultyVfs.h"
 #include "tests/engine/storage/TempDir.h"
 
 namespace delve::engine {
@@ -21,9 +22,24 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Pair;
 
+// The game's rule for saved values: counts, levels and flags, none negative.
+std::string NotNegative(std::string_view, int value) {
+  return value < 0 ? "must not be negative" : "";
+}
+
+SqlitePreferenceStore::Options Quick(std::string vfs = "") {
+  SqlitePreferenceStore::Options options;
+  options.check = NotNegative;
+  options.retry_delay = std::chrono::milliseconds(1);
+  options.busy_timeout = std::chrono::milliseconds(20);
+  options.vfs = std::move(vfs);
+  return options;
+}
+
 class StorageSqliteTest : public ::testing::Test {
  protected:
   std::filesystem::path File() const { return dir_.path() / "prefs.sqlite"; }
+  std::filesystem::path Wal() const { return dir_.path() / "prefs.sqlite-wal"; }
   std::filesystem::path Aside(int n) const {
     return dir_.path() / ("prefs.sqlite.corrupt-" + std::to_string(n));
   }
@@ -34,19 +50,19 @@ class StorageSqliteTest : public ::testing::Test {
 
 TEST_F(StorageSqliteTest, ANewInstanceReadsBackWhatWasWritten) {
   {
-    SqlitePreferenceStore store(dir_.path(), log_);
+    SqlitePreferenceStore store(dir_.path(), Quick(), log_);
     EXPECT_EQ(store.FilePath(), File());
     ASSERT_TRUE(store.SetInt("current_level_index", 2));
     ASSERT_TRUE(store.Commit({{"player_gems_collected", 120}, {"Pickaxe_Speed", 3}}));
     ASSERT_TRUE(store.SetInt("current_level_index", 5));
   }
   {
-    SqlitePreferenceStore store(dir_.path(), log_);
+    SqlitePreferenceStore store(dir_.path(), Quick(), log_);
     EXPECT_THAT(store.List(), ElementsAre(Pair("Pickaxe_Speed", 3), Pair("current_level_index", 5),
                                           Pair("player_gems_collected", 120)));
     ASSERT_TRUE(store.DeleteAll());
   }
-  SqlitePreferenceStore store(dir_.path(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
   EXPECT_THAT(store.List(), IsEmpty());
   EXPECT_FALSE(store.MovedAsidePath().has_value());
   EXPECT_EQ(log_.str(), "");
@@ -54,7 +70,7 @@ TEST_F(StorageSqliteTest, ANewInstanceReadsBackWhatWasWritten) {
 
 // A trigger stands in for a write that the disk refuses halfway through a batch.
 TEST_F(StorageSqliteTest, AFailedWriteLeavesMemoryAndDiskUnchanged) {
-  SqlitePreferenceStore store(dir_.path(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
   ASSERT_TRUE(store.SetInt("player_gems_collected", 100));
   ExecSql(File(),
           "CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN NEW.key = 'Pickaxe_Penetration' "
@@ -72,7 +88,7 @@ TEST_F(StorageSqliteTest, AFailedWriteLeavesMemoryAndDiskUnchanged) {
   // The store keeps working after a failure.
   ASSERT_TRUE(store.SetInt("player_gems_collected", 90));
   ExecSql(File(), "DROP TRIGGER refuse;");
-  SqlitePreferenceStore reopened(dir_.path(), log_);
+  SqlitePreferenceStore reopened(dir_.path(), Quick(), log_);
   EXPECT_THAT(reopened.List(), ElementsAre(Pair("player_gems_collected", 90)));
 }
 
@@ -91,7 +107,7 @@ TEST_F(StorageSqliteTest, AValueSurvivesTheProcessBeingKilled) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
 
-  SqlitePreferenceStore store(dir_.path(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
   EXPECT_THAT(store.List(), ElementsAre(Pair("Player_Speed", 2), Pair("current_level_index", 7),
                                         Pair("player_gems_collected", 33)));
   EXPECT_EQ(log_.str(), "");
@@ -151,18 +167,89 @@ void DamagedPage(const std::filesystem::path& file) {
   WriteBytes(file, bytes);
 }
 
+// A store the game wrote and closed: gems, a level and an upgrade, plus `artifacts` more keys.
+void CheckedStore(const std::filesystem::path& file, int artifacts = 0) {
+  std::ostringstream quiet;
+  SqlitePreferenceStore store(file.parent_path(), Quick(), quiet);
+  PreferenceStore::Entries sets = {
+      {"player_gems_collected", 478}, {"current_level_index", 2}, {"Pickaxe_Speed", 3}};
+  for (int i = 0; i < artifacts; ++i) sets.emplace_back("artifact_" + std::to_string(i), 1);
+  if (!store.Commit(sets)) throw std::runtime_error("fixture: " + store.LastError());
+}
+// A store still open in the game: its latest commits are only in the log beside it.
+void StoreWithLog(const std::filesystem::path& file) {
+  storage_test::TempDir elsewhere;
+  std::ostringstream quiet;
+  SqlitePreferenceStore store(elsewhere.path(), Quick(), quiet);
+  for (int gems = 1; gems <= 20; ++gems) store.SetInt("player_gems_collected", gems);
+  std::filesystem::copy_file(store.FilePath(), file);
+  std::filesystem::copy_file(store.FilePath().string() + "-wal", file.string() + "-wal");
+  if (std::filesystem::file_size(file.string() + "-wal") < 4096) {
+    throw std::runtime_error("fixture: the commits are not in the log");
+  }
+}
+void FlipBitAfter(const std::filesystem::path& file, const std::string& marker, size_t offset) {
+  std::string bytes = ReadBytes(file);
+  const size_t at = bytes.find(marker);
+  if (at == std::string::npos) throw std::runtime_error("fixture: no " + marker + " in the file");
+  bytes[at + offset] ^= 0x01;
+  WriteBytes(file, bytes);
+}
+void ChangedValue(const std::filesystem::path& file) {
+  CheckedStore(file);
+  // The value's low byte follows the key (478 is stored in two bytes).
+  FlipBitAfter(file, "player_gems_collected", std::string("player_gems_collected").size() + 1);
+}
+void RenamedKey(const std::filesystem::path& file) {
+  CheckedStore(file);
+  FlipBitAfter(file, "Pickaxe_Speed", 3);
+}
+void NegativeGems(const std::filesystem::path& file) {
+  ExecSql(file,
+          "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
+          "PRAGMA user_version = 1; INSERT INTO prefs VALUES ('player_gems_collected', -32290);");
+}
+void LostRecord(const std::filesystem::path& file) {
+  CheckedStore(file);
+  ExecSql(file, "DELETE FROM prefs WHERE key = 'Pickaxe_Speed';");
+}
+void Truncated(const std::filesystem::path& file) {
+  CheckedStore(file, 600);
+  std::filesystem::resize_file(file, 8191);
+}
+void GarbageLog(const std::filesystem::path& file) {
+  StoreWithLog(file);
+  const std::filesystem::path wal = file.string() + "-wal";
+  std::string bytes(std::filesystem::file_size(wal), '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
+  WriteBytes(wal, bytes);
+}
+void BrokenLogHeader(const std::filesystem::path& file) {
+  StoreWithLog(file);
+  const std::filesystem::path wal = file.string() + "-wal";
+  std::string bytes = ReadBytes(wal);
+  bytes[17] ^= 0x40;  // a salt: the header's checksum no longer matches
+  WriteBytes(wal, bytes);
+}
+
 class StorageSqliteBadFileTest : public StorageSqliteTest,
                                  public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(StorageSqliteBadFileTest, IsKeptAsideIntactAndTheStoreStartsEmpty) {
   GetParam().make(File());
   const std::string original = ReadBytes(File());
+  const bool has_log = std::filesystem::exists(Wal());
+  const std::string original_log = has_log ? ReadBytes(Wal()) : "";
 
   {
-    SqlitePreferenceStore store(dir_.path(), log_);
+    SqlitePreferenceStore store(dir_.path(), Quick(), log_);
     EXPECT_THAT(store.List(), IsEmpty());
     EXPECT_EQ(store.MovedAsidePath(), Aside(1));
     EXPECT_EQ(ReadBytes(Aside(1)), original);
+    if (has_log) {
+      EXPECT_EQ(ReadBytes(Aside(1).string() + "-wal"), original_log);
+    }
+    EXPECT_THAT(store.OpeningNotice(), HasSubstr("prefs.sqlite.corrupt-1"));
     const std::string log = log_.str();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_THAT(log, HasSubstr(File().string()));
@@ -172,7 +259,7 @@ TEST_P(StorageSqliteBadFileTest, IsKeptAsideIntactAndTheStoreStartsEmpty) {
   }
   // The fresh store is a valid one: it opens again without complaint.
   log_.str("");
-  SqlitePreferenceStore again(dir_.path(), log_);
+  SqlitePreferenceStore again(dir_.path(), Quick(), log_);
   EXPECT_EQ(again.GetInt("current_level_index"), 1);
   EXPECT_EQ(log_.str(), "");
 }
@@ -186,16 +273,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"TextValue", TextValue, "under key 'player_gems_collected'"},
                       BadFile{"HugeValue", HugeValue, "not a 32-bit integer"},
                       BadFile{"FutureVersion", FutureVersion, "schema version 9"},
-                      BadFile{"DamagedPage", DamagedPage, "failed its integrity check"}),
+                      BadFile{"DamagedPage", DamagedPage, "failed its integrity check"},
+                      BadFile{"ChangedValue", ChangedValue, "changed record under key "
+                                                            "'player_gems_collected'"},
+                      BadFile{"RenamedKey", RenamedKey, "checksum does not match"},
+                      BadFile{"NegativeGems", NegativeGems, "-32290: must not be negative"},
+                      BadFile{"LostRecord", LostRecord, "records were lost or changed"},
+                      BadFile{"Truncated", Truncated, ""},
+                      BadFile{"GarbageLog", GarbageLog, "its log has a damaged header"},
+                      BadFile{"BrokenLogHeader", BrokenLogHeader, "checksum mismatch"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(StorageSqliteTest, AnEarlierCorruptCopyIsNeverReplaced) {
   WriteBytes(File(), "first bad file");
-  { SqlitePreferenceStore store(dir_.path(), log_); }
+  { SqlitePreferenceStore store(dir_.path(), Quick(), log_); }
   WriteBytes(Aside(2), "someone else's file");
   WriteBytes(File(), "second bad file");
 
-  SqlitePreferenceStore store(dir_.path(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
   EXPECT_EQ(store.MovedAsidePath(), Aside(3));
   EXPECT_EQ(ReadBytes(Aside(1)), "first bad file");
   EXPECT_EQ(ReadBytes(Aside(2)), "someone else's file");
@@ -206,7 +301,7 @@ TEST_F(StorageSqliteTest, AFolderInThePlaceOfTheFileIsMovedAside) {
   std::filesystem::create_directory(File());
   WriteBytes(File() / "note.txt", "keep me");
 
-  SqlitePreferenceStore store(dir_.path(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
   EXPECT_THAT(log_.str(), HasSubstr(File().string()));
   EXPECT_EQ(ReadBytes(Aside(1) / "note.txt"), "keep me");
   EXPECT_TRUE(store.SetInt("current_level_index", 1));
@@ -225,23 +320,158 @@ TEST_F(StorageSqliteTest, AFileLockedByAnotherProgramIsLeftInPlace) {
                          nullptr),
             SQLITE_OK);
 
-  EXPECT_THROW(SqlitePreferenceStore(dir_.path(), log_), std::runtime_error);
+  EXPECT_THROW(SqlitePreferenceStore(dir_.path(), Quick(), log_), PreferenceStoreUnavailable);
   EXPECT_FALSE(std::filesystem::exists(Aside(1)));
 
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(ReadBytes(File()), original);
-  SqlitePreferenceStore store(dir_.path(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
   EXPECT_EQ(store.GetInt("Player_Speed"), 2);
 }
 
 TEST_F(StorageSqliteTest, AMissingFolderIsAClearError) {
   try {
-    SqlitePreferenceStore store(dir_.path() / "absent", log_);
+    SqlitePreferenceStore store(dir_.path() / "absent", Quick(), log_);
     FAIL() << "opened a store in a folder that does not exist";
   } catch (const std::runtime_error& e) {
     EXPECT_THAT(e.what(), HasSubstr((dir_.path() / "absent" / "prefs.sqlite").string()));
   }
+}
+
+}  // namespace
+}  // namespace delve::engine
+
+namespace delve::engine {
+namespace {
+
+using storage_test::FaultyVfs;
+
+void OldStore(const std::filesystem::path& file) {
+  ExecSql(file,
+          "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
+          "PRAGMA user_version = 1; INSERT INTO prefs VALUES ('player_gems_collected', 478), "
+          "('current_level_index', 2), ('Pickaxe_Speed', 3);");
+}
+
+const PreferenceStore::Entries kSaved = {
+    {"Pickaxe_Speed", 3}, {"current_level_index", 2}, {"player_gems_collected", 478}};
+
+class StorageSqliteFaultTest : public StorageSqliteTest {
+ protected:
+  void SetUp() override { FaultyVfs::Install(); }
+  void TearDown() override { FaultyVfs::Reset(); }
+};
+
+TEST_F(StorageSqliteFaultTest, AnOldStoreIsUpgradedInPlaceOnce) {
+  OldStore(File());
+  {
+    SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+    EXPECT_EQ(store.List(), kSaved);
+    EXPECT_FALSE(store.MovedAsidePath().has_value());
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT checksum FROM prefs WHERE key = 'Pickaxe_Speed'", -1,
+                               &stmt, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int64(stmt, 0), SqlitePreferenceStore::RecordChecksum("Pickaxe_Speed", 3));
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  SqlitePreferenceStore again(dir_.path(), Quick(), log_);
+  EXPECT_EQ(again.List(), kSaved);
+  EXPECT_EQ(log_.str(), "");
+}
+
+// Whichever single call fails while a good store is opened (or upgraded), the retry opens it
+// whole: a passing error never costs the player the saved progress.
+TEST_F(StorageSqliteFaultTest, OneFailedCallWhileOpeningNeverCostsAGoodStore) {
+  for (auto make : {OldStore, +[](const std::filesystem::path& f) { CheckedStore(f); }}) {
+    storage_test::TempDir model;
+    make(model.path() / SqlitePreferenceStore::kFileName);
+    const std::string bytes = ReadBytes(model.path() / SqlitePreferenceStore::kFileName);
+    WriteBytes(File(), bytes);
+    FaultyVfs::Reset();
+    { SqlitePreferenceStore counting(dir_.path(), Quick(FaultyVfs::kName), log_); }
+    const int calls = FaultyVfs::Calls();
+    ASSERT_GT(calls, 10);
+    for (int nth = 1; nth <= calls; ++nth) {
+      std::filesystem::remove_all(dir_.path());
+      std::filesystem::create_directory(dir_.path());
+      WriteBytes(File(), bytes);
+      FaultyVfs::Reset(FaultyVfs::Mode::kOnce, nth);
+      SqlitePreferenceStore store(dir_.path(), Quick(FaultyVfs::kName), log_);
+      FaultyVfs::Reset();
+      EXPECT_EQ(store.List(), kSaved) << "call " << nth;
+      EXPECT_FALSE(store.MovedAsidePath().has_value()) << "call " << nth << ": " << log_.str();
+      log_.str("");
+    }
+  }
+}
+
+struct LastingFault {
+  const char* name;
+  FaultyVfs::Mode mode;
+  const char* problem;
+};
+void PrintTo(const LastingFault& fault, std::ostream* out) { *out << fault.name; }
+
+class StorageSqliteLastingFaultTest : public StorageSqliteFaultTest,
+                                      public ::testing::WithParamInterface<LastingFault> {};
+
+// A problem that lasts is reported as what it is, and the file is left exactly as it was.
+TEST_P(StorageSqliteLastingFaultTest, IsReportedAndTheFileIsLeftAlone) {
+  OldStore(File());
+  const std::string original = ReadBytes(File());
+  FaultyVfs::Reset(GetParam().mode);
+  try {
+    SqlitePreferenceStore store(dir_.path(), Quick(FaultyVfs::kName), log_);
+    FAIL() << "opened a store that cannot be used";
+  } catch (const PreferenceStoreUnavailable& e) {
+    EXPECT_THAT(e.what(), HasSubstr(File().string()));
+    EXPECT_THAT(e.what(), HasSubstr(GetParam().problem));
+    EXPECT_THAT(e.what(), HasSubstr("left as it is"));
+  }
+  FaultyVfs::Reset();
+  EXPECT_EQ(ReadBytes(File()), original);
+  EXPECT_FALSE(std::filesystem::exists(Aside(1)));
+  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+  EXPECT_EQ(store.List(), kSaved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, StorageSqliteLastingFaultTest,
+    ::testing::Values(LastingFault{"FullDisk", FaultyVfs::Mode::kFullDisk, "disk is full"},
+                      LastingFault{"ReadOnlyFile", FaultyVfs::Mode::kReadOnly, "for writing"},
+                      LastingFault{"Locked", FaultyVfs::Mode::kLockedAlways, "locked"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(StorageSqliteFaultTest, WritesOnAFullDiskFailVisiblyAndChangeNothing) {
+  CheckedStore(File());
+  SqlitePreferenceStore store(dir_.path(), Quick(FaultyVfs::kName), log_);
+  FaultyVfs::Reset(FaultyVfs::Mode::kFullDisk);
+  EXPECT_FALSE(store.Commit({{"player_gems_collected", 400}, {"Pickaxe_Speed", 4}}));
+  EXPECT_TRUE(store.LastWriteFailed());
+  EXPECT_THAT(store.LastError(), HasSubstr("full"));
+  EXPECT_EQ(store.List(), kSaved);
+
+  FaultyVfs::Reset();
+  ASSERT_TRUE(store.SetInt("player_gems_collected", 479));
+  EXPECT_FALSE(store.LastWriteFailed());
+  SqlitePreferenceStore reopened(dir_.path(), Quick(), log_);
+  EXPECT_EQ(reopened.GetInt("player_gems_collected"), 479);
+  EXPECT_EQ(reopened.GetInt("Pickaxe_Speed"), 3);
+}
+
+TEST_F(StorageSqliteTest, AValueNoWriteMayMakeIsRefused) {
+  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+  ASSERT_TRUE(store.SetInt("player_gems_collected", 10));
+  EXPECT_FALSE(store.Commit({{"player_gems_collected", -5}, {"Pickaxe_Speed", 1}}));
+  EXPECT_THAT(store.LastError(), HasSubstr("must not be negative"));
+  EXPECT_TRUE(store.LastWriteFailed());
+  EXPECT_THAT(store.List(), ElementsAre(Pair("player_gems_collected", 10)));
 }
 
 }  // namespace

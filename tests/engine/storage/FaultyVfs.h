@@ -1,0 +1,24 @@
+#pragma once
+
+namespace delve::engine::storage_test {
+
+// A SQLite VFS over the system's that fails chosen file calls the way a full disk, a failing
+// read, a refused open, a read-only file or another program's lock would.
+class FaultyVfs {
+ public:
+  static constexpr const char* kName = "delve-faulty";
+  enum class Mode {
+    kNone,
+    kOnce,         // the call numbered `nth` (counting every file call from Reset) fails
+    kFullDisk,     // every write fails with SQLITE_FULL
+    kReadOnly,     // files open read-only, as a file without write permission does
+    kLockedAlways  // every lock is refused as busy
+  };
+
+  static void Install();  // registers the VFS (idempotent)
+  static void Reset(Mode mode = Mode::kNone, int nth = 0);
+  // File calls seen since Reset.
+  static int Calls();
+};
+
+}  // namespace delve::engine::storage_test
