@@ -44,8 +44,9 @@ void PlayerDroppedMaterialCollecting::OnTriggerEnter(engine::Collider& other) {
 
 void PlayerDroppedMaterialCollecting::OnTreasureTakeAction(engine::GameObject& treasure) {
   if (IsFlying(treasure)) return;
-  // The gem counts the moment it touches the player, not when it reaches the backpack.
-  StoreBalance(engine::SaturateToInt32(int64_t{CollectedCount} + 1));
+  // The gem counts the moment it touches the player, not when it reaches the backpack. One that
+  // could not be stored stays on the floor, to be picked up again.
+  if (!StoreBalance(engine::SaturateToInt32(int64_t{CollectedCount} + 1))) return;
 
   if (auto* body = treasure.GetComponent<engine::Rigidbody>()) body->isKinematic = true;
   for (engine::Collider* collider : treasure.GetComponents<engine::Collider>()) {

@@ -1,10 +1,14 @@
 #include "game/economy/PlayerUpgradesScript.h"
 
+#include <algorithm>
+
 #include "engine/storage/Preferences.h"
 
 namespace delve::game {
 namespace {
-int32_t Read(const char* key) { return engine::Preferences::Get().GetInt(key, 0); }
+// A damaged or edited save may hold a negative level: it would run the miner backwards and give
+// the pickaxe negative damage, so it counts as no upgrade.
+int32_t Read(const char* key) { return std::max(0, engine::Preferences::Get().GetInt(key, 0)); }
 void Write(const char* key, int32_t value) { engine::Preferences::Get().SetInt(key, value); }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // The four upgrade levels, stored in the preference store under fixed keys with no copy in
-// memory: every read asks the store again, so a purchase is visible at once to every reader.
+// memory: every read asks the store again, so a purchase is visible at once to every reader. A
+// stored level below 0 reads as 0.
 #include <cstdint>
 
 #include "engine/core/Component.h"

@@ -195,12 +195,18 @@ TEST_F(Wallet, AFailedWriteChangesNeitherTheBalanceNorTheCounter) {
   MakePlayer(30);
   Frames(1);
   store->FailNextWrites(3);
-  Touch(MakeGem({0, 0.2f, 0}));
+  GameObject& gem = MakeGem({0, 0.2f, 0});
+  Touch(gem);
   wallet->AddMoney();
   EXPECT_FALSE(wallet->ManageBuyingWithGems(10));
   EXPECT_EQ(wallet->CollectedCount, 30);
   EXPECT_EQ(Shown(), "30");
   EXPECT_EQ(Stored(), 30);
+  // The gem stays on the floor, and counts when touched again.
+  Frames(1);
+  EXPECT_FALSE(gem.IsDestroyRequested());
+  Touch(gem);
+  EXPECT_EQ(Stored(), 31);
 
   GameObject& artifact = MakeArtifact({10, 0, 0}, "Artifact_Vase");
   store->FailNextWrites(1);

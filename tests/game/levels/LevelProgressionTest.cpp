@@ -2,12 +2,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/sdk/PublisherSdk.h"
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Image.h"
+#include "game/economy/PlayerDroppedMaterialCollecting.h"
+#include "game/economy/PlayerUpgradesScript.h"
 #include "game/levels/LevelManager.h"
 #include "tests/game/levels/LevelFixture.h"
 
@@ -160,6 +165,66 @@ TEST_F(LevelProgressionTest, ResetClearsEveryStoredValue) {
   Manager().StartTheSameLevel();
   Step(2);
   EXPECT_EQ(Played(), std::vector<std::string>{"Level0"});
+}
+
+// Only the value equal to the number of levels wraps to 0; any other value is stored as given.
+TEST_F(LevelProgressionTest, OnlyTheLevelCountWraps) {
+  Load("scenes/three.json");
+  for (const auto& [written, stored] :
+       {std::pair{3, 0}, {2, 2}, {4, 4}, {0, 0}, {-1, -1}, {-3, -3}}) {
+    Manager().LevelIndexFromStore(written);
+    EXPECT_EQ(Stored(), stored) << written;
+  }
+}
+
+// The saved keys, letter for letter: what each accessor writes lands under the key, and what the
+// key holds is what the accessor reads. Stored upgrade levels below 0 read as 0.
+TEST_F(LevelProgressionTest, SavedKeysLetterForLetter) {
+  Load("scenes/three.json");
+  engine::GameObject& player = world.CreateObject("Player");
+  auto& wallet = player.AddComponent<PlayerDroppedMaterialCollecting>();
+  wallet.HowMuchToAddWithButton = 5;
+  Step();
+  using P = PlayerUpgradesScript;
+  const struct {
+    const char* key;
+    std::function<int32_t()> read;
+    std::function<void(int32_t)> write;
+    std::optional<int32_t> negativeReadsAs;
+  } keys[] = {
+      {"current_level_index", [&] { return Manager().LevelIndexFromStore(); },
+       [&](int32_t v) { Manager().LevelIndexFromStore(v); }, -4},  // the manager starts over
+      {"player_gems_collected",
+       [&] {
+         wallet.ManageBuyingWithGems(0);  // re-reads the stored balance
+         return wallet.CollectedCount;
+       },
+       [&](int32_t v) {
+         wallet.CollectedCount = v - 5;
+         wallet.AddMoney();
+       },
+       std::nullopt},
+      {"Pickaxe_Durability", [] { return P::Pickaxe_Durability_Level(); },
+       [](int32_t v) { P::Pickaxe_Durability_Level(v); }, 0},
+      {"Pickaxe_Penetration", [] { return P::Pickaxe_Penetration_Level(); },
+       [](int32_t v) { P::Pickaxe_Penetration_Level(v); }, 0},
+      {"Pickaxe_Speed", [] { return P::Pickaxe_Speed_Level(); },
+       [](int32_t v) { P::Pickaxe_Speed_Level(v); }, 0},
+      {"Player_Speed", [] { return P::Player_Speed_Level(); },
+       [](int32_t v) { P::Player_Speed_Level(v); }, 0},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    engine::PreferenceStore& store = engine::Preferences::Get();
+    store.DeleteAll();
+    k.write(2);
+    EXPECT_EQ(store.List(), (engine::PreferenceStore::Entries{{k.key, 2}}));
+    store.SetInt(k.key, 1);
+    EXPECT_EQ(k.read(), 1);
+    if (!k.negativeReadsAs) continue;
+    store.SetInt(k.key, -4);
+    EXPECT_EQ(k.read(), *k.negativeReadsAs);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,10 @@
 #include "engine/render/RenderRegistration.h"
 #include "engine/storage/MemoryPreferenceStore.h"
 #include "engine/storage/Preferences.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Joystick.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiRegistration.h"
 #include "game/core/CoreRegistration.h"
 #include "game/economy/EconomyRegistration.h"
@@ -155,6 +159,31 @@ TEST_F(PlayerContentTest, TheFallenMinerKeepsItsBackpackOnItsBack) {
   const Vec3 rest(0, 1.08f, -0.29f);
   EXPECT_LT(glm::distance(pack.localPosition(), body.localRotation() * rest), 2e-3f);
   EXPECT_LT(engine::AngleBetween(pack.localRotation(), body.localRotation()), 0.1f);
+}
+
+// The stick of a frame moves and turns the miner in that same frame, on the shipped template.
+TEST_F(PlayerContentTest, TheStickOfAFrameMovesTheMinerThatFrame) {
+  engine::Input& input = world.Get<engine::Input>();
+  input.SetScreenSize({1080, 1920});
+  engine::GameObject& canvas = world.CreateObject("Canvas");
+  canvas.AddComponent<engine::Canvas>();
+  engine::GameObject& zone = world.CreateObject("Joystick", &canvas);
+  auto& rect = zone.AddComponent<engine::RectTransform>();
+  rect.anchorMin = rect.anchorMax = rect.pivot = {0, 0};
+  rect.sizeDelta = {1080, 960};
+  zone.AddComponent<engine::Joystick>().handleRange = 100;
+  world.Step(kDt);  // the miner finds the stick
+  engine::Transform& model = Child("Miner").transform();
+  const engine::Quat facing = model.rotation();
+
+  input.InjectTouch(1, engine::TouchAction::kDown, {500, 400});
+  world.Step(kDt);
+  EXPECT_EQ(model.rotation(), facing) << "a press alone turns nothing";
+  const Vec3 before = player->transform().position();
+  input.InjectTouch(1, engine::TouchAction::kMove, {600, 400});  // full right
+  world.Step(kDt);
+  EXPECT_GT(player->transform().position().x - before.x, 0.05f);
+  EXPECT_NE(model.rotation(), facing);
 }
 
 }  // namespace
