@@ -148,6 +148,15 @@ bool Session::WriteReportIfAsked(int frames) {
     const engine::Vec3 p = player->transform().position();
     report["player"] = {p.x, p.y, p.z};
   }
+  // What the frame submits to the renderer: the last drawn frame with a window, else the CPU
+  // side alone (no draw calls of labels, overlays and passes then).
+  auto& render = world_->Get<engine::RenderSystem>();
+  const bool drawn = render.window() != nullptr;
+  const engine::RenderStats stats = drawn ? render.lastFrameStats() : render.CollectFrameStats();
+  report["render"] = {{"drawCalls", stats.drawCalls},
+                      {"instances", stats.instances},
+                      {"culled", stats.culled},
+                      {"drawn", drawn}};
   nlohmann::json saved = nlohmann::json::object();
   for (const auto& [key, value] : engine::Preferences::Get().List()) saved[key] = value;
   report["preferences"] = saved;

@@ -3,6 +3,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/render/RenderSystem.h"
 
 namespace delve::engine {
 
@@ -35,6 +37,12 @@ Ray Camera::ScreenPointToRay(Vec2 screenPoint, Vec2 screenSize) const {
   nearPoint /= nearPoint.w;
   farPoint /= farPoint.w;
   return {Vec3(nearPoint), glm::normalize(Vec3(farPoint - nearPoint))};
+}
+
+void Camera::OnEnable() { world().Get<RenderSystem>().Register(this); }
+
+void Camera::OnDisable() {
+  if (auto* system = world().Find<RenderSystem>()) system->Unregister(this);
 }
 
 }  // namespace delve::engine

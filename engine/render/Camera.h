@@ -19,6 +19,9 @@ class Camera : public Component {
   // Screen pixels (x, y) and the distance along the view direction (z; negative behind).
   Vec3 WorldToScreenPoint(Vec3 world, Vec2 screenSize) const;
   Ray ScreenPointToRay(Vec2 screenPoint, Vec2 screenSize) const;
+
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace delve::engine

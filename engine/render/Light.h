@@ -11,6 +11,9 @@ class Light : public Component {
   float intensity = 1.0f;
 
   Vec3 direction() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace delve::engine

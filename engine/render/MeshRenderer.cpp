@@ -49,6 +49,16 @@ const Mesh* MeshRenderer::currentMesh() const {
   return builtin_.get();
 }
 
+const Bounds& MeshRenderer::localBounds() const {
+  const Mesh* mesh = currentMesh();
+  if (mesh != boundsMesh_ || (mesh != nullptr && mesh->version() != boundsVersion_)) {
+    bounds_ = mesh != nullptr ? mesh->ComputeBounds() : Bounds{};
+    boundsMesh_ = mesh;
+    boundsVersion_ = mesh != nullptr ? mesh->version() : 0;
+  }
+  return bounds_;
+}
+
 void MeshRenderer::OnEnable() { world().Get<RenderSystem>().Register(this); }
 
 void MeshRenderer::OnDisable() {

@@ -38,7 +38,16 @@ class MeshRenderer : public Component {
 
   static const Material& DefaultMaterial();
 
+  // The drawn mesh's bounds in the object's space (empty without a mesh), kept until the mesh
+  // changes.
+  const Bounds& localBounds() const;
+
  private:
+  friend class RenderSystem;
+  int renderSlot_ = -1;  // place in the renderer's list while registered
+  mutable const Mesh* boundsMesh_ = nullptr;
+  mutable uint64_t boundsVersion_ = 0;
+  mutable Bounds bounds_;
   std::shared_ptr<Material> own_;
   std::shared_ptr<Mesh> runtimeMesh_;
   mutable std::shared_ptr<Mesh> builtin_;

@@ -12,6 +12,7 @@
 #include "engine/core/World.h"
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Frustum.h"
 #include "engine/render/GlPainter2D.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
@@ -121,14 +122,58 @@ RenderSystem::ShaderEntry* RenderSystem::ShaderFor(const std::string& name) {
 }
 
 void RenderSystem::Register(MeshRenderer* renderer) {
-  for (const auto& r : renderers_) {
-    if (r.get() == renderer) return;
-  }
-  renderers_.emplace_back(renderer);
+  if (renderer->renderSlot_ >= 0) return;
+  renderer->renderSlot_ = static_cast<int>(renderers_.size());
+  renderers_.push_back(renderer);
 }
 
 void RenderSystem::Unregister(MeshRenderer* renderer) {
-  std::erase_if(renderers_, [&](const Ref<MeshRenderer>& r) { return r.get() == renderer || !r; });
+  const int slot = renderer->renderSlot_;
+  if (slot < 0 || static_cast<size_t>(slot) >= renderers_.size() || renderers_[slot] != renderer)
+    return;
+  renderers_[slot] = nullptr;
+  renderer->renderSlot_ = -1;
+  ++freeRendererSlots_;
+}
+
+void RenderSystem::CollectRenderers(const Mat4& viewProj) {
+  if (freeRendererSlots_ > 0) {
+    std::erase(renderers_, nullptr);
+    for (size_t i = 0; i < renderers_.size(); ++i) renderers_[i]->renderSlot_ = static_cast<int>(i);
+    freeRendererSlots_ = 0;
+  }
+  const Frustum frustum(viewProj);
+  for (MeshRenderer* renderer : renderers_) {
+    if (!renderer->IsActiveAndEnabled()) continue;
+    const Mesh* mesh = renderer->currentMesh();
+    if (mesh == nullptr || mesh->indices.empty()) continue;
+    const Mat4& model = renderer->transform().localToWorldMatrix();
+    if (!frustum.Intersects(renderer->localBounds(), model)) {
+      ++stats_.culled;
+      continue;
+    }
+    AddInstance(*mesh, model, renderer->currentMaterial(), false);
+  }
+}
+
+void RenderSystem::ClearQueue() {
+  batches_.clear();
+  batchIndex_.clear();
+  queuedMaterials_.clear();
+}
+
+RenderStats RenderSystem::CollectFrameStats() {
+  stats_ = {};
+  if (Camera* camera = MainCamera()) {
+    const Vec2 screen = ScreenSize();
+    CollectRenderers(camera->ProjectionMatrix(screen.x / screen.y) * camera->ViewMatrix());
+  }
+  for (const Batch& batch : batches_) {
+    stats_.instances += static_cast<int>(batch.instances.size() / kFloatsPerInstance);
+    stats_.drawCalls += batch.mesh->subMeshes.empty() ? 1 : static_cast<int>(batch.mesh->subMeshes.size());
+  }
+  ClearQueue();
+  return stats_;
 }
 
 void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Material& material,
@@ -182,11 +227,10 @@ void RenderSystem::RemoveFullScreenPass(int id) {
 }
 
 Camera* RenderSystem::MainCamera() const {
-  const std::vector<Camera*> cameras = world().FindObjectsOfType<Camera>();
-  for (Camera* camera : cameras) {
+  for (Camera* camera : cameras_) {
     if (camera->gameObject().CompareTag("MainCamera")) return camera;
   }
-  return cameras.empty() ? nullptr : cameras.front();
+  return cameras_.empty() ? nullptr : cameras_.front();
 }
 
 Vec3 RenderSystem::WorldToScreenPoint(Vec3 world) const {
@@ -205,9 +249,7 @@ Ray RenderSystem::ScreenPointToRay(Vec2 screenPoint) const {
 
 void RenderSystem::OnInput() {
   // Keeps the queue from growing in worlds that never render.
-  batches_.clear();
-  batchIndex_.clear();
-  queuedMaterials_.clear();
+  ClearQueue();
 }
 
 void RenderSystem::OnRender() {
@@ -263,7 +305,7 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
   Vec3 lightDirs[kMaxLights];
   Vec3 lightColors[kMaxLights];
   int lightCount = 0;
-  for (const Light* light : world().FindObjectsOfType<Light>()) {
+  for (const Light* light : lights_) {
     if (lightCount == kMaxLights) break;
     lightDirs[lightCount] = glm::normalize(light->direction());
     lightColors[lightCount] = Vec3(light->color.r, light->color.g, light->color.b) * light->intensity;
@@ -277,6 +319,7 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
 
   std::vector<float> all;
   for (Batch& batch : batches_) {
+    stats_.instances += static_cast<int>(batch.instances.size() / kFloatsPerInstance);
     batch.firstFloat = all.size();
     all.insert(all.end(), batch.instances.begin(), batch.instances.end());
   }
@@ -348,13 +391,13 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
     if (mesh.subMeshes.empty()) {
       glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()),
                               GL_UNSIGNED_INT, nullptr, count);
-      ++drawCalls_;
+      ++stats_.drawCalls;
     } else {
       for (const Mesh::SubMesh& part : mesh.subMeshes) {
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
                                 reinterpret_cast<const void*>(part.firstIndex * sizeof(uint32_t)),
                                 count);
-        ++drawCalls_;
+        ++stats_.drawCalls;
       }
     }
     glBindVertexArray(0);
@@ -365,8 +408,9 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
 }
 
 void RenderSystem::DrawLabels(const Camera& camera) {
-  const std::vector<TextMesh*> labels = world().FindObjectsOfType<TextMesh>();
-  if (labels.empty()) return;
+  if (labels_.empty()) return;
+  // Copied: nothing here should change the list, but a label is never read after it goes.
+  const std::vector<TextMesh*> labels = labels_;
   const Vec2 screen = ScreenSize();
   const float pixelsPerUnitAtOne =
       screen.y / (2.0f * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
@@ -382,7 +426,7 @@ void RenderSystem::DrawLabels(const Camera& camera) {
                        label->alignment, label->bold);
   }
   painter_->End();
-  drawCalls_ += painter_->drawCalls();
+  stats_.drawCalls += painter_->drawCalls();
 }
 
 void RenderSystem::DrawFullScreenPasses() {
@@ -437,7 +481,7 @@ void RenderSystem::DrawFullScreenPasses() {
     glBindVertexArray(screenQuadVao_);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindVertexArray(0);
-    ++drawCalls_;
+    ++stats_.drawCalls;
   }
   glDisable(GL_BLEND);
 }
@@ -446,7 +490,7 @@ bool RenderSystem::RenderFrame() {
   if (!window_) return false;
   window_->MakeCurrent();
   EnsureGl();
-  drawCalls_ = 0;
+  stats_ = {};
   const Vec2 screen = ScreenSize();
   glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
 
@@ -462,17 +506,9 @@ bool RenderSystem::RenderFrame() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   if (camera != nullptr) {
-    std::erase_if(renderers_, [](const Ref<MeshRenderer>& r) { return !r; });
-    for (const Ref<MeshRenderer>& ref : renderers_) {
-      MeshRenderer* renderer = ref.get();
-      if (!renderer->IsActiveAndEnabled()) continue;
-      const Mesh* mesh = renderer->currentMesh();
-      if (mesh == nullptr || mesh->indices.empty()) continue;
-      AddInstance(*mesh, renderer->transform().localToWorldMatrix(), renderer->currentMaterial(),
-                  false);
-    }
     const Mat4 viewProj =
         camera->ProjectionMatrix(screen.x / screen.y) * camera->ViewMatrix();
+    CollectRenderers(viewProj);
     DrawBatches(viewProj, camera->transform().position());
     DrawLabels(*camera);
   }
@@ -486,12 +522,10 @@ bool RenderSystem::RenderFrame() {
       if (draw) draw(*painter_);
     }
     painter_->End();
-    drawCalls_ += painter_->drawCalls();
+    stats_.drawCalls += painter_->drawCalls();
   }
 
-  batches_.clear();
-  batchIndex_.clear();
-  queuedMaterials_.clear();
+  ClearQueue();
   backBufferValid_ = true;
   return true;
 }

@@ -8,6 +8,7 @@
 //   render.SetWindow(window);   // OnRender now draws and presents every frame
 //   render.RenderFrame();       // or draw on demand (headless worlds, screenshots)
 //   render.SaveScreenshot("shot.png");
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -27,9 +28,19 @@ namespace delve::engine {
 
 class Camera;
 class GlPainter2D;
+class Light;
 class MeshRenderer;
+class TextMesh;
 class ShaderProgram;
 class Window;
+
+// What one frame submitted. Without a window only the CPU side runs (CollectFrameStats): draw
+// calls then count the 3D batches alone.
+struct RenderStats {
+  int drawCalls = 0;
+  int instances = 0;  // mesh instances submitted, renderers and DrawMesh alike
+  int culled = 0;     // renderers outside the camera's view, not submitted
+};
 
 struct ShaderOptions {
   bool transparent = false;  // alpha-blended, drawn after the opaque batches
@@ -59,7 +70,10 @@ class RenderSystem : public Subsystem {
   bool RenderFrame();
   // Writes the last rendered frame as a PNG (rendering one first if it was already presented).
   bool SaveScreenshot(const std::string& pngPath);
-  int drawCallsLastFrame() const { return drawCalls_; }
+  int drawCallsLastFrame() const { return stats_.drawCalls; }
+  const RenderStats& lastFrameStats() const { return stats_; }
+  // Culls and batches the current scene as a rendered frame would, without drawing (no GL).
+  RenderStats CollectFrameStats();
 
   // Queue one instance for the next rendered frame. The mesh must stay alive until then; the
   // material is copied. The queue empties after each render and at the start of each frame.
@@ -89,10 +103,16 @@ class RenderSystem : public Subsystem {
   Vec3 WorldToScreenPoint(Vec3 world) const;  // z: distance in front of the camera
   Ray ScreenPointToRay(Vec2 screenPoint) const;
 
-  // Used by MeshRenderer.
+  // Used by MeshRenderer, Camera, Light and TextMesh while they are enabled.
   void Register(MeshRenderer* renderer);
   void Unregister(MeshRenderer* renderer);
-  size_t rendererCount() const { return renderers_.size(); }
+  size_t rendererCount() const { return renderers_.size() - freeRendererSlots_; }
+  void Register(Camera* camera) { AddUnique(cameras_, camera); }
+  void Unregister(Camera* camera) { std::erase(cameras_, camera); }
+  void Register(Light* light) { AddUnique(lights_, light); }
+  void Unregister(Light* light) { std::erase(lights_, light); }
+  void Register(TextMesh* label) { AddUnique(labels_, label); }
+  void Unregister(TextMesh* label) { std::erase(labels_, label); }
 
   void OnInput() override;
   void OnRender() override;
@@ -123,7 +143,14 @@ class RenderSystem : public Subsystem {
     }
   };
 
+  template <class T>
+  static void AddUnique(std::vector<T*>& list, T* item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+  }
   void AddInstance(const Mesh& mesh, const Mat4& model, const Material& material, bool copy);
+  // Queues every enabled renderer inside the view; counts the others as culled.
+  void CollectRenderers(const Mat4& viewProj);
+  void ClearQueue();
   ShaderEntry* ShaderFor(const std::string& name);
   void BindMaterial(const ShaderProgram& program, const Material& material, int firstUnit);
   void DrawBatches(const Mat4& viewProj, Vec3 cameraPos);
@@ -135,7 +162,13 @@ class RenderSystem : public Subsystem {
   std::shared_ptr<Window> window_;
   std::string assetRoot_;
   Color ambient_{0.45f, 0.45f, 0.5f, 1.0f};
-  std::vector<Ref<MeshRenderer>> renderers_;
+  // Renderers by slot (MeshRenderer::renderSlot_); a removed one leaves a null slot until the
+  // next frame compacts the list, so register and unregister cost the same at any count.
+  std::vector<MeshRenderer*> renderers_;
+  size_t freeRendererSlots_ = 0;
+  std::vector<Camera*> cameras_;
+  std::vector<Light*> lights_;
+  std::vector<TextMesh*> labels_;
   std::unordered_map<std::string, ShaderEntry> shaders_;
   std::vector<Batch> batches_;
   std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex_;
@@ -147,7 +180,7 @@ class RenderSystem : public Subsystem {
   unsigned instanceBuffer_ = 0, screenQuadVao_ = 0, screenQuadVbo_ = 0, screenCopy_ = 0;
   Vec2 screenCopySize_{0, 0};
   uint64_t glGeneration_ = 0;
-  int drawCalls_ = 0;
+  RenderStats stats_;
   bool backBufferValid_ = false;
 };
 

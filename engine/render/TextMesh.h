@@ -16,6 +16,9 @@ class TextMesh : public Component {
   float characterSize = 0.5f;
   TextAlign alignment = TextAlign::kCenter;
   bool bold = true;
+
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace delve::engine

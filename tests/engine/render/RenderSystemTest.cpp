@@ -123,6 +123,78 @@ TEST_F(SceneTest, DisabledAndDestroyedRenderersAreNotDrawn) {
   EXPECT_EQ(render->rendererCount(), 0u);
 }
 
+TEST_F(SceneTest, ObjectsOutOfViewAreCulledAndComeBackInView) {
+  // Faces turned from the sun get only the ambient light: the hue tells the boxes apart.
+  const auto reddish = [](Color p) { return p.r > 0.3f && p.g < 0.1f && p.b < 0.1f; };
+  const auto greenish = [](Color p) { return p.g > 0.3f && p.r < 0.1f && p.b < 0.1f; };
+  // The camera at z -10 looks along +Z: red ahead, green behind, blue only its side in view at
+  // the right edge, so its box is kept though its centre is off the screen.
+  MeshRenderer& red = Add("box", {0, 0, 0}, 2.0f, {1, 0, 0, 1});
+  MeshRenderer& green = Add("box", {0, 0, -20}, 2.0f, {0, 1, 0, 1});
+  Add("box", {4.05f, 0, 0}, 2.0f, {0, 0, 1, 1});
+  Image image = Capture();
+  EXPECT_EQ(render->lastFrameStats().instances, 2);
+  EXPECT_EQ(render->lastFrameStats().culled, 1);
+  EXPECT_TRUE(reddish(image.At(270, 480))) << ToString(image.At(270, 480));
+  EXPECT_FALSE(Near(image.At(522, 480), kBackground)) << ToString(image.At(522, 480));
+  EXPECT_EQ(render->CollectFrameStats().culled, 1);  // the CPU side alone agrees
+
+  // Turned round, the camera sees green where red was; red and blue are culled.
+  camera->transform().SetRotation(EulerToQuat({0, 180, 0}));
+  image = Capture();
+  EXPECT_TRUE(greenish(image.At(270, 480))) << ToString(image.At(270, 480));
+  EXPECT_EQ(render->lastFrameStats().instances, 1);
+  EXPECT_EQ(render->lastFrameStats().culled, 2);
+
+  // A moved object is drawn at its new place, and culled once it leaves the view.
+  green.transform().SetPosition({1.5f, 0, -20});
+  image = Capture();
+  const Vec2 moved = render->WorldToScreen({1.5f, 0, -20});
+  EXPECT_TRUE(greenish(image.At(static_cast<int>(moved.x), static_cast<int>(moved.y))));
+  EXPECT_TRUE(Near(image.At(270 + (270 - static_cast<int>(moved.x)) * 2, 480), kBackground));
+  green.transform().SetPosition({0, 0, 5});
+  red.transform().SetPosition({0, 0, -20});
+  image = Capture();
+  EXPECT_TRUE(reddish(image.At(270, 480))) << ToString(image.At(270, 480));
+  EXPECT_EQ(render->lastFrameStats().culled, 2);
+}
+
+TEST_F(SceneTest, CullingNeverDropsABoxWithACornerInView) {
+  // Boxes of many sizes and turns all round a tilted camera, like blocks round the miner.
+  camera->transform().SetPosition({0, 12, -6});
+  camera->transform().SetRotation(EulerToQuat({57, 0, 0}));
+  std::vector<MeshRenderer*> boxes;
+  uint32_t seed = 7;
+  const auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int i = 0; i < 400; ++i) {
+    MeshRenderer& box = Add("box", {next(-30, 30), next(-2, 4), next(-30, 30)}, next(0.3f, 3), {1, 1, 1, 1});
+    box.transform().SetRotation(EulerToQuat({next(0, 360), next(0, 360), 0}));
+    boxes.push_back(&box);
+  }
+  const Vec2 screen = render->ScreenSize();
+  const Mat4 viewProj = camera->ProjectionMatrix(screen.x / screen.y) * camera->ViewMatrix();
+  int seen = 0;
+  for (const MeshRenderer* box : boxes) {
+    const Mat4 model = box->transform().localToWorldMatrix();
+    bool inView = false;
+    for (int corner = 0; corner < 8 && !inView; ++corner) {
+      const Vec3 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f, (corner & 4) ? 0.5f : -0.5f);
+      const Vec4 clip = viewProj * model * Vec4(local, 1.0f);
+      inView = clip.w > 0 && std::abs(clip.x) <= clip.w && std::abs(clip.y) <= clip.w &&
+               std::abs(clip.z) <= clip.w;
+    }
+    seen += inView ? 1 : 0;
+  }
+  const RenderStats stats = render->CollectFrameStats();
+  ASSERT_GT(seen, 20);
+  EXPECT_GE(stats.instances, seen);
+  EXPECT_GT(stats.culled, 100);  // most of the field is out of view
+  EXPECT_EQ(stats.instances + stats.culled, 400);
+}
+
 TEST_F(SceneTest, QueuedMeshDrawsForOneFrame) {
   Material material("unlit", {1, 0, 0, 1});
   render->DrawMesh(*Mesh::Builtin("box"), glm::scale(Mat4(1.0f), Vec3(2.0f)), material);
