@@ -1,5 +1,5 @@
 #pragma once
-// A map made in the Tiled map editor, as read from its JSON format (.tmj, tilesets .tsj). Only
+// A map made in the Tiled map editor, as read from its JSON (.tmj, .tsj) or XML (.tmx, .tsx) files. Only
 // what a game needs to build a level from it: sizes, tile layers as GID grids, object layers,
 // tilesets with per-tile classes and properties, and custom properties everywhere.
 #include <cstdint>
@@ -49,7 +49,9 @@ struct TiledObject {
   std::string name;
   std::string type;       // "class" since Tiled 1.9, "type" before
   float x = 0, y = 0, width = 0, height = 0;  // pixels, y down
+  float rotation = 0;     // degrees clockwise
   bool point = false;
+  bool visible = true;
   uint32_t gid = 0;       // tile objects; flip bits masked off
   TiledProperties properties;
 };
@@ -60,6 +62,7 @@ struct TiledLayer {
   int id = 0;
   std::string name;       // group layers are flattened: "group/child"
   bool visible = true;
+  float offsetX = 0, offsetY = 0;  // pixels
   int width = 0, height = 0;
   std::vector<uint32_t> gids;  // row-major from the top-left, flip bits masked off; 0 = empty
   std::vector<TiledObject> objects;

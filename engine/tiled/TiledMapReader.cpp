@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <new>
 #include <sstream>
+
+#include "engine/tiled/TiledXml.h"
 
 namespace delve::engine {
 namespace {
@@ -41,6 +44,11 @@ class Where {
 };
 
 std::string ReadFile(const std::filesystem::path& file, const Where& where) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(file, ec);
+  if (!ec && size > TiledMapReader::kMaxFileBytes)
+    where.Fail("the file is " + std::to_string(size >> 20) + " MiB; a map or tileset may be at most " +
+               std::to_string(TiledMapReader::kMaxFileBytes >> 20) + " MiB");
   std::ifstream in(file, std::ios::binary);
   if (!in) where.Fail("cannot open the file");
   std::stringstream buffer;
@@ -66,6 +74,8 @@ json ParseJson(const std::string& text, const Where& where) {
     if (colon != std::string::npos) what = what.substr(colon + 3);
     where.Fail("line " + std::to_string(line) + ", column " + std::to_string(column) +
                ": not valid JSON: " + what);
+  } catch (const json::out_of_range&) {
+    where.Fail("not valid JSON: a number is too large for a double");
   }
 }
 
@@ -220,6 +230,8 @@ void ReadTileData(const json& layer, TiledLayer& out, const Where& where) {
     }
   } else if (encoding == "base64") {
     if (!data.is_string()) where.Fail("base64 \"data\" must be a string, got " + TypeName(data));
+    if (compression.empty() && data.get_ref<const std::string&>().size() > expected * 6 + 64)
+      where.Fail("base64 \"data\" holds more than " + std::to_string(expected) + " tiles");
     std::vector<uint8_t> bytes = DecodeBase64(data.get<std::string>(), where);
     if (compression == "zlib" || compression == "gzip") {
       bytes = Inflate(bytes, expected * 4, where);
@@ -261,7 +273,9 @@ TiledObject ReadObject(const json& o, size_t index, const Where& layerWhere) {
   obj.y = Float(o, "y", where);
   obj.width = Float(o, "width", where);
   obj.height = Float(o, "height", where);
+  obj.rotation = Float(o, "rotation", where);
   obj.point = Bool(o, "point", where, false);
+  obj.visible = Bool(o, "visible", where, true);
   if (o.contains("gid")) {
     const int64_t gid = o["gid"].is_number_integer() ? o["gid"].get<int64_t>() : -1;
     if (gid < 0 || gid > 0xFFFFFFFFll) where.Fail("\"gid\" is not a tile GID");
@@ -281,6 +295,8 @@ void ReadLayers(const json& list, const std::string& prefix, TiledMap& map, cons
     layer.id = Int(l, "id", where, 0);
     const Where here = where.In("layer '" + layer.name + "'");
     layer.visible = Bool(l, "visible", here, true);
+    layer.offsetX = Float(l, "offsetx", here);
+    layer.offsetY = Float(l, "offsety", here);
     layer.properties = ReadProperties(l, here);
     const std::string type = String(l, "type", here);
     if (type == "tilelayer") {
@@ -340,12 +356,22 @@ void ReadTilesetBody(const json& t, TiledTileset& ts, const Where& where) {
 }  // namespace
 
 TiledMap TiledMapReader::Read(const std::filesystem::path& file) {
-  return Parse(ReadFile(file, Where(file.string())), file);
+  const Where where(file.string());
+  try {
+    const std::string text = ReadFile(file, where);
+    if (file.extension() == ".tmx") return FromJson(TiledXml::MapToJson(text, file.string()), file);
+    return Parse(text, file);
+  } catch (const std::bad_alloc&) {
+    where.Fail("ran out of memory while reading the map");
+  }
 }
 
 TiledMap TiledMapReader::Parse(const std::string& text, const std::filesystem::path& file) {
+  return FromJson(ParseJson(text, Where(file.string())), file);
+}
+
+TiledMap TiledMapReader::FromJson(const json& root, const std::filesystem::path& file) {
   const Where where(file.string());
-  const json root = ParseJson(text, where);
   if (!root.is_object()) where.Fail("a map must be a JSON object");
   if (root.contains("type") && String(root, "type", where) != "map")
     where.Fail("is a '" + String(root, "type", where) + "', not a map");
@@ -360,6 +386,10 @@ TiledMap TiledMapReader::Parse(const std::string& text, const std::filesystem::p
   map.tileWidth = Int(root, "tilewidth", where);
   map.tileHeight = Int(root, "tileheight", where);
   if (map.width <= 0 || map.height <= 0) where.Fail("the map has no tiles (width or height is 0)");
+  if (map.width > kMaxSide || map.height > kMaxSide)
+    where.Fail("the map is " + std::to_string(map.width) + " x " + std::to_string(map.height) +
+               " tiles; at most " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) +
+               " is allowed");
   if (map.tileWidth <= 0 || map.tileHeight <= 0) where.Fail("tile width and height must be positive");
   map.properties = ReadProperties(root, where.In("map"));
 
@@ -374,19 +404,14 @@ TiledMap TiledMapReader::Parse(const std::string& text, const std::filesystem::p
       if (!ts.source.empty()) {
         const std::filesystem::path tsFile = file.parent_path() / ts.source;
         const Where tsWhere(tsFile.string());
-        const std::string ext = tsFile.extension().string();
-        if (ext == ".tsx")
-          where.Fail("tileset '" + ts.source +
-                     "' is an XML tileset; export it as a JSON tileset (.tsj)");
-        std::string tsText;
-        {
-          std::ifstream in(tsFile, std::ios::binary);
-          if (!in) where.Fail("cannot open the tileset '" + ts.source + "' (" + tsFile.string() + ")");
-          std::stringstream buffer;
-          buffer << in.rdbuf();
-          tsText = buffer.str();
-        }
-        ReadTilesetBody(ParseJson(tsText, tsWhere), ts, tsWhere);
+        const bool xml = tsFile.extension() == ".tsx";
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(tsFile, ec))
+          where.Fail("cannot open the tileset '" + ts.source + "' (" + tsFile.string() + ")");
+        const std::string tsText = ReadFile(tsFile, tsWhere);
+        ReadTilesetBody(xml ? TiledXml::TilesetToJson(tsText, tsFile.string())
+                            : ParseJson(tsText, tsWhere),
+                        ts, tsWhere);
       } else {
         ReadTilesetBody(entry, ts, where.In("tileset '" + String(entry, "name", where) + "'"));
       }

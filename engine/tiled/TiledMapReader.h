@@ -1,7 +1,9 @@
 #pragma once
-// Reads Tiled JSON maps (.tmj) with embedded or external JSON tilesets (.tsj). Tile layers may be
+// Reads Tiled maps, JSON (.tmj) or the editor's own XML (.tmx), with embedded or external
+// tilesets (.tsj or .tsx). Tile layers may be
 // plain GID arrays or base64, uncompressed or zlib/gzip-compressed (zstd is refused). Every error
 // names the file and the layer, tileset, tile, object or property, and what is wrong.
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -17,10 +19,17 @@ class TiledError : public std::runtime_error {
 
 class TiledMapReader {
  public:
-  // Throws TiledError.
+  // Limits checked before anything is allocated for the map's content, whatever the file claims.
+  static constexpr int kMaxSide = 256;                     // tiles, each way
+  static constexpr uintmax_t kMaxFileBytes = 32u << 20;    // a map or tileset file
+
+  // Reads a .tmj or .tmx file (by its extension). Throws TiledError, also for running out of
+  // memory, always naming the file.
   static TiledMap Read(const std::filesystem::path& file);
   // `file` names the map in messages; external tilesets are looked up next to it.
   static TiledMap Parse(const std::string& text, const std::filesystem::path& file);
+  // The JSON form of a map (a .tmj document, or a .tmx one turned into it).
+  static TiledMap FromJson(const nlohmann::json& root, const std::filesystem::path& file);
 };
 
 }  // namespace delve::engine

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
+#include "engine/tiled/TiledMapReader.h"
+#include "game/levels/LevelChecks.h"
 #include "game/levels/LevelMap.h"
 #include "game/levels/LevelMapSource.h"
 
@@ -32,18 +35,30 @@ size_t Count(const LevelMap& level, const std::string& kind) {
 
 int CheckLevelCommand(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
   if (files.empty()) {
-    err << "usage: delve check-level FILE.tmj...\n";
+    err << "usage: delve check-level FILE.tmj|FILE.tmx...\n";
     return 2;
   }
   int result = 0;
+  // Each file is checked on its own: a bad one does not stop the others.
   for (const std::string& file : files) {
     try {
+      const engine::TiledMap map = engine::TiledMapReader::Read(file);
       const std::filesystem::path root = FindAssetsRoot(file);
       if (root.empty())
         throw engine::AssetError(file + ": no assets folder (one with project.json) holds the map");
       const engine::AssetDatabase assets(root);
-      const LevelMap level = LevelMap::Load(file, LevelPieces::Load(assets));
+      const LevelMap level = LevelMap::FromTiled(map, LevelPieces::Load(assets));
       LevelMapSource::CheckAssetPaths(level, root);
+      for (const std::string& warning : LevelChecks::IgnoredSettings(map))
+        err << file << ": warning: " << warning << '
+';
+      const std::vector<std::string> problems = LevelChecks::WinnabilityProblems(level);
+      if (!problems.empty()) {
+        for (const std::string& problem : problems) err << file << ": " << problem << '
+';
+        result = 1;
+        continue;
+      }
       int lo = level.blocks.front().durability, hi = lo;
       for (const LevelMap::Block& b : level.blocks) {
         lo = std::min(lo, b.durability);
@@ -56,6 +71,12 @@ int CheckLevelCommand(const std::vector<std::string>& files, std::ostream& out, 
           << Count(level, "pickup") << " pickups\n";
     } catch (const engine::AssetError& e) {
       err << e.what() << '\n';
+      result = 1;
+    } catch (const engine::TiledError& e) {
+      err << e.what() << '\n';
+      result = 1;
+    } catch (const std::bad_alloc&) {
+      err << file << ": ran out of memory while checking the map\n";
       result = 1;
     }
   }

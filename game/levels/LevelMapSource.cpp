@@ -191,11 +191,14 @@ json LevelMapSource::BuildTemplate(const LevelMap& level, const LevelPieces& pie
 }
 
 void RegisterLevelMapSource(engine::AssetDatabase& assets) {
-  assets.RegisterTemplateSource(".tmj", [](engine::AssetDatabase& db, const std::string& path) {
-    const LevelPieces pieces = LevelPieces::Load(db);
-    const LevelMap level = LevelMap::Load(db.Resolve(path).string(), pieces);
-    return LevelMapSource::BuildTemplate(level, pieces, db);
-  });
+  // Maps saved as JSON (.tmj) or in the editor's own XML (.tmx) build the same level.
+  for (const char* extension : {".tmj", ".tmx"}) {
+    assets.RegisterTemplateSource(extension, [](engine::AssetDatabase& db, const std::string& path) {
+      const LevelPieces pieces = LevelPieces::Load(db);
+      const LevelMap level = LevelMap::Load(db.Resolve(path).string(), pieces);
+      return LevelMapSource::BuildTemplate(level, pieces, db);
+    });
+  }
 }
 
 }  // namespace delve::game

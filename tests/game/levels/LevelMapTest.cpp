@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -190,9 +191,15 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
   }
 }
 
+// Every map shipped in the levels folder is well-formed, winnable and closed, with no warnings.
 TEST(CheckLevel, ShippedLevelsAreOk) {
   std::vector<std::string> files;
-  for (const char* name : {"level1.tmj", "level2.tmj", "level3.tmj"}) files.push_back((AssetsRoot() / "levels" / name).string());
+  for (const fs::directory_entry& e : fs::directory_iterator(AssetsRoot() / "levels"))
+    if (e.path().extension() == ".tmj" || e.path().extension() == ".tmx")
+      files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 3u);
+  EXPECT_EQ(files[0], (AssetsRoot() / "levels" / "level1.tmj").string());
   std::ostringstream out, err;
   EXPECT_EQ(CheckLevelCommand(files, out, err), 0) << err.str();
   EXPECT_EQ(err.str(), "");
@@ -203,6 +210,21 @@ TEST(CheckLevel, ShippedLevelsAreOk) {
       << out.str();
   std::ostringstream none;
   EXPECT_EQ(CheckLevelCommand({}, none, none), 2);
+}
+
+// A bad map among several is reported and the others are still checked.
+TEST(CheckLevel, EachFileIsCheckedOnItsOwn) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "check_level_each";
+  fs::create_directories(dir);
+  std::ofstream(dir / "broken.tmj") << "{\"type\": \"map\", \"width\": 1e999}";
+  const std::vector<std::string> files = {(dir / "broken.tmj").string(), (dir / "missing.tmx").string(),
+                                          (AssetsRoot() / "levels" / "level1.tmj").string()};
+  std::ostringstream out, err;
+  EXPECT_EQ(CheckLevelCommand(files, out, err), 1);
+  EXPECT_NE(err.str().find(files[0] + ": "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find(files[1] + ": cannot open the file"), std::string::npos) << err.str();
+  EXPECT_NE(out.str().find("ok " + files[2]), std::string::npos) << out.str();
+  fs::remove_all(dir);
 }
 
 // Small maps, each an edit of a good 6 x 5 map next to a copy of the shipped tileset.

@@ -1,0 +1,256 @@
+#include "engine/tiled/TiledXml.h"
+
+#include <pugixml.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/tiled/TiledMapReader.h"
+
+namespace delve::engine {
+namespace {
+
+using nlohmann::json;
+
+// A number attribute as the JSON export would write it; text that is not a number stays text, so
+// the JSON reader's checks report it ("must be an integer, got a string").
+json Number(const char* text) {
+  if (*text == '\0') return text;
+  char* end = nullptr;
+  errno = 0;
+  const long long i = std::strtoll(text, &end, 10);
+  if (*end == '\0' && errno == 0) return i;
+  end = nullptr;
+  errno = 0;
+  const double d = std::strtod(text, &end);
+  if (*end == '\0' && errno == 0 && std::isfinite(d)) return d;
+  return text;
+}
+
+json Flag(const char* text) {
+  if (std::strcmp(text, "1") == 0 || std::strcmp(text, "true") == 0) return true;
+  if (std::strcmp(text, "0") == 0 || std::strcmp(text, "false") == 0) return false;
+  return text;
+}
+
+void CopyNumber(const pugi::xml_node& node, const char* attr, json& out, const char* key = nullptr) {
+  if (const pugi::xml_attribute a = node.attribute(attr)) out[key ? key : attr] = Number(a.value());
+}
+void CopyString(const pugi::xml_node& node, const char* attr, json& out, const char* key = nullptr) {
+  if (const pugi::xml_attribute a = node.attribute(attr)) out[key ? key : attr] = a.value();
+}
+void CopyFlag(const pugi::xml_node& node, const char* attr, json& out) {
+  if (const pugi::xml_attribute a = node.attribute(attr)) out[attr] = Flag(a.value());
+}
+// Tiled 1.9 writes "class" where 1.8 wrote "type"; both are kept under their own key.
+void CopyClass(const pugi::xml_node& node, json& out) {
+  CopyString(node, "type", out);
+  CopyString(node, "class", out);
+}
+
+json PropertyValue(const pugi::xml_node& p, const std::string& type) {
+  if (type == "class") {
+    json members = json::object();
+    for (const pugi::xml_node& m : p.child("properties").children("property")) {
+      const std::string memberType = m.attribute("type") ? m.attribute("type").value() : "string";
+      members[m.attribute("name").value()] = PropertyValue(m, memberType);
+    }
+    return members;
+  }
+  // A multi-line string is written as the element's text instead of a value attribute.
+  const char* text = p.attribute("value") ? p.attribute("value").value() : p.text().get();
+  if (type == "int" || type == "float" || type == "object") return Number(text);
+  if (type == "bool") return Flag(text);
+  return text;
+}
+
+void CopyProperties(const pugi::xml_node& node, json& out) {
+  const pugi::xml_node props = node.child("properties");
+  if (!props) return;
+  json list = json::array();
+  for (const pugi::xml_node& p : props.children("property")) {
+    json prop;
+    prop["name"] = p.attribute("name").value();
+    const std::string type = p.attribute("type") ? p.attribute("type").value() : "string";
+    prop["type"] = type;
+    CopyString(p, "propertytype", prop);
+    prop["value"] = PropertyValue(p, type);
+    list.push_back(std::move(prop));
+  }
+  out["properties"] = std::move(list);
+}
+
+json Gids(const char* text) {
+  json gids = json::array();
+  const char* p = text;
+  while (*p) {
+    while (*p == ',' || *p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
+    if (!*p) break;
+    const char* start = p;
+    while (*p && *p != ',' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t') ++p;
+    const std::string token(start, p);
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(token.c_str(), &end, 10);
+    if (*end == '\0' && errno == 0 && token[0] != '-')
+      gids.push_back(v);
+    else
+      gids.push_back(token);  // refused by the reader as "not a GID"
+  }
+  return gids;
+}
+
+void CopyTileData(const pugi::xml_node& data, json& layer) {
+  if (data.child("chunk")) {
+    layer["chunks"] = json::array();  // an infinite map's layer: refused by the reader
+    return;
+  }
+  const std::string encoding = data.attribute("encoding").value();
+  if (encoding == "csv") {
+    layer["data"] = Gids(data.text().get());
+  } else if (encoding.empty()) {
+    json gids = json::array();
+    for (const pugi::xml_node& tile : data.children("tile"))
+      gids.push_back(tile.attribute("gid") ? Number(tile.attribute("gid").value()) : json(0));
+    layer["data"] = std::move(gids);
+  } else {
+    std::string text = data.text().get();
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    layer["data"] = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+    layer["encoding"] = encoding;
+    CopyString(data, "compression", layer);
+  }
+}
+
+json Object(const pugi::xml_node& o) {
+  json obj;
+  CopyNumber(o, "id", obj);
+  obj["name"] = o.attribute("name").value();
+  CopyClass(o, obj);
+  for (const char* key : {"x", "y", "width", "height", "rotation", "gid"}) CopyNumber(o, key, obj);
+  CopyFlag(o, "visible", obj);
+  CopyString(o, "template", obj);
+  if (o.child("point")) obj["point"] = true;
+  if (o.child("ellipse")) obj["ellipse"] = true;
+  CopyProperties(o, obj);
+  return obj;
+}
+
+json Layers(const pugi::xml_node& parent);
+
+json Layer(const pugi::xml_node& l) {
+  json layer;
+  const std::string kind = l.name();
+  CopyNumber(l, "id", layer);
+  layer["name"] = l.attribute("name").value();
+  CopyClass(l, layer);
+  CopyFlag(l, "visible", layer);
+  for (const char* key : {"opacity", "offsetx", "offsety", "parallaxx", "parallaxy"})
+    CopyNumber(l, key, layer);
+  CopyProperties(l, layer);
+  if (kind == "layer") {
+    layer["type"] = "tilelayer";
+    CopyNumber(l, "width", layer);
+    CopyNumber(l, "height", layer);
+    CopyTileData(l.child("data"), layer);
+  } else if (kind == "objectgroup") {
+    layer["type"] = "objectgroup";
+    json objects = json::array();
+    for (const pugi::xml_node& o : l.children("object")) objects.push_back(Object(o));
+    layer["objects"] = std::move(objects);
+  } else if (kind == "imagelayer") {
+    layer["type"] = "imagelayer";
+    CopyString(l.child("image"), "source", layer, "image");
+  } else {
+    layer["type"] = "group";
+    layer["layers"] = Layers(l);
+  }
+  return layer;
+}
+
+json Layers(const pugi::xml_node& parent) {
+  json layers = json::array();
+  for (const pugi::xml_node& child : parent.children()) {
+    const std::string kind = child.name();
+    if (kind == "layer" || kind == "objectgroup" || kind == "imagelayer" || kind == "group")
+      layers.push_back(Layer(child));
+  }
+  return layers;
+}
+
+json TilesetBody(const pugi::xml_node& t) {
+  json ts;
+  ts["type"] = "tileset";
+  CopyString(t, "name", ts);
+  for (const char* key : {"tilewidth", "tileheight", "tilecount", "columns", "margin", "spacing"})
+    CopyNumber(t, key, ts);
+  CopyString(t.child("image"), "source", ts, "image");
+  CopyProperties(t, ts);
+  json tiles = json::array();
+  for (const pugi::xml_node& tile : t.children("tile")) {
+    json out;
+    CopyNumber(tile, "id", out);
+    CopyClass(tile, out);
+    CopyProperties(tile, out);
+    tiles.push_back(std::move(out));
+  }
+  if (!tiles.empty()) ts["tiles"] = std::move(tiles);
+  return ts;
+}
+
+pugi::xml_node Root(pugi::xml_document& doc, const std::string& text, const std::string& file,
+                    const char* expected) {
+  const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
+  if (!parsed) {
+    size_t line = 1, column = 1;
+    for (ptrdiff_t i = 0; i < parsed.offset && static_cast<size_t>(i) < text.size(); ++i) {
+      if (text[static_cast<size_t>(i)] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    throw TiledError(file + ": line " + std::to_string(line) + ", column " +
+                     std::to_string(column) + ": not valid XML: " + parsed.description());
+  }
+  const pugi::xml_node root = doc.document_element();
+  if (std::strcmp(root.name(), expected) != 0)
+    throw TiledError(file + ": is a <" + std::string(root.name()) + "> document, not a <" +
+                     expected + ">");
+  return root;
+}
+
+}  // namespace
+
+json TiledXml::MapToJson(const std::string& text, const std::string& file) {
+  pugi::xml_document doc;
+  const pugi::xml_node m = Root(doc, text, file, "map");
+  json map;
+  map["type"] = "map";
+  CopyString(m, "orientation", map);
+  CopyClass(m, map);
+  for (const char* key : {"width", "height", "tilewidth", "tileheight"}) CopyNumber(m, key, map);
+  CopyFlag(m, "infinite", map);
+  CopyProperties(m, map);
+  json tilesets = json::array();
+  for (const pugi::xml_node& t : m.children("tileset")) {
+    json ts = t.attribute("source") ? json::object() : TilesetBody(t);
+    CopyNumber(t, "firstgid", ts);
+    CopyString(t, "source", ts);
+    tilesets.push_back(std::move(ts));
+  }
+  map["tilesets"] = std::move(tilesets);
+  map["layers"] = Layers(m);
+  return map;
+}
+
+json TiledXml::TilesetToJson(const std::string& text, const std::string& file) {
+  pugi::xml_document doc;
+  return TilesetBody(Root(doc, text, file, "tileset"));
+}
+
+}  // namespace delve::engine

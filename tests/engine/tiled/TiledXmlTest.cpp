@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/tiled/TiledMapReader.h"
+
+namespace delve::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Assets() {
+  const char* env = std::getenv("DELVE_ASSETS");
+  return env != nullptr ? fs::path(env) : fs::path("assets");
+}
+fs::path Data() { return Assets().parent_path() / "tests" / "engine" / "tiled" / "data"; }
+
+// Properties by name: the editor sorts them when it saves, a hand-written map need not.
+std::string Dump(const TiledProperties& props) {
+  std::vector<std::string> items;
+  for (const TiledProperty& p : props.items) items.push_back(p.name + ":" + p.type + "=" + p.value.dump());
+  std::sort(items.begin(), items.end());
+  std::string out;
+  for (const std::string& item : items) out += item + ";";
+  return out;
+}
+
+// Everything the game reads of a map, as text, so two reads compare whole.
+std::string Dump(const TiledMap& map) {
+  std::ostringstream out;
+  out << map.orientation << ' ' << map.width << 'x' << map.height << ' ' << map.tileWidth << 'x'
+      << map.tileHeight << " {" << Dump(map.properties) << "}\n";
+  for (const TiledTileset& ts : map.tilesets) {
+    out << "tileset " << ts.firstGid << ' ' << ts.name << ' ' << ts.tileCount << ' ' << ts.columns
+        << '\n';
+    for (const TiledTile& t : ts.tiles)
+      out << "  tile " << t.id << ' ' << t.type << " {" << Dump(t.properties) << "}\n";
+  }
+  for (const TiledLayer& l : map.layers) {
+    out << "layer " << static_cast<int>(l.kind) << ' ' << l.id << ' ' << l.name << ' ' << l.visible
+        << ' ' << l.offsetX << ',' << l.offsetY << ' ' << l.width << 'x' << l.height << " {"
+        << Dump(l.properties) << "}\n  ";
+    for (uint32_t g : l.gids) out << g << ',';
+    out << '\n';
+    for (const TiledObject& o : l.objects)
+      out << "  object " << o.id << ' ' << o.name << ' ' << o.type << ' ' << o.x << ',' << o.y
+          << ' ' << o.width << 'x' << o.height << ' ' << o.rotation << ' ' << o.point << o.visible
+          << ' ' << o.gid << " {" << Dump(o.properties) << "}\n";
+  }
+  return out.str();
+}
+
+class TiledXmlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) /
+          ("tiledxml_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(Assets() / "levels" / "mine.tsx", dir / "mine.tsx");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return dir / name;
+  }
+  fs::path dir;
+};
+
+// The fixtures are level 1 as the editor itself saved it (CSV and zlib layers, the .tsx tileset).
+TEST_F(TiledXmlTest, MapsSavedInTheEditorsOwnFormatReadAsTheirJsonExport) {
+  const std::string expected = Dump(TiledMapReader::Read(Assets() / "levels" / "level1.tmj"));
+  for (const char* fixture : {"level1.tmx", "level1_zlib.tmx"}) {
+    SCOPED_TRACE(fixture);
+    fs::copy_file(Data() / fixture, dir / fixture);
+    EXPECT_EQ(Dump(TiledMapReader::Read(dir / fixture)), expected);
+  }
+}
+
+TEST_F(TiledXmlTest, ErrorsNameTheFileAsForJsonMaps) {
+  std::ifstream in(Data() / "level1.tmx");
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string good = buffer.str();
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"not XML", "<map width=\"3\"\n  <layer>", {"line 2, column", "not valid XML"}},
+      {"a tileset, not a map", "<tileset name=\"x\"/>", {"is a <tileset> document, not a <map>"}},
+      {"bad number", replaced("width=\"14\"", "width=\"fourteen\""),
+       {"\"width\" must be an integer, got a string"}},
+      {"bad property", replaced("type=\"int\" value=\"2\"", "type=\"int\" value=\"two\""),
+       {"map: property 'maxDurability': a int property holds a string"}},
+      {"huge size", replaced("width=\"14\" height=\"20\"", "width=\"90000\" height=\"90000\""),
+       {"the map is 90000 x 90000 tiles; at most 256 x 256"}},
+      {"infinite", replaced("infinite=\"0\"", "infinite=\"1\""), {"infinite maps are not supported"}},
+      {"missing tileset", replaced("mine.tsx", "gone.tsx"), {"cannot open the tileset 'gone.tsx'"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = Write("bad.tmx", c.text);
+    try {
+      TiledMapReader::Read(file);
+      ADD_FAILURE() << "read a bad map";
+    } catch (const TiledError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(file.string() + ": ", 0), 0u) << message;
+      for (const std::string& part : c.expected)
+        EXPECT_NE(message.find(part), std::string::npos) << message;
+    }
+  }
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A file of a few hundred bytes that claims a vast map must be refused before anything the size
+// of the claim is allocated.
+TEST_F(TiledXmlTest, ASizeBombIsRefusedWithoutALargeAllocation) {
+  const std::string json =
+      R"({"type":"map","width":60000,"height":60000,"tilewidth":32,"tileheight":32,)"
+      R"("tilesets":[{"firstgid":1,"source":"mine.tsx"}],"layers":[{"type":"tilelayer",)"
+      R"("name":"g","width":60000,"height":60000,"encoding":"base64","compression":"zlib",)"
+      R"("data":"eJztwTEBAAAAwqD1T20ND6AAAAAAAAAAAAA="}]})";
+  const std::string xml =
+      R"(<map width="60000" height="60000" tilewidth="32" tileheight="32">)"
+      R"(<tileset firstgid="1" source="mine.tsx"/><layer name="g" width="60000" height="60000">)"
+      R"(<data encoding="base64" compression="zlib">eJztwTEBAAAAwqD1T20ND6AAAAAAAAAAAAA=</data>)"
+      R"(</layer></map>)";
+  const long before = PeakKilobytes();
+  for (const auto& [name, text] : {std::pair{"bomb.tmj", json}, std::pair{"bomb.tmx", xml}}) {
+    SCOPED_TRACE(name);
+    try {
+      TiledMapReader::Read(Write(name, text));
+      ADD_FAILURE() << "read a size bomb";
+    } catch (const TiledError& e) {
+      EXPECT_NE(std::string(e.what()).find("at most 256 x 256"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_LT(PeakKilobytes() - before, 64 * 1024) << "kB of peak memory added by reading the bombs";
+}
+
+}  // namespace
+}  // namespace delve::engine
