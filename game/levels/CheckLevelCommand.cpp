@@ -50,12 +50,10 @@ int CheckLevelCommand(const std::vector<std::string>& files, std::ostream& out, 
       const LevelMap level = LevelMap::FromTiled(map, LevelPieces::Load(assets));
       LevelMapSource::CheckAssetPaths(level, root);
       for (const std::string& warning : LevelChecks::IgnoredSettings(map))
-        err << file << ": warning: " << warning << '
-';
+        err << file << ": warning: " << warning << '\n';
       const std::vector<std::string> problems = LevelChecks::WinnabilityProblems(level);
       if (!problems.empty()) {
-        for (const std::string& problem : problems) err << file << ": " << problem << '
-';
+        for (const std::string& problem : problems) err << file << ": " << problem << '\n';
         result = 1;
         continue;
       }
