@@ -450,6 +450,8 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     json map = GoodMap();
+    // check-level also wants a way out: the door to win in the top wall.
+    Add(map, Object(99, "door", 3, 0.5f, {{"kind", "win"}}));
     c.edit(map);
     const std::string file = WriteMap(map);
     std::ostringstream out, err;
