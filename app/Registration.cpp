@@ -16,6 +16,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRegistration.h"
+#include "game/combat/CombatRegistration.h"
 #include "game/core/CoreRegistration.h"
 #include "game/economy/EconomyRegistration.h"
 #include "game/levels/LevelRegistration.h"
@@ -54,6 +55,7 @@ void RegisterAllTypes() {
   game::RegisterPresentationComponents(registry);
   game::RegisterLevelComponents(registry);
   game::RegisterWinRoomComponents(registry);
+  game::RegisterCombatComponents(registry);
 }
 
 void ApplyProjectSettings(engine::World& world, const engine::AssetDatabase& assets) {
