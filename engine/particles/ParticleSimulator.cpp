@@ -51,7 +51,8 @@ void ParticleSimulator::Draw(RenderSystem& render) {
   const Quat facing = camera != nullptr ? camera->transform().rotation() : kIdentityRotation;
   for (const Ref<ParticleSystem>& r : systems_) {
     const ParticleSystem* s = r.get();
-    if (s == nullptr || !s->IsActiveAndEnabled() || s->particleCount() == 0) continue;
+    if (s == nullptr || !s->IsActiveAndEnabled() || !s->drawInScene || s->particleCount() == 0)
+      continue;
     const std::shared_ptr<Mesh> mesh = Mesh::FindBuiltin(s->mesh);
     if (!mesh) continue;
     const bool billboard = s->mesh == "quad";

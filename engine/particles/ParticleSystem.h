@@ -79,6 +79,8 @@ class ParticleSystem : public Component {
   int maxParticles = 1000;
   std::string mesh = "quad";  // a built-in mesh name
   ParticleStopAction stopAction = ParticleStopAction::kNone;
+  // False when something else draws the particles (a UI element).
+  bool drawInScene = true;
 
   void Play(bool withChildren = true);
   void Stop(bool withChildren = true);

@@ -10,6 +10,7 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiParticles.h"
 
 namespace delve::engine {
 
@@ -39,6 +40,9 @@ void RegisterUiComponents(ComponentRegistry& registry) {
       .Field("fillAmount", &Image::fillAmount)
       .Field("cornerRadius", &Image::cornerRadius)
       .Field("shape", &Image::shape);
+  registry.Component<UiParticles>("UiParticles")
+      .Field<Color>("color", &UiParticles::color)
+      .Field("pixelsPerUnit", &UiParticles::pixelsPerUnit);
   registry.Component<Text>("Text")
       .Field<Color>("color", &Text::color)
       .Field<bool>("raycastTarget", &Text::raycastTarget)

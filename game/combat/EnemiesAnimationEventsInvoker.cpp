@@ -37,7 +37,8 @@ void EnemiesAnimationEventsInvoker::InvokeDestroy() {
   engine::Transform* parent = transform().parent();
   engine::GameObject* root = parent != nullptr ? &parent->gameObject() : nullptr;
   if (GameAction::EnemyDeath.HasSubscribers()) GameAction::EnemyDeath.Raise(root);
-  if (root != nullptr) world().Get<engine::TweenSystem>().Scale(root->transform(), 0.0f, ScaleDuration);
+  if (root != nullptr)
+    world().Get<engine::TweenSystem>().Scale(root->transform(), 0.0f, ScaleDuration);
   if (ParticlesOnDeath)
     TemplateSpawn::At(world(), *ParticlesOnDeath, transform().position() + OffsetOfParticles);
   if (root != nullptr) world().Destroy(root, ScaleDuration);

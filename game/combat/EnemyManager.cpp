@@ -20,7 +20,8 @@ void EnemyManager::Start() {
   player = world().FindWithTag(kPlayerTag);
   navMeshAgent = GetComponent<engine::NavMeshAgent>();
   if (engine::NavMeshAgent* agent = navMeshAgent.get()) {
-    if (engine::GameObject* target = player.get()) agent->SetDestination(target->transform().position());
+    if (engine::GameObject* target = player.get())
+      agent->SetDestination(target->transform().position());
     agent->Stop();
   }
   animator = GetComponentInChildren<engine::Animator>();

@@ -25,7 +25,8 @@ void CollectRects(GameObject& object, std::vector<engine::Ref<engine::RectTransf
   for (engine::RectTransform* rect : object.GetComponents<engine::RectTransform>()) {
     if (rect->enabled()) out.emplace_back(rect);
   }
-  for (engine::Transform* child : object.transform().children()) CollectRects(child->gameObject(), out);
+  for (engine::Transform* child : object.transform().children())
+    CollectRects(child->gameObject(), out);
 }
 
 void PopIn(engine::TweenSystem& tweens, engine::RectTransform* heart) {
@@ -49,21 +50,15 @@ void PlayerFightMonstersManager::Start() {
   }
   for (const engine::Ref<engine::RectTransform>& rect : backgroundHearts) {
     engine::RectTransform* live = rect.get();
-    HeartsParticles.emplace_back(live != nullptr ? live->GetComponentInChildren<engine::ParticleSystem>()
-                                                 : nullptr);
+    HeartsParticles.emplace_back(
+        live != nullptr ? live->GetComponentInChildren<engine::ParticleSystem>() : nullptr);
   }
   SetHeartsShown(false);
-  GameAction::EnemyCreated.Subscribe(this, &PlayerFightMonstersManager::AddEnemyToList);
-  GameAction::EnemyDeath.Subscribe(this, &PlayerFightMonstersManager::RemoveEnemyFromList);
-  GameAction::PlayerHitByEnemy.Subscribe(this, &PlayerFightMonstersManager::ManageHit);
-  GameAction::DisablePickaxeThrowing.Subscribe(this, &PlayerFightMonstersManager::OnWinRoomEnter);
-}
-
-void PlayerFightMonstersManager::OnDestroy() {
-  GameAction::EnemyCreated.Unsubscribe(this, &PlayerFightMonstersManager::AddEnemyToList);
-  GameAction::EnemyDeath.Unsubscribe(this, &PlayerFightMonstersManager::RemoveEnemyFromList);
-  GameAction::PlayerHitByEnemy.Unsubscribe(this, &PlayerFightMonstersManager::ManageHit);
-  GameAction::DisablePickaxeThrowing.Unsubscribe(this, &PlayerFightMonstersManager::OnWinRoomEnter);
+  using P = PlayerFightMonstersManager;
+  hub_.Add(GameAction::EnemyCreated.Subscribe(this, &P::AddEnemyToList));
+  hub_.Add(GameAction::EnemyDeath.Subscribe(this, &P::RemoveEnemyFromList));
+  hub_.Add(GameAction::PlayerHitByEnemy.Subscribe(this, &P::ManageHit));
+  hub_.Add(GameAction::DisablePickaxeThrowing.Subscribe(this, &P::OnWinRoomEnter));
 }
 
 void PlayerFightMonstersManager::Update() {
@@ -101,7 +96,8 @@ void PlayerFightMonstersManager::AddEnemyToList(GameObject* monster) {
   AliveEnemies.emplace_back(monster);
   SetHeartsShown(true);
   auto& tweens = world().Get<engine::TweenSystem>();
-  for (const engine::Ref<engine::RectTransform>& heart : foregroundHearts) PopIn(tweens, heart.get());
+  for (const engine::Ref<engine::RectTransform>& heart : foregroundHearts)
+    PopIn(tweens, heart.get());
   for (const engine::Ref<engine::RectTransform>& slot : backgroundHearts) PopIn(tweens, slot.get());
   RaiseFightModeEnabled();
   FightingState = EFightingState::ON;
@@ -109,8 +105,9 @@ void PlayerFightMonstersManager::AddEnemyToList(GameObject* monster) {
 }
 
 void PlayerFightMonstersManager::RemoveEnemyFromList(GameObject* monster) {
-  const auto it = std::find_if(AliveEnemies.begin(), AliveEnemies.end(),
-                               [monster](const engine::Ref<GameObject>& e) { return e.get() == monster; });
+  const auto it =
+      std::find_if(AliveEnemies.begin(), AliveEnemies.end(),
+                   [monster](const engine::Ref<GameObject>& e) { return e.get() == monster; });
   if (it != AliveEnemies.end()) AliveEnemies.erase(it);
   if (!AliveEnemies.empty()) return;
   SetHeartsShown(false);

@@ -8,6 +8,7 @@
 
 #include "engine/assets/Template.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/math/MathUtil.h"
 #include "engine/particles/ParticleSystem.h"
@@ -44,13 +45,14 @@ class PlayerFightMonstersManager : public engine::Component {
 
   void Start() override;
   void Update() override;
-  void OnDestroy() override;
 
  private:
   void SetHeartsShown(bool shown);
   void RaiseFightModeEnabled();
   void RaiseFightModeDisabled();
   void RaiseTrailColor(engine::Color color);
+
+  engine::SubscriptionSet hub_;
 };
 
 }  // namespace delve::game

@@ -1,8 +1,8 @@
 // A monster's states through its start delay, chase, bite and death, driven by its clips' events.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/assets/Template.h"
 #include "engine/particles/ParticleSystem.h"
@@ -19,9 +19,11 @@ class EnemyBehaviour : public testing::CombatTest {
  protected:
   void SetUp() override {
     CombatTest::SetUp();
-    GameAction::EnemyCreated.Subscribe([this](engine::GameObject* m) { created.push_back(m); });
-    GameAction::EnemyDeath.Subscribe([this](engine::GameObject* m) { deaths.push_back(m); });
-    GameAction::PlayerHitByEnemy.Subscribe([this](Vec3 p) { bites.push_back(p); });
+    subs.Add(GameAction::EnemyCreated.Subscribe(
+        [this](engine::GameObject* m) { created.push_back(m); }));
+    subs.Add(
+        GameAction::EnemyDeath.Subscribe([this](engine::GameObject* m) { deaths.push_back(m); }));
+    subs.Add(GameAction::PlayerHitByEnemy.Subscribe([this](Vec3 p) { bites.push_back(p); }));
   }
   // Frames until the start delay (1.5 s) has run out, stopping on the frame it does.
   void UntilChasing(const testing::TestMonster& m) {
@@ -31,6 +33,7 @@ class EnemyBehaviour : public testing::CombatTest {
   std::vector<engine::GameObject*> created;
   std::vector<engine::GameObject*> deaths;
   std::vector<Vec3> bites;
+  engine::SubscriptionSet subs;
 };
 
 TEST_F(EnemyBehaviour, WaitsItsDelayThenChasesAndBitesWhenClose) {
@@ -102,10 +105,10 @@ TEST_F(EnemyBehaviour, TheAttackDistanceIsMeasuredInThreeDimensions) {
   };
   // A ledge: a small horizontal gap but a height that brings the distance to the limit keeps it
   // chasing; only strictly below the limit does it bite.
-  for (const Case& c : {Case{Vec3(0.0f, 1.0f, 0.0f), State::CHASING},
-                        Case{Vec3(0.5f, 0.9f, 0.0f), State::CHASING},
-                        Case{Vec3(0.0f, 0.99f, 0.0f), State::ATTACK},
-                        Case{Vec3(0.0f, 0.0f, 0.99f), State::ATTACK}}) {
+  for (const Case& c :
+       {Case{Vec3(0.0f, 1.0f, 0.0f), State::CHASING}, Case{Vec3(0.5f, 0.9f, 0.0f), State::CHASING},
+        Case{Vec3(0.0f, 0.99f, 0.0f), State::ATTACK},
+        Case{Vec3(0.0f, 0.0f, 0.99f), State::ATTACK}}) {
     SCOPED_TRACE(std::to_string(c.player.x) + "," + std::to_string(c.player.y));
     player->transform().SetPosition(c.player);
     testing::TestMonster m = Monster(Vec3(0));

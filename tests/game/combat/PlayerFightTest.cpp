@@ -1,8 +1,8 @@
 // The player's hearts, target choice and fight mode, with the hearts UI built as the HUD has it.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/assets/Template.h"
 #include "engine/particles/ParticleSystem.h"
@@ -27,18 +27,19 @@ class PlayerFight : public testing::CombatTest {
     fight = &player->AddComponent<PlayerFightMonstersManager>();
     fight->ParticlesOnDeath = std::make_shared<engine::Template>(
         "test/player_burst.json",
-        nlohmann::json{{"name", "PlayerBurst"},
-                       {"components", {{{"type", "ParticleSystem"}}}}},
+        nlohmann::json{{"name", "PlayerBurst"}, {"components", {{{"type", "ParticleSystem"}}}}},
         nullptr);
-    GameAction::FightModeEnabled.Subscribe([this](GameObject* target) {
+    subs.Add(GameAction::FightModeEnabled.Subscribe([this](GameObject* target) {
       targets.push_back(target);
       log.push_back("enabled");
-    });
-    GameAction::FightModeDisabled.Subscribe([this] { log.push_back("disabled"); });
-    GameAction::LevelFailed.Subscribe([this] { log.push_back("failed"); });
-    GameAction::ChangeColorOfPickaxeTrail.Subscribe([this](engine::Color c) {
-      log.push_back(c == engine::Color::Red() ? "red" : c == engine::Color::White() ? "white" : "?");
-    });
+    }));
+    subs.Add(GameAction::FightModeDisabled.Subscribe([this] { log.push_back("disabled"); }));
+    subs.Add(GameAction::LevelFailed.Subscribe([this] { log.push_back("failed"); }));
+    subs.Add(GameAction::ChangeColorOfPickaxeTrail.Subscribe([this](engine::Color c) {
+      log.push_back(c == engine::Color::Red()     ? "red"
+                    : c == engine::Color::White() ? "white"
+                                                  : "?");
+    }));
     Frames(1);
   }
 
@@ -87,6 +88,7 @@ class PlayerFight : public testing::CombatTest {
   std::vector<engine::ParticleSystem*> effects;
   std::vector<GameObject*> targets;
   std::vector<std::string> log;
+  engine::SubscriptionSet subs;
 };
 
 TEST_F(PlayerFight, FindsItsHeartsAndHidesThemUntilAMonsterComes) {

@@ -9,7 +9,10 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
+#include "engine/animation/AnimationRegistration.h"
 #include "engine/core/World.h"
+#include "engine/navigation/NavigationRegistration.h"
+#include "game/combat/CombatRegistration.h"
 #include "engine/particles/ParticleRegistration.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/render/MeshRenderer.h"
@@ -54,6 +57,10 @@ inline void RegisterAll() {
   RegisterPresentationComponents(r);
   RegisterEconomyComponents(r);
   RegisterWinRoomComponents(r);
+  // Monster templates named by the shipped levels.
+  engine::RegisterNavigationComponents(r);
+  engine::RegisterAnimationComponents(r);
+  RegisterCombatComponents(r);
 }
 
 // Row i (1-based) has the colour (i / 10, 0, 0).

@@ -79,9 +79,11 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     size_t blocks;
     int maxDurability;
     const char* artifactTag;
-  } levels[] = {{"levels/level1.tmj", 14, 20, 49, 2, "Artifact_Crown"},
-                {"levels/level2.tmj", 18, 26, 120, 3, "Artifact_Goblet"},
-                {"levels/level3.tmj", 22, 32, 146, 5, "Artifact_Crystal"}};
+    int monsters;
+    size_t monsterKinds;
+  } levels[] = {{"levels/level1.tmj", 14, 20, 49, 2, "Artifact_Crown", 0, 0},
+                {"levels/level2.tmj", 18, 26, 120, 3, "Artifact_Goblet", 2, 1},
+                {"levels/level3.tmj", 22, 32, 146, 5, "Artifact_Crystal", 5, 2}};
   for (const auto& l : levels) {
     SCOPED_TRACE(l.path);
     engine::GameObject& holder = world.CreateObject("Holder");
@@ -90,7 +92,9 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     ASSERT_NE(parameters, nullptr);
     EXPECT_EQ(parameters->ColorDurabilityList.size(), 5u);
     EXPECT_EQ(parameters->maxDurability, l.maxDurability);
-    EXPECT_EQ(parameters->CountOfMonstersOnLevel, 0);
+    EXPECT_EQ(parameters->CountOfMonstersOnLevel, l.monsters);
+    ASSERT_EQ(parameters->EnemiesTemplates.size(), l.monsterKinds);
+    for (const auto& monster : parameters->EnemiesTemplates) EXPECT_TRUE(monster);
     const auto blocks = level.GetComponentsInChildren<MineralManager>();
     EXPECT_EQ(blocks.size(), l.blocks);
     EXPECT_EQ(parameters->WholeCountOfMineralsObjects, static_cast<int>(l.blocks));
@@ -142,6 +146,8 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
       EXPECT_TRUE(CanReach(map, mining, at));
     }
 
+    // The gem checks below break a block of their own choosing: no monsters in the way.
+    parameters->CountOfMonstersOnLevel = 0;
     Step();  // the set-up hands out the gems; the blocks prepare them and show their colours
     EXPECT_GT(parameters->AllCountOfMinerals, static_cast<int>(l.blocks));
     if (l.maxDurability == 2) {

@@ -1,3 +1,4 @@
+#include "game/combat/CombatRegistration.h"
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -53,6 +54,7 @@ engine::ComponentRegistry& Registry() {
     RegisterPickaxesComponents(*r);
     RegisterEconomyComponents(*r);
     engine::RegisterTweenComponents(*r);
+    RegisterCombatComponents(*r);
     return r;
   }();
   return *registry;
