@@ -15,7 +15,8 @@ namespace delve::game {
 namespace {
 
 constexpr int kMaxSide = 256;
-constexpr int kMaxDurabilityStep = 5;
+// A block's durability is the hits it takes; the colour rows scale to the level's maxDurability.
+constexpr int kMaxDurability = 99;
 
 [[noreturn]] void Fail(const std::string& file, const std::string& where, const std::string& what) {
   throw engine::AssetError(file + ": " + (where.empty() ? "" : where + ": ") + what);
@@ -67,9 +68,10 @@ TileInfo Classify(const engine::TiledMap& map, uint32_t gid, const std::string& 
     if (d == nullptr || d->type != "int")
       Fail(map.file, where, TileName(*ref) + " is a block without an int property 'durability'");
     const int64_t v = d->value.get<int64_t>();
-    if (v < 1 || v > kMaxDurabilityStep)
+    if (v < 1 || v > kMaxDurability)
       Fail(map.file, where,
-           TileName(*ref) + " has durability " + std::to_string(v) + ", expected 1 to 5");
+           TileName(*ref) + " has durability " + std::to_string(v) + ", expected 1 to " +
+               std::to_string(kMaxDurability));
     info.durability = static_cast<int>(v);
   } else {
     Fail(map.file, where, TileName(*ref) + " has the unknown class '" + type +
@@ -155,6 +157,9 @@ void ReadSettings(const engine::TiledMap& map, LevelMap& level) {
   if (level.minDurability < 1) Fail(map.file, "map property 'minDurability'", "must be at least 1");
   if (level.maxDurability < level.minDurability)
     Fail(map.file, "map property 'maxDurability'", "is below minDurability");
+  if (level.maxDurability > kMaxDurability)
+    Fail(map.file, "map property 'maxDurability'",
+         "is " + std::to_string(level.maxDurability) + ", at most " + std::to_string(kMaxDurability));
   if (level.CountOfMonstersOnLevel > 0 && level.EnemiesTemplates.empty())
     Fail(map.file, "map property 'CountOfMonstersOnLevel'", "asks for monsters but EnemiesTemplates is empty");
 }

@@ -5,7 +5,7 @@
 // mine (+Z) and the bottom is nearest the camera.
 //
 // Tiles (from the tileset, by their class, or "type" before Tiled 1.9): "floor", "wall", and
-// "block" with an int property "durability" (1..5, inside the map's minDurability..maxDurability).
+// "block" with an int property "durability" (1..99, inside the map's minDurability..maxDurability).
 // Any number of tile layers; a cell holds at most one wall or block. Objects (by class/type, else
 // by name), placed by their centre (points by their point):
 //   player_start  exactly one, on an open cell

@@ -260,7 +260,7 @@ class MapFolderTest : public LevelTest {
     LevelTest::TearDown();
   }
 
-  // Tiles of the shipped tileset: 1 floor, 2 wall, 3..7 blocks of durability 1..5.
+  // Tiles of the shipped tileset: 1 floor, 2 wall, 3..12 blocks of durability 1..10.
   static json GoodMap() {
     const std::vector<int> ground = {2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 2, 2, 1, 1, 1, 1, 2,
                                      2, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2};
@@ -646,6 +646,19 @@ TEST_F(LevelMapTest, MinerPicksUpAnArtifactByWalkingIntoIt) {
   EXPECT_FALSE(pickup);
   EXPECT_EQ(engine::Preferences::Get().GetInt("Artifact_Crown"), 1);
   EXPECT_LT(miner.transform().position().z, 2.5f) << "taken on touching, not walked through";
+}
+
+TEST_F(MapFolderTest, DurabilityAboveFiveWhenTheLevelAllowsIt) {
+  json map = GoodMap();
+  map["layers"][1]["data"][9] = 12;  // durability 10
+  map["properties"] = {{{"name", "maxDurability"}, {"type", "int"}, {"value", 10}}};
+  const LevelMap level =
+      LevelMap::Load(WriteMap(map), LevelPieces::Load(engine::AssetDatabase(dir)));
+  ASSERT_EQ(level.blocks.size(), 3u);
+  EXPECT_EQ(level.blocks.back().durability, 10);
+  map["properties"][0]["value"] = 9;
+  EXPECT_THROW(LevelMap::Load(WriteMap(map), LevelPieces::Load(engine::AssetDatabase(dir))),
+               engine::AssetError);
 }
 
 }  // namespace
