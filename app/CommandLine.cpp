@@ -28,6 +28,7 @@ usage:
   delve prefs list|get KEY|set KEY VALUE|reset [--data-dir DIR]
                                           read and change the saved progress
   delve check-level FILE...               validate level maps made in the Tiled editor
+  delve sounds DIR                        write the game's synthesised sounds as WAV files
   delve --help                            this text
 
 options:
@@ -53,8 +54,10 @@ options:
 Options ParseCommandLine(const std::vector<std::string>& args) {
   Options options;
   size_t i = 0;
-  if (!args.empty() && (args[0] == "prefs" || args[0] == "check-level")) {
-    options.mode = args[0] == "prefs" ? Options::Mode::kPrefs : Options::Mode::kCheckLevel;
+  if (!args.empty() && (args[0] == "prefs" || args[0] == "check-level" || args[0] == "sounds")) {
+    options.mode = args[0] == "prefs"         ? Options::Mode::kPrefs
+                   : args[0] == "check-level" ? Options::Mode::kCheckLevel
+                                              : Options::Mode::kSounds;
     i = 1;
   }
   auto value = [&](const std::string& flag) -> std::string {
@@ -92,13 +95,16 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       options.report = value(a);
     } else if (a == "--dev") {
       options.developer = true;
-    } else if ((options.mode == Options::Mode::kPrefs || options.mode == Options::Mode::kCheckLevel) &&
+    } else if ((options.mode == Options::Mode::kPrefs || options.mode == Options::Mode::kCheckLevel ||
+                options.mode == Options::Mode::kSounds) &&
                a.rfind("--", 0) != 0) {  // values such as "-3" are positional too
       options.commandArgs.push_back(a);
     } else {
       throw std::invalid_argument("unknown option '" + a + "' (see delve --help)");
     }
   }
+  if (options.mode == Options::Mode::kSounds && options.commandArgs.size() != 1)
+    throw std::invalid_argument("sounds expects one folder to write the WAV files to");
   if (options.frames && options.seconds)
     throw std::invalid_argument("give --frames or --seconds, not both");
   return options;

@@ -7,7 +7,7 @@ namespace delve::app {
 
 // What the `delve` program was asked to do.
 struct Options {
-  enum class Mode { kPlay, kHeadless, kPrefs, kCheckLevel, kHelp };
+  enum class Mode { kPlay, kHeadless, kPrefs, kCheckLevel, kSounds, kHelp };
   Mode mode = Mode::kPlay;
   std::optional<int> frames;
   std::optional<double> seconds;
@@ -21,7 +21,7 @@ struct Options {
   std::optional<std::string> screenshot;
   std::optional<std::string> report;
   bool developer = false;
-  std::vector<std::string> commandArgs;  // after "prefs" or "check-level"
+  std::vector<std::string> commandArgs;  // after "prefs", "check-level" or "sounds"
 };
 
 // Throws std::invalid_argument with a message naming the bad flag or value.

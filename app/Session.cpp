@@ -14,6 +14,7 @@
 
 #include "app/Registration.h"
 #include "engine/assets/AssetError.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputRecorder.h"
@@ -209,6 +210,7 @@ int Session::RunWindow() {
   windowOptions.title = "Delve";
   auto window = std::make_shared<engine::Window>(windowOptions);
   world_->Get<engine::RenderSystem>().SetWindow(window);
+  world_->Get<engine::AudioSystem>().OpenDevice();
   if (options_.recordFile) world_->Get<engine::InputRecorder>().Start(*options_.recordFile);
   auto& input = world_->Get<engine::Input>();
   const double limit = options_.seconds ? *options_.seconds : 0.0;

@@ -1,6 +1,7 @@
 // The `delve` program: the game in a window, the headless runner, and small tools.
 #include <SDL.h>
 
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -8,11 +9,15 @@
 
 #include "app/CommandLine.h"
 #include "app/Session.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/Synth.h"
+#include "engine/core/World.h"
 #include "engine/storage/DataDirectory.h"
 #include "engine/storage/PrefsCommand.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "game/core/SavedValues.h"
 #include "game/levels/CheckLevelCommand.h"
+#include "game/presentation/SoundBank.h"
 
 namespace {
 
@@ -20,6 +25,27 @@ int RunPrefs(const delve::app::Options& options) {
   const auto dir = delve::engine::DataDirectory::Resolve(options.dataDir);
   delve::engine::SqlitePreferenceStore store(dir, delve::game::SavedProgressOptions());
   return delve::engine::RunPrefsCommand(options.commandArgs, store, std::cout, std::cerr);
+}
+
+int WriteSounds(const delve::app::Options& options) {
+  const std::filesystem::path dir = options.commandArgs.front();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  delve::engine::World world;
+  auto& audio = world.Get<delve::engine::AudioSystem>();
+  delve::game::SoundBank::RegisterAll(audio);
+  for (const auto& [name, takes] : audio.RenderAll()) {
+    for (size_t take = 0; take < takes.size(); ++take) {
+      const std::string file = takes.size() == 1 ? name : name + "_" + std::to_string(take + 1);
+      const std::filesystem::path path = dir / (file + ".wav");
+      if (!delve::engine::synth::WriteWav(path.string(), takes[take])) {
+        std::cerr << "delve: cannot write " << path.string() << "\n";
+        return 1;
+      }
+      std::cout << path.string() << "\n";
+    }
+  }
+  return 0;
 }
 
 int Run(const delve::app::Options& options) {
@@ -32,6 +58,8 @@ int Run(const delve::app::Options& options) {
       return RunPrefs(options);
     case Mode::kCheckLevel:
       return delve::game::CheckLevelCommand(options.commandArgs, std::cout, std::cerr);
+    case Mode::kSounds:
+      return WriteSounds(options);
     case Mode::kHeadless: {
       delve::app::Session session(options);
       session.Start();

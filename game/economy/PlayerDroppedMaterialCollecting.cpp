@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/math/Rounding.h"
 #include "engine/physics/Collider.h"
@@ -47,6 +48,7 @@ void PlayerDroppedMaterialCollecting::OnTreasureTakeAction(engine::GameObject& t
   // The gem counts the moment it touches the player, not when it reaches the backpack. One that
   // could not be stored stays on the floor, to be picked up again.
   if (!StoreBalance(engine::SaturateToInt32(int64_t{CollectedCount} + 1))) return;
+  world().Get<engine::AudioSystem>().Play("gem");
 
   if (auto* body = treasure.GetComponent<engine::Rigidbody>()) body->isKinematic = true;
   for (engine::Collider* collider : treasure.GetComponents<engine::Collider>()) {

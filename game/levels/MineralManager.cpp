@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/math/Rounding.h"
@@ -69,7 +70,10 @@ void MineralManager::OnHitAction(Vec3 /*contactPoint*/, int32_t hitValue) {
   if (HitCount != HitCountBeforeDestroy) {
     SetMaterialColor(true);
     Shake();
-    if (HitCount < HitCountBeforeDestroy) return;
+    if (HitCount < HitCountBeforeDestroy) {
+      world().Get<engine::AudioSystem>().Play("block_hit");
+      return;
+    }
   }
   Break(std::nullopt);
 }
@@ -90,6 +94,7 @@ void MineralManager::DestroyWithDelay(float delay) { Break(delay); }
 void MineralManager::Break(std::optional<float> rebuildDelay) {
   if (broken_) return;
   broken_ = true;
+  world().Get<engine::AudioSystem>().Play("block_break");
   SpawnGems();
   if (ParticlesOnDestroy) {
     engine::GameObject& effect =

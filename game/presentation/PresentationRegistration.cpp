@@ -3,6 +3,7 @@
 #include "game/presentation/CameraXZMaxPosition.h"
 #include "game/presentation/DeveloperOnly.h"
 #include "game/presentation/DeveloperShortcuts.h"
+#include "game/presentation/GameSounds.h"
 #include "game/presentation/PanelSwitch.h"
 
 namespace delve::game {
@@ -11,6 +12,9 @@ void RegisterPresentationComponents(engine::ComponentRegistry& registry) {
   registry.Component<DeveloperShortcuts>("DeveloperShortcuts");
   registry.Component<DeveloperOnly>("DeveloperOnly");
   registry.Component<PanelSwitch>("PanelSwitch");
+  registry.Component<GameSounds>("GameSounds")
+      .Field("playMusic", &GameSounds::playMusic)
+      .Field("muteLabel", &GameSounds::muteLabel);
   registry.Component<CameraXZMaxPosition>("CameraXZMaxPosition")
       .Field("X_MinMax", &CameraXZMaxPosition::X_MinMax)
       .Field("Z_MinMax", &CameraXZMaxPosition::Z_MinMax);

@@ -38,7 +38,8 @@ class Program : public testing::Test {
 TEST_F(Program, HelpListsCommandsAndFlags) {
   const Result r = RunDelve("--help");
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* word : {"--headless", "--frames", "--seed", "--data-dir", "--input", "prefs", "check-level"})
+  for (const char* word : {"--headless", "--frames", "--seed", "--data-dir", "--input", "prefs", "check-level",
+                           "sounds", "--dev"})
     EXPECT_THAT(r.output, HasSubstr(word));
 }
 
@@ -50,6 +51,21 @@ TEST_F(Program, HeadlessRunOfTheBootSceneAndPrefsRoundTrip) {
   EXPECT_THAT(get.output, HasSubstr("2"));
   EXPECT_EQ(RunDelve("prefs reset " + DataFlag()).exitCode, 0);
   EXPECT_EQ(RunDelve("prefs get current_level_index " + DataFlag()).exitCode, 1);
+}
+
+TEST_F(Program, SoundsAreWrittenAsWavFiles) {
+  const Result r = RunDelve("sounds " + (dir_ / "sounds").string());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (const char* name : {"throw", "block_break", "gem_1", "gem_8", "win", "music"}) {
+    const fs::path wav = dir_ / "sounds" / (std::string(name) + ".wav");
+    ASSERT_TRUE(fs::exists(wav)) << wav;
+    std::ifstream in(wav, std::ios::binary);
+    char riff[4] = {};
+    in.read(riff, 4);
+    EXPECT_EQ(std::string(riff, 4), "RIFF");
+    EXPECT_GT(fs::file_size(wav), 1000u) << name;
+  }
+  EXPECT_NE(RunDelve("sounds").exitCode, 0);
 }
 
 TEST_F(Program, ABrokenAssetIsRefusedByNameAndTheSaveIsUntouched) {

@@ -1,12 +1,16 @@
 // The game room as a player meets it: the HUD's zones and buttons, driven through touches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/Session.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/storage/MemoryPreferenceStore.h"
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiSystem.h"
@@ -19,13 +23,18 @@ using engine::Vec2;
 constexpr float kDt = 1.0f / 60;
 
 struct GameScreen : testing::Test {
+  // The saved progress, kept across the sessions of one test as a disk would keep it.
+  std::shared_ptr<engine::MemoryPreferenceStore> saved =
+      std::make_shared<engine::MemoryPreferenceStore>();
   std::unique_ptr<Session> session;
 
-  void Open(bool developer) {
+  void Open(bool developer, const std::string& script = "") {
     Options options;
     options.mode = Options::Mode::kHeadless;
     options.assetsDir = DELVE_ASSETS_DIR;
     options.developer = developer;
+    if (!script.empty()) options.inputScript = std::string(DELVE_E2E_SCRIPTS) + "/" + script;
+    engine::Preferences::Use(saved);
     session = std::make_unique<Session>(options);
     session->Start();
     Step(3);
@@ -95,6 +104,43 @@ TEST_F(GameScreen, ResetAsksFirstAndKeepLeavesTheProgress) {
   Step(120);
   EXPECT_EQ(engine::Preferences::Get().GetInt("player_gems_collected", 0), 0);
   EXPECT_FALSE(Shown("Reset Confirm"));
+}
+
+TEST_F(GameScreen, TheMuteSwitchIsRememberedAcrossRunsAndResets) {
+  Open(false);
+  EXPECT_FALSE(world().Get<engine::AudioSystem>().muted());
+  Tap("Sound Toggle");
+  EXPECT_TRUE(world().Get<engine::AudioSystem>().muted());
+  session.reset();
+  Open(false);
+  EXPECT_TRUE(world().Get<engine::AudioSystem>().muted());
+  Tap("Reset Progress");
+  Tap("Confirm Button");
+  Step(120);
+  EXPECT_TRUE(world().Get<engine::AudioSystem>().muted());
+  EXPECT_EQ(engine::Preferences::Get().GetInt("sound_muted", 0), 1);
+  Tap("Sound Toggle");
+  EXPECT_FALSE(world().Get<engine::AudioSystem>().muted());
+  EXPECT_EQ(engine::Preferences::Get().GetInt("sound_muted", 1), 0);
+}
+
+// Level 1 played through from a fresh save by the player's own touches.
+TEST_F(GameScreen, ALevelSoundsItsEventsInTheOrderTheyHappen) {
+  Open(true, "level1_loop.txt");
+  Step(static_cast<int>(37.5f / kDt));
+  std::vector<std::string> heard;
+  for (const auto& p : world().Get<engine::AudioSystem>().played()) heard.push_back(p.name);
+  const std::vector<std::string> story = {"throw", "bounce", "block_hit", "block_break", "gem",
+                                          "purchase", "door", "fade", "win", "tap"};
+  auto at = heard.begin();
+  for (const std::string& name : story) {
+    at = std::find(at, heard.end(), name);
+    ASSERT_NE(at, heard.end()) << name << " missing or out of order";
+  }
+  int climbed = 0;
+  for (const auto& p : world().Get<engine::AudioSystem>().played())
+    if (p.name == "gem") climbed = std::max(climbed, p.take);
+  EXPECT_GT(climbed, 0) << "gems picked up in a quick run climb in pitch";
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+// Sound effects and a music loop, played through SDL2_mixer on its own audio thread, so a Play
+// costs the frame only a queue push. Sounds are registered under a name with a function making
+// their PCM (see Synth.h), run only when the device opens, so worlds without sound render
+// nothing; they are played by that name from anywhere: world.Get<AudioSystem>().Play("blast").
+//
+// Only a window run opens the sound device (OpenDevice). Headless worlds and tests play nothing,
+// but every Play is recorded in order (played()), known name or not, so a test can check what a
+// run sounded like.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Subsystem.h"
+
+struct Mix_Chunk;
+
+namespace delve::engine {
+
+class AudioSystem : public Subsystem {
+ public:
+  struct Played {
+    std::string name;
+    int take = 0;  // which take of a stepped sound (0 for plain ones)
+    bool operator==(const Played&) const = default;
+  };
+
+  explicit AudioSystem(World& world);
+  ~AudioSystem() override;
+
+  // Opens the default sound device; false (after one line on stderr) when there is none, and
+  // the game then plays silently.
+  bool OpenDevice();
+  bool deviceOpen() const { return open_; }
+
+  using Pcm = std::vector<int16_t>;
+  void Register(const std::string& name, std::function<Pcm()> make);
+  // Several takes of one sound (a rising pitch, say): a Play within `window` seconds of game
+  // time after the previous one plays the next take, up to the last; a later Play starts over.
+  void RegisterTakes(const std::string& name, int takes, std::function<Pcm(int take)> make,
+                     float window);
+  // Every take of every registered sound, rendered now (what opening the device costs; also how
+  // the sounds are written out as WAV files).
+  std::map<std::string, std::vector<Pcm>> RenderAll() const;
+  bool Has(std::string_view name) const { return sounds_.count(std::string(name)) != 0; }
+
+  void Play(std::string_view name, float volume = 1.0f);
+  // Loops a registered sound as music until StopMusic (or another PlayMusic).
+  void PlayMusic(std::string_view name, float volume = 0.4f);
+  void StopMusic();
+  const std::string& music() const { return music_; }
+
+  void SetMuted(bool muted);
+  bool muted() const { return muted_; }
+
+  const std::vector<Played>& played() const { return played_; }
+  void ClearPlayed() { played_.clear(); }
+
+ private:
+  struct Entry {
+    int takes = 1;
+    std::function<Pcm(int)> make;
+    std::vector<Mix_Chunk*> chunks;  // made once the device is open
+    float window = 0.0f;
+    int lastTake = -1;
+    double lastTime = -1e9;
+  };
+
+  void Load(Entry& entry);
+  void ApplyVolume();
+
+  std::map<std::string, Entry, std::less<>> sounds_;
+  std::vector<Played> played_;
+  std::string music_;
+  float musicVolume_ = 0.4f;
+  bool open_ = false;
+  bool muted_ = false;
+};
+
+}  // namespace delve::engine

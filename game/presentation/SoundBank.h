@@ -1,0 +1,15 @@
+#pragma once
+// Every sound the game plays, made by the synthesiser at start-up and registered by name:
+//   throw spin bounce block_hit block_break gem (rising takes) purchase door fade win lose
+//   artifact bite heart_lost monster_death blast tap music
+#include "engine/audio/AudioSystem.h"
+
+namespace delve::game {
+
+struct SoundBank {
+  static constexpr const char* kMusic = "music";
+  // Registers the sounds that `audio` does not have yet (a scene reload costs nothing).
+  static void RegisterAll(engine::AudioSystem& audio);
+};
+
+}  // namespace delve::game

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/Synth.h"
+#include "engine/core/World.h"
+
+namespace delve::engine {
+namespace {
+
+using synth::Voice;
+using synth::Wave;
+
+uint32_t Read32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+TEST(Synth, RendersEachVoiceInItsOwnTimeAndWrapsItAsWav) {
+  synth::Sound sound;
+  sound.voices.push_back({.wave = Wave::kSine, .startHz = 440, .endHz = 440, .delay = 0.1f,
+                          .duration = 0.1f, .volume = 0.8f});
+  const std::vector<int16_t> pcm = synth::Render(sound);
+  ASSERT_EQ(pcm.size(), static_cast<size_t>(0.2f * synth::kSampleRate + 0.5f));
+  const auto peak = [&](size_t from, size_t to) {
+    int p = 0;
+    for (size_t i = from; i < to; ++i) p = std::max(p, std::abs(static_cast<int>(pcm[i])));
+    return p;
+  };
+  const size_t half = pcm.size() / 2;
+  EXPECT_EQ(peak(0, half - 1), 0) << "silent before the voice's delay";
+  EXPECT_GT(peak(half, pcm.size()), 15000);
+  EXPECT_EQ(synth::Render(sound), pcm) << "the same sound renders the same samples";
+
+  // Stacked loud voices are clipped softly, never wrapped around.
+  synth::Sound loud;
+  for (int i = 0; i < 6; ++i)
+    loud.voices.push_back({.wave = Wave::kSquare, .startHz = 200, .endHz = 200, .volume = 1});
+  for (const int16_t s : synth::Render(loud)) ASSERT_LE(std::abs(static_cast<int>(s)), 32000);
+
+  const std::vector<uint8_t> wav = synth::ToWav(pcm);
+  ASSERT_EQ(wav.size(), 44 + pcm.size() * 2);
+  EXPECT_EQ(std::memcmp(wav.data(), "RIFF", 4), 0);
+  EXPECT_EQ(std::memcmp(wav.data() + 8, "WAVEfmt ", 8), 0);
+  EXPECT_EQ(Read32(wav, 4), wav.size() - 8);
+  EXPECT_EQ(Read32(wav, 24), static_cast<uint32_t>(synth::kSampleRate));
+  EXPECT_EQ(Read32(wav, 40), pcm.size() * 2);
+  int16_t first = 0;
+  std::memcpy(&first, wav.data() + 44 + half * 2 + 20, 2);
+  EXPECT_EQ(first, pcm[half + 10]);
+}
+
+TEST(Audio, WithoutADeviceNothingIsRenderedButEveryPlayIsRecordedInOrder) {
+  World world;
+  AudioSystem& audio = world.Get<AudioSystem>();
+  int rendered = 0;
+  audio.Register("hit", [&] {
+    ++rendered;
+    return AudioSystem::Pcm(100, 0);
+  });
+  audio.Play("hit");
+  audio.Play("not_made_yet");  // a name nobody registered is still heard of
+  audio.SetMuted(true);
+  audio.Play("hit");
+  EXPECT_EQ(rendered, 0);
+  const std::vector<AudioSystem::Played> expected = {{"hit", 0}, {"not_made_yet", 0}, {"hit", 0}};
+  EXPECT_EQ(audio.played(), expected);
+  audio.ClearPlayed();
+  EXPECT_TRUE(audio.played().empty());
+}
+
+TEST(Audio, QuickRepeatsClimbThroughTheTakesAndAPauseStartsOver) {
+  World world;
+  AudioSystem& audio = world.Get<AudioSystem>();
+  audio.RegisterTakes("gem", 3, [](int) { return AudioSystem::Pcm(10, 0); }, 0.5f);
+  // Frames of 0.1 s: plays at 0, 0.1, 0.2, 0.3 climb and stay on the last take; after 0.6 s
+  // without one the next starts from the first again.
+  const struct {
+    int framesBefore, take;
+  } plays[] = {{0, 0}, {1, 1}, {1, 2}, {1, 2}, {6, 0}, {4, 1}};
+  for (const auto& p : plays) {
+    for (int i = 0; i < p.framesBefore; ++i) world.Step(0.1f);
+    audio.Play("gem");
+    EXPECT_EQ(audio.played().back().take, p.take) << "at " << world.time().time;
+  }
+}
+
+}  // namespace
+}  // namespace delve::engine
