@@ -13,7 +13,8 @@
 // Field types with built-in support: bool, integers, float, double, std::string, Vec2, Vec3, Vec4,
 // Quat (Euler degrees), Color ([r,g,b,a] or "#rrggbb[aa]"), registered enumerations, registered
 // records, Ref<GameObject> and Ref<SomeComponent> (a path inside the template: "Miner/Hand", "." for
-// the root, "/Name" from the top of the scene or instantiation), std::shared_ptr<const Template>
+// the root, "/Name" from the top of the scene or instantiation), std::shared_ptr<const Template>,
+// LazyTemplate (a template path checked at once, the template built on first use)
 // and std::shared_ptr<const SomeDataAsset> (asset paths), and std::vector / std::map<std::string,_>
 // of any of these.
 #include <functional>

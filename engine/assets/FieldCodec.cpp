@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
 
 namespace delve::engine {
@@ -117,6 +119,39 @@ std::shared_ptr<const void> ReadContext::LoadDataAsset(const std::string& path,
   } catch (const AssetError& e) {
     throw AssetError(std::string(e.what()) + " (referenced from " + file_ + " at " + Pointer() + ")");
   }
+}
+
+void FieldCodec<LazyTemplate>::Read(const nlohmann::json& value, LazyTemplate& out,
+                                    ReadContext& ctx) {
+  if (value.is_null()) {
+    out = LazyTemplate();
+    return;
+  }
+  if (!value.is_string()) ctx.Expected("a template path", value);
+  const std::string path = value.get<std::string>();
+  if (path.rfind("@asset:", 0) == 0) {
+    const size_t index = std::stoul(path.substr(7));
+    if (index >= ctx.externalAssets.size()) ctx.Fail("unknown asset token " + path);
+    out = LazyTemplate(std::static_pointer_cast<const Template>(ctx.externalAssets[index]));
+    return;
+  }
+  AssetDatabase* assets = ctx.assets();
+  if (assets == nullptr) ctx.Fail("cannot find template '" + path + "' without an asset folder");
+  std::filesystem::path file;
+  try {
+    file = assets->Resolve(path);
+  } catch (const AssetError& e) {
+    ctx.Fail(e.what());
+  }
+  if (!std::filesystem::is_regular_file(file)) ctx.Fail("no template file " + file.string());
+  out = LazyTemplate(*assets, path);
+}
+
+void FieldCodec<LazyTemplate>::Write(nlohmann::json& out, const LazyTemplate& value,
+                                     WriteContext& ctx) {
+  const std::shared_ptr<const Template> loaded = value.Get();
+  out = loaded ? nlohmann::json(ctx.AssetToken(std::static_pointer_cast<const void>(loaded)))
+               : nlohmann::json(nullptr);
 }
 
 std::string WriteContext::PathOf(GameObject* target) {

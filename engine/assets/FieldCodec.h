@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/LazyTemplate.h"
 #include "engine/core/Ref.h"
 #include "engine/math/MathUtil.h"
 
@@ -274,6 +275,13 @@ template <>
 struct FieldCodec<Vec3> : FloatArrayCodec<3, Vec3> {};
 template <>
 struct FieldCodec<Vec4> : FloatArrayCodec<4, Vec4> {};
+
+// A template path, checked to name a file when read and loaded on first use.
+template <>
+struct FieldCodec<LazyTemplate> {
+  static void Read(const nlohmann::json& value, LazyTemplate& out, ReadContext& ctx);
+  static void Write(nlohmann::json& out, const LazyTemplate& value, WriteContext& ctx);
+};
 
 // Rotations are written as Euler angles in degrees.
 template <>

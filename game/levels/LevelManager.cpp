@@ -32,7 +32,7 @@ void LevelManager::Start() {
   if (engine::GameObject* holder = ParentOfLevelObject.get()) {
     for (engine::Transform* child : holder->transform().children()) world().Destroy(&child->gameObject());
     if (InList(currentLevelIndex)) {
-      if (const auto& level = levelRefsList[static_cast<size_t>(currentLevelIndex)].levelGO)
+      if (const auto level = levelRefsList[static_cast<size_t>(currentLevelIndex)].levelGO.Get())
         levelObject_ = &engine::Instantiate(world(), *level, holder);
     }
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/animation/AnimationEventReceiver.h"
+#include "engine/assets/LazyTemplate.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
@@ -19,7 +20,7 @@
 namespace delve::game {
 
 struct LevelRef {
-  std::shared_ptr<const engine::Template> levelGO;
+  engine::LazyTemplate levelGO;  // built from its file only when the level is played
 };
 
 class LevelManager : public engine::Component, public engine::IAnimationEventReceiver {

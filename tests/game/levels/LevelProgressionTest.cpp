@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/AssetError.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/sdk/PublisherSdk.h"
 #include "engine/storage/Preferences.h"
@@ -224,6 +225,29 @@ TEST_F(LevelProgressionTest, SavedKeysLetterForLetter) {
     if (!k.negativeReadsAs) continue;
     store.SetInt(k.key, -4);
     EXPECT_EQ(k.read(), *k.negativeReadsAs);
+  }
+}
+
+TEST_F(LevelProgressionTest, OnlyThePlayedLevelIsReadAndAMissingOneIsRefusedAtLoad) {
+  // A broken level file that is not played is never read; playing it names the file.
+  std::ofstream(root / "levels/l1.json") << "{ not json";
+  Load("scenes/three.json");
+  EXPECT_EQ(Played(), std::vector<std::string>{"Level0"});
+  Manager().StartNextLevel();
+  Step();
+  try {
+    Step();
+    ADD_FAILURE() << "the broken level was played";
+  } catch (const engine::AssetError& e) {
+    EXPECT_NE(std::string(e.what()).find("l1.json"), std::string::npos) << e.what();
+  }
+  // A level file that is not there at all is found out when the scene loads.
+  fs::remove(root / "levels/l2.json");
+  try {
+    world.Get<engine::SceneManager>().LoadSceneNow("scenes/three.json");
+    ADD_FAILURE() << "a missing level was accepted";
+  } catch (const engine::AssetError& e) {
+    EXPECT_NE(std::string(e.what()).find("l2.json"), std::string::npos) << e.what();
   }
 }
 

@@ -1,0 +1,13 @@
+#include "engine/assets/LazyTemplate.h"
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Template.h"
+
+namespace delve::engine {
+
+std::shared_ptr<const Template> LazyTemplate::Get() const {
+  if (!loaded_ && assets_ != nullptr && !path_.empty()) loaded_ = assets_->LoadTemplate(path_);
+  return loaded_;
+}
+
+}  // namespace delve::engine
