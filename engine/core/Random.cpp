@@ -1,6 +1,7 @@
 #include "engine/core/Random.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace delve::engine {
@@ -25,6 +26,13 @@ float Random::Range(float min, float max) {
   if (max < min) std::swap(min, max);
   // Rounding may land a hair outside the range; the ends themselves are valid draws.
   return std::clamp(min + (max - min) * Value(), min, max);
+}
+
+Vec3 Random::OnUnitSphere() {
+  const float z = Range(-1.0f, 1.0f);
+  const float angle = Range(0.0f, 6.2831855f);
+  const float ring = std::sqrt(std::max(0.0f, 1.0f - z * z));
+  return Vec3(ring * std::cos(angle), ring * std::sin(angle), z);
 }
 
 std::array<uint8_t, 16> Random::Key128() {

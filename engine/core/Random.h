@@ -4,6 +4,8 @@
 #include <random>
 #include <string>
 
+#include "engine/math/MathUtil.h"
+
 namespace delve::engine {
 
 // The one seeded generator of a world. Integer draws include the lower bound and exclude the upper;
@@ -20,6 +22,8 @@ class Random {
   float Range(float min, float max);
   // [0, 1].
   float Value();
+  // A point drawn uniformly on the unit sphere: height z in [-1, 1], then the angle around Z.
+  Vec3 OnUnitSphere();
   uint32_t NextU32();
 
   // A random 128-bit key, and the same as 32 lower-case hex digits.

@@ -5,6 +5,7 @@
 #include "game/levels/DestroyAfterDelay.h"
 #include "game/levels/LevelManager.h"
 #include "game/levels/LevelParameters.h"
+#include "game/levels/MeshDestroy.h"
 #include "game/levels/MineralManager.h"
 #include "game/levels/NavMeshBakeOnStart.h"
 #include "game/levels/PlayerStartPoint.h"
@@ -67,6 +68,11 @@ void RegisterLevelComponents(engine::ComponentRegistry& registry) {
       .Field("LevelImage", &LevelManager::LevelImage)
       .Field("LevelIndexesSprites", &LevelManager::LevelIndexesSprites);
 
+  registry.Component<MeshDestroy>("MeshDestroy")
+      .Field("CutCascades", &MeshDestroy::CutCascades)
+      .Field("ExplodeForce", &MeshDestroy::ExplodeForce)
+      .Field("DebrisLifetime", &MeshDestroy::DebrisLifetime)
+      .Field("DebrisLayer", &MeshDestroy::DebrisLayer);
   registry.Component<NavMeshBakeOnStart>("NavMeshBakeOnStart");
   registry.Component<PlayerStartPoint>("PlayerStartPoint");
   registry.Component<BlockDamageMarks>("BlockDamageMarks").Field("marksParent", &BlockDamageMarks::marksParent);

@@ -8,13 +8,7 @@
 #include "game/core/Extensions.h"
 #include "game/core/GameAction.h"
 #include "game/economy/PlayerUpgradesScript.h"
-
-// The extra pickaxe's thrower lives beside this component once it is written; until then an
-// extra pickaxe at its limit is announced with no thrower (what a template without one gets).
-#if __has_include("game/pickaxes/ExtraPickaxeThrower.h")
 #include "game/pickaxes/ExtraPickaxeThrower.h"
-#define DELVE_HAS_EXTRA_PICKAXE_THROWER 1
-#endif
 
 namespace delve::game {
 
@@ -85,16 +79,16 @@ void PickAxeReflection::OnCollisionEnter(const engine::Collision& collision) {
 void PickAxeReflection::OnHitAction(Vec3 newDirection) {
   HitCount += 1;
   if (HitCount < HitCountBeforeDestroy) {
-    if (GameAction::PickaxeReflect.HasSubscribers())
+    if (GameAction::PickaxeReflect.HasSubscribers()) {
+      announcingBounce_ = true;
       GameAction::PickaxeReflect.Raise(gameObject().tag(), newDirection);
+      announcingBounce_ = false;
+    }
     return;
   }
   HitCount = 0;
   if (IsExtraPickaxe) {
-    ExtraPickaxeThrower* thrower = nullptr;
-#ifdef DELVE_HAS_EXTRA_PICKAXE_THROWER
-    thrower = GetComponent<ExtraPickaxeThrower>();
-#endif
+    ExtraPickaxeThrower* thrower = GetComponent<ExtraPickaxeThrower>();
     if (GameAction::ExtraPickaxeDestroyed.HasSubscribers())
       GameAction::ExtraPickaxeDestroyed.Raise(thrower);
   } else if (GameAction::PickaxeShouldReturn.HasSubscribers()) {

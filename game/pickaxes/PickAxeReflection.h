@@ -35,6 +35,9 @@ class PickAxeReflection : public engine::Component, public IPickaxeDamage {
   // The hit count rule: a bounce below the limit is announced with the new direction; the hit
   // that reaches the limit ends the flight instead.
   void OnHitAction(engine::Vec3 newDirection);
+  // True only while this component raises PickaxeReflect, so a listener can tell its own
+  // pickaxe's bounce from another one under the same tag.
+  bool IsAnnouncingBounce() const { return announcingBounce_; }
 
   void Start() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
@@ -46,6 +49,7 @@ class PickAxeReflection : public engine::Component, public IPickaxeDamage {
   void SetBaseAndUpgradesReflections();
 
   engine::SubscriptionSet hub_;
+  bool announcingBounce_ = false;
 };
 
 }  // namespace delve::game

@@ -1,9 +1,12 @@
 #include "game/pickaxes/PickaxesRegistration.h"
 
 #include "game/pickaxes/ButtonBackToHandInvoker.h"
+#include "game/pickaxes/ExtraPickaxeThrower.h"
 #include "game/pickaxes/PickAxeReflection.h"
+#include "game/pickaxes/PickaxesPlayerManager.h"
 #include "game/pickaxes/PlayerAnimationEvents.h"
 #include "game/pickaxes/PlayerThrowingPickaxeManager.h"
+#include "game/pickaxes/TNTPickaxeManagerOnHit.h"
 
 namespace delve::game {
 
@@ -50,6 +53,49 @@ void RegisterPickaxesComponents(engine::ComponentRegistry& registry) {
       .Field("ShouldBeThrownNow", &T::ShouldBeThrownNow)
       .Field("MovingSpeed", &T::MovingSpeed)
       .Field("PickaxeTrailParticles", &T::PickaxeTrailParticles);
+
+  using X = ExtraPickaxeThrower;
+  registry.Enum<X::EPickaxeState>("ExtraPickaxeThrower.EPickaxeState", {{"IN_HAND", 0},
+                                                                        {"HOLDING", 1},
+                                                                        {"ANIMATION", 2},
+                                                                        {"THROWING", 3},
+                                                                        {"ATTACH_TO_HAND", 4},
+                                                                        {"DISABLED", 5}});
+  registry.Enum<X::EPickaxeType>("EPickaxeType", {{"MAIN", 0}, {"EXTRA", 1}, {"TNT", 2}});
+  registry.Component<X>("ExtraPickaxeThrower")
+      .Field("dataContainerAsset", &X::dataContainerAsset)
+      .Field("PickaxeCollider", &X::PickaxeCollider)
+      .Field("ShootingPickaxeOnThrowRotation", &X::ShootingPickaxeOnThrowRotation)
+      .Field("ParticlesTrail", &X::ParticlesTrail)
+      .Field("PickaxeState", &X::PickaxeState)
+      .Field("TimeToHitSomething", &X::TimeToHitSomething)
+      .Field("TimeToHitTimer", &X::TimeToHitTimer)
+      .Field("directionOfPickaxeMove", &X::directionOfPickaxeMove)
+      .Field("pickAxeReflection", &X::pickAxeReflection)
+      .Field("MovingSpeed", &X::MovingSpeed)
+      .Field("pickaxeType", &X::pickaxeType)
+      .Field("animator", &X::animator)
+      .Field("modelTransform", &X::modelTransform)
+      .Field("PickaxeTrailParticles", &X::PickaxeTrailParticles);
+
+  using P = PickaxesPlayerManager;
+  registry.Component<P>("PickaxesPlayerManager")
+      .Field("MainPickaxeThrower", &P::MainPickaxeThrower)
+      .Field("ExtraPickaxesToPickLayerMasks", &P::ExtraPickaxesToPickLayerMasks)
+      .Field("TemplatesOfAdditionalPickaxes", &P::TemplatesOfAdditionalPickaxes)
+      .Field("CurrentTemplate", &P::CurrentTemplate)
+      .Field("IsAdditionalPickaxeGetted", &P::IsAdditionalPickaxeGetted)
+      .Field("TransformToAttachExtraPickaxe", &P::TransformToAttachExtraPickaxe)
+      .Field("playerAnimator", &P::playerAnimator)
+      .Field("playerModelTransform", &P::playerModelTransform);
+
+  using B = TNTPickaxeManagerOnHit;
+  registry.Component<B>("TNTPickaxeManagerOnHit")
+      .Field("dataContainerAsset", &B::dataContainerAsset)
+      .Field("LayersThatReflects", &B::LayersThatReflects)
+      .Field("OnlyMineralsLayerMask", &B::OnlyMineralsLayerMask)
+      .Field("extraPickaxeThrower", &B::extraPickaxeThrower)
+      .Field("ParticlesOnHitToSpawn", &B::ParticlesOnHitToSpawn);
 
   registry.Component<PlayerAnimationEvents>("PlayerAnimationEvents");
   registry.Component<ButtonBackToHandInvoker>("ButtonBackToHandInvoker");

@@ -2,12 +2,7 @@
 
 #include "engine/core/World.h"
 #include "game/core/GameAction.h"
-
-// The camera clamp lives in the presentation library; the build links it and defines this when
-// that library exists, so the win room builds (without moving the bounds) before it does.
-#if DELVE_WINROOM_CAMERA_BOUNDS
 #include "game/presentation/CameraXZMaxPosition.h"
-#endif
 
 namespace delve::game {
 
@@ -33,11 +28,9 @@ void FadingAnimationEvents::InvokeTeleport() {
 }
 
 void FadingAnimationEvents::InvokeCameraChange() {
-#if DELVE_WINROOM_CAMERA_BOUNDS
   // A scene without the clamp keeps its camera as it is.
   if (auto* bounds = world().FindObjectOfType<CameraXZMaxPosition>())
     bounds->SetXAndZ(Camera_X_MinMax, Camera_Z_MinMax);
-#endif
 }
 
 }  // namespace delve::game

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include "engine/core/Random.h"
 
 namespace delve::engine {
@@ -31,6 +33,21 @@ TEST(CoreRandom, SameSeedSameSequence) {
   EXPECT_TRUE(differs);
   EXPECT_EQ(Random(1).Key128Hex().size(), 32u);
   EXPECT_NE(Random(1).Key128Hex(), Random(2).Key128Hex());
+}
+
+// Unit length, every octant reached, and a mean near the centre (a lopsided draw shows in it).
+TEST(CoreRandom, OnUnitSphereIsUnitLengthAndSpreadsOverTheSphere) {
+  Random random(3);
+  std::set<int> octants;
+  Vec3 sum(0.0f);
+  for (int i = 0; i < 4000; ++i) {
+    const Vec3 v = random.OnUnitSphere();
+    ASSERT_NEAR(glm::length(v), 1.0f, 1e-5f);
+    octants.insert((v.x > 0) | (v.y > 0) << 1 | (v.z > 0) << 2);
+    sum += v;
+  }
+  EXPECT_EQ(octants.size(), 8u);
+  EXPECT_LT(glm::length(sum / 4000.0f), 0.05f);
 }
 
 }  // namespace

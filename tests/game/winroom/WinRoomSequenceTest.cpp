@@ -17,9 +17,7 @@
 #include "game/winroom/WinRoomEntranceManager.h"
 #include "tests/game/winroom/WinRoomFixture.h"
 
-#if DELVE_WINROOM_CAMERA_BOUNDS
 #include "game/presentation/CameraXZMaxPosition.h"
-#endif
 
 namespace delve::game {
 namespace {
@@ -179,10 +177,8 @@ class WinRoomFade : public testing::WinRoomTest {
     player.playAutomatically = false;
     overlay.AddComponent<FadingMaskManager>();
     events = &overlay.AddComponent<FadingAnimationEvents>();
-#if DELVE_WINROOM_CAMERA_BOUNDS
     bounds = &world.CreateObject("Camera").AddComponent<CameraXZMaxPosition>();
     bounds->SetXAndZ(Vec2(-10, 10), Vec2(-10, 10));
-#endif
     subscriptions.Add(GameAction::TelportPlayerWhenFaded.Subscribe([this](Vec3 p) {
       log.push_back("teleport " + Where(p) + Camera());
       teleportFrame = world.time().frameCount;
@@ -197,19 +193,13 @@ class WinRoomFade : public testing::WinRoomTest {
     return std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z);
   }
   std::string Camera() const {
-#if DELVE_WINROOM_CAMERA_BOUNDS
     // The clamp may have been destroyed by the test: read it through a handle.
     return bounds ? " camera x" + std::to_string(bounds->X_MinMax.x) : " no camera";
-#else
-    return "";
-#endif
   }
 
   std::shared_ptr<engine::AnimationClip> clip;
   FadingAnimationEvents* events = nullptr;
-#if DELVE_WINROOM_CAMERA_BOUNDS
   engine::Ref<CameraXZMaxPosition> bounds;
-#endif
   std::vector<std::string> log;
   int64_t teleportFrame = -1;
   int64_t disableFrame = -2;
@@ -226,20 +216,14 @@ TEST_F(WinRoomFade, DoFadePlaysTheClipWhoseEventTeleportsBeforeThrowingAndCamera
   Seconds(0.4f);
   EXPECT_TRUE(log.empty());
   Seconds(0.2f);
-#if DELVE_WINROOM_CAMERA_BOUNDS
   const std::string oldBounds = " camera x-10.000000";
-#else
-  const std::string oldBounds;
-#endif
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "teleport " + Where(Vec3(-120, 0, 4)) + oldBounds);
   EXPECT_EQ(log[1], "disable" + oldBounds);
   EXPECT_EQ(teleportFrame, disableFrame);  // one animation event
-#if DELVE_WINROOM_CAMERA_BOUNDS
   EXPECT_FLOAT_EQ(bounds->X_MinMax.x, -131.0f);
   EXPECT_FLOAT_EQ(bounds->X_MinMax.y, -119.0f);
   EXPECT_FLOAT_EQ(bounds->Z_MinMax.x, -10.0f);
-#endif
   Seconds(1.0f);
   EXPECT_EQ(log.size(), 2u);  // once per fade
 
@@ -254,10 +238,8 @@ TEST_F(WinRoomFade, AClipPlayerlessOverlayOrAMissingCameraClampIsHarmless) {
   GameAction::DoFade.Raise();
   Seconds(1.0f);
   EXPECT_TRUE(log.empty());
-#if DELVE_WINROOM_CAMERA_BOUNDS
   world.Destroy(&bounds->gameObject());
   Frames(1);
-#endif
   events->InvokeTeleport();
   EXPECT_EQ(log.size(), 2u);
 }

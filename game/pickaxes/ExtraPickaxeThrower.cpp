@@ -1,0 +1,128 @@
+#include "game/pickaxes/ExtraPickaxeThrower.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/World.h"
+#include "game/core/GameAction.h"
+#include "game/economy/PlayerUpgradesScript.h"
+
+namespace delve::game {
+
+using engine::Vec3;
+using State = ExtraPickaxeThrower::EPickaxeState;
+using Type = ExtraPickaxeThrower::EPickaxeType;
+
+namespace {
+Vec3 NormalizedOrZero(Vec3 v) {
+  const float length = glm::length(v);
+  return length > 1e-5f ? v / length : Vec3(0, 0, 0);
+}
+}  // namespace
+
+const DataContainerAsset& ExtraPickaxeThrower::Tuning() const {
+  static const DataContainerAsset kDefaults;
+  return dataContainerAsset ? *dataContainerAsset : kDefaults;
+}
+
+void ExtraPickaxeThrower::Start() {
+  GameAction::JoystickReleased.Subscribe(this, &ExtraPickaxeThrower::ShootFromAnim);
+  GameAction::PlayerAnimationThrowPickaxe.Subscribe(this,
+                                                    &ExtraPickaxeThrower::AnimationShouldThrow);
+  GameAction::PickaxeReflect.Subscribe(this, &ExtraPickaxeThrower::ManageReflection);
+  GameAction::ExtraPickaxeDestroyed.Subscribe(this, &ExtraPickaxeThrower::DestroyExtraPickaxe);
+  GameAction::ChangeColorOfPickaxeTrail.Subscribe(this, &ExtraPickaxeThrower::SetColorOfTrail);
+  if (engine::Collider* collider = PickaxeCollider.get()) {
+    collider->isTrigger = true;
+    collider->SetEnabled(false);
+  }
+  if (ParticlesTrail) ParticlesTrail->SetActive(false);
+  SetMovementSpeedOnUpgrade();
+}
+
+void ExtraPickaxeThrower::OnDestroy() {
+  GameAction::JoystickReleased.Unsubscribe(this, &ExtraPickaxeThrower::ShootFromAnim);
+  GameAction::PlayerAnimationThrowPickaxe.Unsubscribe(this,
+                                                      &ExtraPickaxeThrower::AnimationShouldThrow);
+  GameAction::PickaxeReflect.Unsubscribe(this, &ExtraPickaxeThrower::ManageReflection);
+  GameAction::ExtraPickaxeDestroyed.Unsubscribe(this, &ExtraPickaxeThrower::DestroyExtraPickaxe);
+  GameAction::ChangeColorOfPickaxeTrail.Unsubscribe(this, &ExtraPickaxeThrower::SetColorOfTrail);
+}
+
+void ExtraPickaxeThrower::SetMovementSpeedOnUpgrade() {
+  const DataContainerAsset& data = Tuning();
+  const UpgradesParamaeters* row = data.FindUpgradeRow(EPlayerUpgrade_Type::PICKAXE_MOVEMENT_SPEED);
+  if (row == nullptr) return;
+  MovingSpeed = upgrade_rules::Speed(data.Pickaxe_ThrowingSpeed,
+                                     PlayerUpgradesScript::Pickaxe_Speed_Level(),
+                                     row->howMuchToAddPerLevel);
+}
+
+void ExtraPickaxeThrower::ShootFromAnim(engine::Vec2 /*t*/) {
+  if (PickaxeState != State::IN_HAND) return;
+  if (animator) animator->SetTrigger("throw");
+  PickaxeState = State::ANIMATION;
+}
+
+void ExtraPickaxeThrower::AnimationShouldThrow() {
+  // The throw event also fires for every later throw of the main pickaxe and of newer extra
+  // pickaxes: one already flying keeps its course.
+  if (PickaxeState != State::ANIMATION) return;
+  transform().SetParent(nullptr, true);
+  directionOfPickaxeMove = modelTransform ? modelTransform->transform().forward() : Vec3(0, 0, 1);
+  transform().SetRotation(ShootingPickaxeOnThrowRotation);
+  if (engine::Collider* collider = PickaxeCollider.get()) {
+    collider->isTrigger = false;
+    collider->SetEnabled(true);
+  }
+  if (pickaxeType == Type::EXTRA && pickAxeReflection)
+    pickAxeReflection->SetCurrentDirection(directionOfPickaxeMove);
+  PickaxeState = State::THROWING;
+  if (ParticlesTrail) ParticlesTrail->SetActive(true);
+  if (GameAction::ExtraPickaxeThrown.HasSubscribers()) GameAction::ExtraPickaxeThrown.Raise();
+}
+
+void ExtraPickaxeThrower::Update() {
+  if (PickaxeState != State::THROWING) return;
+  ManageMoving();
+  if (gameObject().IsDestroyRequested()) return;
+  ManageRotating();
+}
+
+void ExtraPickaxeThrower::ManageMoving() {
+  const float dt = world().time().deltaTime;
+  TimeToHitTimer += dt;
+  if (TimeToHitTimer >= TimeToHitSomething) {
+    world().Destroy(&gameObject());
+    return;
+  }
+  engine::Transform& t = transform();
+  t.SetPosition(t.position() + directionOfPickaxeMove * MovingSpeed * dt);
+}
+
+void ExtraPickaxeThrower::ManageRotating() {
+  engine::Transform& t = transform();
+  const float degrees = world().time().deltaTime * Tuning().Pickaxe_RotationSpeed;
+  t.SetRotation(engine::EulerToQuat(Vec3(0, degrees, 0)) * t.rotation());
+}
+
+void ExtraPickaxeThrower::ManageReflection(std::string tag, Vec3 newDirection) {
+  if (pickaxeType == Type::TNT) return;
+  PickAxeReflection* reflection = pickAxeReflection.get();
+  if (reflection == nullptr || tag != reflection->gameObject().tag()) return;
+  // Two pickaxes of one template share a tag: only the one whose reflection is announcing this
+  // bounce follows it.
+  if (!reflection->IsAnnouncingBounce()) return;
+  TimeToHitTimer = 0.0f;
+  directionOfPickaxeMove = NormalizedOrZero(newDirection);
+}
+
+void ExtraPickaxeThrower::DestroyExtraPickaxe(ExtraPickaxeThrower* thrower) {
+  if (thrower == this) world().Destroy(&gameObject());
+}
+
+void ExtraPickaxeThrower::SetColorOfTrail(engine::Color color) {
+  if (pickaxeType != Type::EXTRA) return;
+  if (PickaxeTrailParticles) PickaxeTrailParticles->SetStartColor(color);
+}
+
+}  // namespace delve::game
