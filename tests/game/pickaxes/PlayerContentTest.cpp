@@ -28,6 +28,7 @@
 #include "game/economy/EconomyRegistration.h"
 #include "engine/tween/TweenRegistration.h"
 #include "game/core/GameAction.h"
+#include "game/levels/LevelRegistration.h"
 #include "game/pickaxes/PickaxesRegistration.h"
 #include "game/pickaxes/PlayerThrowingPickaxeManager.h"
 #include "game/player/PlayerMovementManager.h"
@@ -55,6 +56,7 @@ engine::ComponentRegistry& Registry() {
     RegisterEconomyComponents(*r);
     engine::RegisterTweenComponents(*r);
     RegisterCombatComponents(*r);
+    RegisterLevelComponents(*r);
     return r;
   }();
   return *registry;
