@@ -1,9 +1,8 @@
 #include "game/levels/MeshDestroy.h"
 
 #include <algorithm>
-#include <memory>
-
 #include <glm/geometric.hpp>
+#include <memory>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -76,14 +75,15 @@ void MeshDestroy::PartMesh::MakeSceneObject(MeshDestroy& original) {
 
   auto mesh = std::make_shared<engine::Mesh>();
   const engine::MeshRenderer* sourceRenderer = source.GetComponent<engine::MeshRenderer>();
-  const engine::Mesh* sourceMesh = sourceRenderer != nullptr ? sourceRenderer->currentMesh() : nullptr;
+  const engine::Mesh* sourceMesh =
+      sourceRenderer != nullptr ? sourceRenderer->currentMesh() : nullptr;
   mesh->name = sourceMesh != nullptr ? sourceMesh->name : source.name();
   mesh->positions = Vertices;
   mesh->normals = Normals;
   mesh->uvs = UV;
   for (const std::vector<uint32_t>& triangles : Triangles) {
-    mesh->subMeshes.push_back({static_cast<uint32_t>(mesh->indices.size()),
-                               static_cast<uint32_t>(triangles.size())});
+    mesh->subMeshes.push_back(
+        {static_cast<uint32_t>(mesh->indices.size()), static_cast<uint32_t>(triangles.size())});
     mesh->indices.insert(mesh->indices.end(), triangles.begin(), triangles.end());
   }
   Bounds = mesh->ComputeBounds();

@@ -25,12 +25,14 @@ const DataContainerAsset& ExtraPickaxeThrower::Tuning() const {
 }
 
 void ExtraPickaxeThrower::Start() {
-  GameAction::JoystickReleased.Subscribe(this, &ExtraPickaxeThrower::ShootFromAnim);
-  GameAction::PlayerAnimationThrowPickaxe.Subscribe(this,
-                                                    &ExtraPickaxeThrower::AnimationShouldThrow);
-  GameAction::PickaxeReflect.Subscribe(this, &ExtraPickaxeThrower::ManageReflection);
-  GameAction::ExtraPickaxeDestroyed.Subscribe(this, &ExtraPickaxeThrower::DestroyExtraPickaxe);
-  GameAction::ChangeColorOfPickaxeTrail.Subscribe(this, &ExtraPickaxeThrower::SetColorOfTrail);
+  hub_.Add(GameAction::JoystickReleased.Subscribe(this, &ExtraPickaxeThrower::ShootFromAnim));
+  hub_.Add(GameAction::PlayerAnimationThrowPickaxe.Subscribe(
+      this, &ExtraPickaxeThrower::AnimationShouldThrow));
+  hub_.Add(GameAction::PickaxeReflect.Subscribe(this, &ExtraPickaxeThrower::ManageReflection));
+  hub_.Add(
+      GameAction::ExtraPickaxeDestroyed.Subscribe(this, &ExtraPickaxeThrower::DestroyExtraPickaxe));
+  hub_.Add(
+      GameAction::ChangeColorOfPickaxeTrail.Subscribe(this, &ExtraPickaxeThrower::SetColorOfTrail));
   if (engine::Collider* collider = PickaxeCollider.get()) {
     collider->isTrigger = true;
     collider->SetEnabled(false);
@@ -39,22 +41,13 @@ void ExtraPickaxeThrower::Start() {
   SetMovementSpeedOnUpgrade();
 }
 
-void ExtraPickaxeThrower::OnDestroy() {
-  GameAction::JoystickReleased.Unsubscribe(this, &ExtraPickaxeThrower::ShootFromAnim);
-  GameAction::PlayerAnimationThrowPickaxe.Unsubscribe(this,
-                                                      &ExtraPickaxeThrower::AnimationShouldThrow);
-  GameAction::PickaxeReflect.Unsubscribe(this, &ExtraPickaxeThrower::ManageReflection);
-  GameAction::ExtraPickaxeDestroyed.Unsubscribe(this, &ExtraPickaxeThrower::DestroyExtraPickaxe);
-  GameAction::ChangeColorOfPickaxeTrail.Unsubscribe(this, &ExtraPickaxeThrower::SetColorOfTrail);
-}
-
 void ExtraPickaxeThrower::SetMovementSpeedOnUpgrade() {
   const DataContainerAsset& data = Tuning();
   const UpgradesParamaeters* row = data.FindUpgradeRow(EPlayerUpgrade_Type::PICKAXE_MOVEMENT_SPEED);
   if (row == nullptr) return;
-  MovingSpeed = upgrade_rules::Speed(data.Pickaxe_ThrowingSpeed,
-                                     PlayerUpgradesScript::Pickaxe_Speed_Level(),
-                                     row->howMuchToAddPerLevel);
+  MovingSpeed =
+      upgrade_rules::Speed(data.Pickaxe_ThrowingSpeed, PlayerUpgradesScript::Pickaxe_Speed_Level(),
+                           row->howMuchToAddPerLevel);
 }
 
 void ExtraPickaxeThrower::ShootFromAnim(engine::Vec2 /*t*/) {

@@ -5,6 +5,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/math/MathUtil.h"
@@ -54,7 +55,6 @@ class ExtraPickaxeThrower : public engine::Component {
 
   void Start() override;
   void Update() override;
-  void OnDestroy() override;
 
  private:
   void ShootFromAnim(engine::Vec2 t);
@@ -63,6 +63,8 @@ class ExtraPickaxeThrower : public engine::Component {
   void DestroyExtraPickaxe(ExtraPickaxeThrower* thrower);
   void SetColorOfTrail(engine::Color color);
   const DataContainerAsset& Tuning() const;
+
+  engine::SubscriptionSet hub_;
 };
 
 }  // namespace delve::game

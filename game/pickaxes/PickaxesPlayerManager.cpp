@@ -11,13 +11,8 @@
 namespace delve::game {
 
 void PickaxesPlayerManager::Start() {
-  GameAction::ExtraPickaxeThrown.Subscribe(this, &PickaxesPlayerManager::OnUsedAction);
-  GameAction::AdditionalPickaxeUsed.Subscribe(this, &PickaxesPlayerManager::OnUsedAction);
-}
-
-void PickaxesPlayerManager::OnDestroy() {
-  GameAction::ExtraPickaxeThrown.Unsubscribe(this, &PickaxesPlayerManager::OnUsedAction);
-  GameAction::AdditionalPickaxeUsed.Unsubscribe(this, &PickaxesPlayerManager::OnUsedAction);
+  hub_.Add(GameAction::ExtraPickaxeThrown.Subscribe(this, &PickaxesPlayerManager::OnUsedAction));
+  hub_.Add(GameAction::AdditionalPickaxeUsed.Subscribe(this, &PickaxesPlayerManager::OnUsedAction));
 }
 
 void PickaxesPlayerManager::OnTriggerEnter(engine::Collider& other) {

@@ -6,6 +6,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "game/pickaxes/PlayerThrowingPickaxeManager.h"
@@ -30,8 +31,10 @@ class PickaxesPlayerManager : public engine::Component {
   void OnUsedAction();
 
   void Start() override;
-  void OnDestroy() override;
   void OnTriggerEnter(engine::Collider& other) override;
+
+ private:
+  engine::SubscriptionSet hub_;
 };
 
 }  // namespace delve::game

@@ -1,8 +1,8 @@
-#include <memory>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
-#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/physics/MeshCollider.h"
@@ -76,8 +76,8 @@ TEST_F(MeshDestroyTest, TrianglesGoWholeOrSplitIntoATriangleAndAQuad) {
 
 TEST_F(MeshDestroyTest, CutPointsLieOnThePlaneAndBlendNormalsAndCoordinates) {
   Part part;
-  part.AddTriangle(0, {0, 1, 0}, {2, -1, 0}, {-2, -3, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1},
-                   {0, 0}, {1, 0}, {0, 1});
+  part.AddTriangle(0, {0, 1, 0}, {2, -1, 0}, {-2, -3, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0},
+                   {1, 0}, {0, 1});
   part.FillArrays();
   const Part above = shatter.GenerateMesh(part, kFloor, true);
   ASSERT_EQ(above.Vertices.size(), 3u);
@@ -120,7 +120,8 @@ TEST_F(MeshDestroyTest, NCutEdgesGiveNMinusOneCapTrianglesFacingAwayFromTheirPie
                      c = half.Triangles[0][t + 2];
       if (half.Normals[a] != capNormal) continue;
       ++caps;
-      const Vec3 face = glm::cross(half.Vertices[b] - half.Vertices[a], half.Vertices[c] - half.Vertices[a]);
+      const Vec3 face =
+          glm::cross(half.Vertices[b] - half.Vertices[a], half.Vertices[c] - half.Vertices[a]);
       // Fan triangles next to a shared cut point are flat; the others face along the cap normal.
       EXPECT_GE(glm::dot(face, capNormal), -1e-6f);
       facing += glm::dot(face, capNormal) > 1e-6f;

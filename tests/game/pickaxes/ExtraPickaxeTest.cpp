@@ -1,14 +1,15 @@
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <glm/geometric.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/geometric.hpp>
-#include <gtest/gtest.h>
 
 #include "engine/animation/AnimationRegistration.h"
 #include "engine/animation/Animator.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/Template.h"
+#include "engine/core/Event.h"
 #include "engine/core/World.h"
 #include "engine/particles/ParticleRegistration.h"
 #include "engine/particles/ParticleSystem.h"
@@ -80,7 +81,7 @@ struct ExtraPickaxeTest : testing::Test {
     player = &engine::Instantiate(world, *assets.LoadTemplate("templates/player/player.json"));
     main = player->GetComponent<PlayerThrowingPickaxeManager>();
     manager = player->GetComponent<PickaxesPlayerManager>();
-    GameAction::ExtraPickaxeThrown.Subscribe([this] { ++thrownEvents; });
+    subscriptions.Add(GameAction::ExtraPickaxeThrown.Subscribe([this] { ++thrownEvents; }));
     world.Step(kDt);
   }
   void TearDown() override { GameAction::ClearAll(); }
@@ -112,6 +113,7 @@ struct ExtraPickaxeTest : testing::Test {
     if (extra != nullptr) Throw();
     return extra;
   }
+  engine::SubscriptionSet subscriptions;
 };
 
 TEST_F(ExtraPickaxeTest, APickUpPutsItsPickaxeInTheHandAndASecondOneIsLeftLying) {
@@ -249,7 +251,8 @@ TEST_F(ExtraPickaxeTest, TheShippedExtraPickaxesAreWiredUp) {
     EXPECT_EQ(extra->gameObject().layer(), 9) << "blocks count it as a pickaxe";
     EXPECT_NE(extra->gameObject().tag(), "Pickaxe") << "the main pickaxe's bounces stay its own";
     EXPECT_NE(extra->PickaxeTrailParticles.get(), nullptr);
-    EXPECT_EQ(extra->pickaxeType == Extra::EPickaxeType::EXTRA, extra->pickAxeReflection.get() != nullptr);
+    EXPECT_EQ(extra->pickaxeType == Extra::EPickaxeType::EXTRA,
+              extra->pickAxeReflection.get() != nullptr);
     if (extra->pickAxeReflection) {
       EXPECT_TRUE(extra->pickAxeReflection->IsExtraPickaxe);
     }

@@ -1,11 +1,12 @@
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
 #include <memory>
 #include <vector>
 
-#include <glm/geometric.hpp>
-#include <gtest/gtest.h>
-
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
+#include "engine/core/Event.h"
 #include "engine/core/World.h"
 #include "engine/particles/ParticleRegistration.h"
 #include "engine/particles/ParticleSystem.h"
@@ -67,9 +68,10 @@ struct TntBlastTest : testing::Test {
         {std::make_shared<engine::Material>("lit", engine::Color{0.3f, 0.3f, 0.6f, 1}), 2}};
     level.maxDurability = 2;
     level.CountOfMonstersOnLevel = 0;
-    level.DroppedMinerals = {MakeTemplate(
-        {{"name", "Gem"},
-         {"components", {{{"type", "SphereCollider"}, {"radius", 0.1}}, {{"type", "Rigidbody"}}}}})};
+    level.DroppedMinerals = {
+        MakeTemplate({{"name", "Gem"},
+                      {"components",
+                       {{{"type", "SphereCollider"}, {"radius", 0.1}}, {{"type", "Rigidbody"}}}}})};
 
     pickaxe.SetLayer(9);
     pickaxe.transform().SetPosition({0, 0.5f, 0});
@@ -91,8 +93,8 @@ struct TntBlastTest : testing::Test {
         {{"name", "Explosion"},
          {"components",
           {{{"type", "ParticleSystem"}, {"playOnAwake", false}, {"looping", false}}}}});
-    GameAction::ExtraPickaxeDestroyed.Subscribe(
-        [this](ExtraPickaxeThrower* t) { destroyedEvents += t == thrower ? 1 : 100; });
+    subscriptions.Add(GameAction::ExtraPickaxeDestroyed.Subscribe(
+        [this](ExtraPickaxeThrower* t) { destroyedEvents += t == thrower ? 1 : 100; }));
   }
   void TearDown() override { GameAction::ClearAll(); }
 
@@ -123,6 +125,7 @@ struct TntBlastTest : testing::Test {
       if (o->layer() == kDebris && !o->IsDestroyRequested()) found.push_back(o);
     return found;
   }
+  engine::SubscriptionSet subscriptions;
 };
 
 TEST_F(TntBlastTest, InertInTheHandArmedByTheThrowAndSetOffOnlyByAReflectingLayer) {
