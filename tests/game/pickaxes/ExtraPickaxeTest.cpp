@@ -20,6 +20,7 @@
 #include "engine/storage/Preferences.h"
 #include "engine/tween/TweenRegistration.h"
 #include "engine/ui/UiRegistration.h"
+#include "game/combat/CombatRegistration.h"
 #include "game/core/CoreRegistration.h"
 #include "game/core/GameAction.h"
 #include "game/economy/EconomyRegistration.h"
@@ -56,6 +57,7 @@ engine::ComponentRegistry& Registry() {
     RegisterEconomyComponents(*r);
     RegisterLevelComponents(*r);
     RegisterPresentationComponents(*r);
+    RegisterCombatComponents(*r);
     return r;
   }();
   return *registry;
