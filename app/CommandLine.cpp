@@ -46,6 +46,7 @@ options:
   --screenshot PNG   write the last frame as a PNG (works headless too)
   --report FILE      write a JSON summary of the end state (frames, objects by tag and
                      component type, the player's position, the saved progress)
+  --size WxH         window size in pixels (default 540x960)
   --dev              developer shortcuts in the top bar (its far left adds 500 gems, its far
                      right fails the level)
 )";
@@ -93,6 +94,14 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       options.screenshot = value(a);
     } else if (a == "--report") {
       options.report = value(a);
+    } else if (a == "--size") {
+      const std::string v = value(a);
+      const size_t x = v.find('x');
+      if (x == std::string::npos) throw std::invalid_argument("--size expects WIDTHxHEIGHT, got '" + v + "'");
+      options.width = ParseNumber<int>(a, v.substr(0, x), 1);
+      options.height = ParseNumber<int>(a, v.substr(x + 1), 1);
+      if (options.width < 64 || options.height < 64 || options.width > 8192 || options.height > 8192)
+        throw std::invalid_argument("--size expects 64..8192 pixels a side, got '" + v + "'");
     } else if (a == "--dev") {
       options.developer = true;
     } else if ((options.mode == Options::Mode::kPrefs || options.mode == Options::Mode::kCheckLevel ||

@@ -21,6 +21,7 @@ struct Options {
   std::optional<std::string> screenshot;
   std::optional<std::string> report;
   bool developer = false;
+  int width = 540, height = 960;  // of the window (or the offscreen screenshot)
   std::vector<std::string> commandArgs;  // after "prefs", "check-level" or "sounds"
 };
 

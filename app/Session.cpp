@@ -101,6 +101,8 @@ Session::Session(const Options& options) : options_(options) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     engine::WindowOptions windowOptions;
     windowOptions.hidden = true;
+    windowOptions.width = options.width;
+    windowOptions.height = options.height;
     windowOptions.vsync = false;
     render.SetWindow(std::make_shared<engine::Window>(windowOptions));
   }
@@ -208,6 +210,8 @@ int Session::RunHeadless() {
 int Session::RunWindow() {
   engine::WindowOptions windowOptions;
   windowOptions.title = "Delve";
+  windowOptions.width = options_.width;
+  windowOptions.height = options_.height;
   auto window = std::make_shared<engine::Window>(windowOptions);
   world_->Get<engine::RenderSystem>().SetWindow(window);
   world_->Get<engine::AudioSystem>().OpenDevice();

@@ -1,6 +1,12 @@
 #include "game/presentation/PresentationRegistration.h"
 
 #include "game/presentation/CameraXZMaxPosition.h"
+#include "game/presentation/CircleWipeController.h"
+#include "game/presentation/CutOutMaskUI.h"
+#include "game/presentation/FirstRunHint.h"
+#include "game/presentation/PlayParticlesOnTouch.h"
+#include "game/presentation/PlayTweenOnTouch.h"
+#include "game/presentation/SceneTransition.h"
 #include "game/presentation/DeveloperOnly.h"
 #include "game/presentation/DeveloperShortcuts.h"
 #include "game/presentation/GameSounds.h"
@@ -12,6 +18,31 @@ void RegisterPresentationComponents(engine::ComponentRegistry& registry) {
   registry.Component<DeveloperShortcuts>("DeveloperShortcuts");
   registry.Component<DeveloperOnly>("DeveloperOnly");
   registry.Component<PanelSwitch>("PanelSwitch");
+  registry.Component<CircleWipeController>("CircleWipeController")
+      .Field("shader", &CircleWipeController::shader)
+      .Field("_horizontal", &CircleWipeController::_horizontal)
+      .Field("_verical", &CircleWipeController::_verical)
+      .Field("_duration", &CircleWipeController::_duration)
+      .Field("_fadeColour", &CircleWipeController::_fadeColour)
+      .Field("_fadeTexture", &CircleWipeController::_fadeTexture)
+      .Field("_offset", &CircleWipeController::_offset);
+  registry.Component<SceneTransition>("SceneTransition")
+      .Field("levels", &SceneTransition::levels)
+      .Field("openOnStart", &SceneTransition::openOnStart);
+  registry.Component<CutOutMaskUI>("CutOutMaskUI")
+      .Field<engine::Color>("color", &CutOutMaskUI::color)
+      .Field<bool>("raycastTarget", &CutOutMaskUI::raycastTarget)
+      .Field<std::string>("picture", &CutOutMaskUI::picture)
+      .Field<float>("cornerRadius", &CutOutMaskUI::cornerRadius);
+  registry.Component<FirstRunHint>("FirstRunHint");
+  registry.Component<PlayTweenOnTouch>("PlayTweenOnTouch")
+      .Field("animation", &PlayTweenOnTouch::animation)
+      .Field("targetLM", &PlayTweenOnTouch::targetLM)
+      .Field("CheckOnContact", &PlayTweenOnTouch::CheckOnContact);
+  registry.Component<PlayParticlesOnTouch>("PlayParticlesOnTouch")
+      .Field("particles", &PlayParticlesOnTouch::particles)
+      .Field("targetLM", &PlayParticlesOnTouch::targetLM)
+      .Field("CheckOnContact", &PlayParticlesOnTouch::CheckOnContact);
   registry.Component<GameSounds>("GameSounds")
       .Field("playMusic", &GameSounds::playMusic)
       .Field("muteLabel", &GameSounds::muteLabel);

@@ -151,7 +151,7 @@ TEST_F(E2e, Level1FromMiningToTheNextLevel) {
   EXPECT_EQ(Value(panel.report, "preferences", "current_level_index", 0), 0);
 
   const fs::path data = DataDir("won");
-  const Played won = Play(data, "--seconds 37.5", "level1_loop.txt", 1);
+  const Played won = Play(data, "--seconds 38.5", "level1_loop.txt", 1);
   EXPECT_EQ(SavedValue(data, "current_level_index"), 1) << won.reportText;
   EXPECT_EQ(SavedValue(data, "Pickaxe_Durability"), 1);
   EXPECT_EQ(SavedValue(data, "player_gems_collected"), balance);
