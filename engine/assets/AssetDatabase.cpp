@@ -4,25 +4,11 @@
 #include <sstream>
 
 #include "engine/assets/AssetError.h"
+#include "engine/assets/AssetPath.h"
+#include "engine/assets/JsonParse.h"
 #include "engine/assets/Template.h"
 
 namespace delve::engine {
-namespace {
-
-std::string LineAndColumn(const std::string& text, size_t byte) {
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-}  // namespace
 
 int ProjectSettings::LayerByName(std::string_view name) const {
   for (size_t i = 0; i < layers.size(); ++i) {
@@ -37,24 +23,7 @@ AssetDatabase::AssetDatabase(std::filesystem::path root, const ComponentRegistry
 }
 
 std::filesystem::path AssetDatabase::Resolve(const std::string& assetPath) const {
-  const std::filesystem::path relative(assetPath);
-  if (assetPath.empty() || relative.is_absolute() || assetPath.find('\\') != std::string::npos)
-    throw AssetError("asset path '" + assetPath + "' must be a relative path inside " +
-                     root_.string());
-  const std::filesystem::path full = (root_ / relative).lexically_normal();
-  const std::filesystem::path inside = full.lexically_relative(root_);
-  if (inside.empty() || *inside.begin() == "..")
-    throw AssetError("asset path '" + assetPath + "' leaves the assets folder " + root_.string());
-  // A link inside the folder may still point out of it.
-  std::error_code ec;
-  const auto canonicalRoot = std::filesystem::weakly_canonical(root_, ec);
-  const auto canonical = std::filesystem::weakly_canonical(full, ec);
-  if (!ec) {
-    const auto check = canonical.lexically_relative(canonicalRoot);
-    if (check.empty() || *check.begin() == "..")
-      throw AssetError("asset path '" + assetPath + "' leaves the assets folder " + root_.string());
-  }
-  return full;
+  return ResolveAssetPath(root_, assetPath);
 }
 
 nlohmann::json AssetDatabase::LoadJson(const std::string& assetPath) const {
@@ -63,15 +32,7 @@ nlohmann::json AssetDatabase::LoadJson(const std::string& assetPath) const {
   if (!in) throw AssetError(file.string() + ": cannot open the file");
   std::stringstream buffer;
   buffer << in.rdbuf();
-  const std::string text = buffer.str();
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    std::string what = e.what();
-    const size_t colon = what.find("]: ");
-    if (colon != std::string::npos) what = what.substr(colon + 3);
-    throw AssetError(file.string() + ": " + LineAndColumn(text, e.byte) + ": " + what);
-  }
+  return ParseAssetJson(buffer.str(), file.string());
 }
 
 void AssetDatabase::LoadSettings() {
@@ -145,12 +106,15 @@ std::shared_ptr<const Template> AssetDatabase::LoadTemplate(const std::string& a
   auto loaded = std::make_shared<const Template>(assetPath, std::move(json), this);
   // Cached before the check so templates that refer to each other load.
   templates_[assetPath] = loaded;
+  loading_.push_back(assetPath);
   try {
     ValidateTemplate(*loaded);
   } catch (...) {
+    loading_.pop_back();
     templates_.erase(assetPath);
     throw;
   }
+  loading_.pop_back();
   return loaded;
 }
 

@@ -59,6 +59,9 @@ class AssetDatabase {
   // Reloads from disk on the next request.
   void ClearCache();
 
+  // The templates being loaded right now, outermost first (a template loads those it includes).
+  const std::vector<std::string>& loadingChain() const { return loading_; }
+
  private:
   std::filesystem::path root_;
   const ComponentRegistry& registry_;
@@ -66,6 +69,7 @@ class AssetDatabase {
   std::map<std::string, std::shared_ptr<const Template>> templates_;
   std::map<std::string, std::pair<std::type_index, std::shared_ptr<const void>>> dataAssets_;
   std::map<std::string, TemplateSource> templateSources_;
+  std::vector<std::string> loading_;
 };
 
 }  // namespace delve::engine

@@ -1,6 +1,10 @@
 #include "engine/assets/ComponentRegistry.h"
 
+#include <cstdio>
 #include <stdexcept>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/AssetError.h"
 
 namespace delve::engine {
 
@@ -66,5 +70,38 @@ const ComponentRegistry::EnumInfo* ComponentRegistry::FindEnum(std::type_index t
   auto it = enums_.find(type);
   return it == enums_.end() ? nullptr : &it->second;
 }
+
+bool FieldRange::Contains(double value) const {
+  return (minExclusive ? value > min : value >= min) && value <= max;
+}
+
+std::string FieldRange::Describe() const {
+  char text[96];
+  if (minExclusive) {
+    std::snprintf(text, sizeof text, "above %g and at most %g", min, max);
+  } else {
+    std::snprintf(text, sizeof text, "%g..%g", min, max);
+  }
+  return text;
+}
+
+namespace codec_detail {
+
+void FailRange(double value, const FieldRange& range, ReadContext& ctx) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%g", value);
+  ctx.Fail(std::string("the value ") + text + " is out of range (allowed " + range.Describe() + ")");
+}
+
+void CheckAssetFile(const std::string& path, ReadContext& ctx) {
+  if (ctx.assets() == nullptr) return;
+  try {
+    ctx.assets()->Resolve(path);
+  } catch (const AssetError& e) {
+    ctx.Fail(e.what());
+  }
+}
+
+}  // namespace codec_detail
 
 }  // namespace delve::engine

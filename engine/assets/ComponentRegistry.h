@@ -33,6 +33,66 @@
 
 namespace delve::engine {
 
+// A field's natural range, declared once next to its registration:
+//   .Field("speed", &Mover::speed, FieldRange::Positive(100))
+// A value outside it is refused with the file, the JSON path and the range.
+struct FieldRange {
+  double min = 0;
+  double max = 0;
+  bool minExclusive = false;
+
+  static FieldRange Between(double min, double max) { return {min, max, false}; }
+  // Above zero (a speed, a size, a duration that must pass), up to `max`.
+  static FieldRange Positive(double max) { return {0, max, true}; }
+  // Zero or more (a count, a delay), up to `max`.
+  static FieldRange NonNegative(double max) { return {0, max, false}; }
+  bool Contains(double value) const;
+  std::string Describe() const;
+};
+
+// A string field that names a file of the assets folder (a picture, a sound): the path is checked
+// by the asset resolver when the field is read, so it can never lead out of the folder.
+struct AssetFile {};
+
+namespace codec_detail {
+
+void FailRange(double value, const FieldRange& range, ReadContext& ctx);
+void CheckAssetFile(const std::string& path, ReadContext& ctx);
+
+template <class M>
+void CheckRule(const M& value, const FieldRange& range, ReadContext& ctx) {
+  if constexpr (std::is_arithmetic_v<M>) {
+    if (!range.Contains(static_cast<double>(value))) FailRange(static_cast<double>(value), range, ctx);
+  } else if constexpr (IsVector<M>::value) {
+    for (size_t i = 0; i < value.size(); ++i) {
+      ReadContext::Scope scope(ctx, std::to_string(i));
+      CheckRule(value[i], range, ctx);
+    }
+  } else {
+    static_assert(std::is_same_v<M, Vec2> || std::is_same_v<M, Vec3>,
+                  "a range applies to numbers, vectors and lists of them");
+    for (int i = 0; i < M::length(); ++i) {
+      ReadContext::Scope scope(ctx, std::to_string(i));
+      CheckRule(value[i], range, ctx);
+    }
+  }
+}
+
+template <class M>
+void CheckRule(const M& value, AssetFile, ReadContext& ctx) {
+  if constexpr (std::is_same_v<M, std::string>) {
+    if (!value.empty()) CheckAssetFile(value, ctx);
+  } else {
+    static_assert(IsVector<M>::value, "AssetFile applies to strings and lists of them");
+    for (size_t i = 0; i < value.size(); ++i) {
+      ReadContext::Scope scope(ctx, std::to_string(i));
+      CheckRule(value[i], AssetFile{}, ctx);
+    }
+  }
+}
+
+}  // namespace codec_detail
+
 struct FieldInfo {
   std::string name;
   std::function<void(void* object, const nlohmann::json& value, ReadContext& ctx)> read;
@@ -65,6 +125,18 @@ class TypeBuilder {
       FieldCodec<M>::Write(out, static_cast<const B&>(*static_cast<const T*>(object)).*member, ctx);
     };
     info_.fields.push_back(std::move(field));
+    return *this;
+  }
+  // The same, with a rule every value read must keep: a FieldRange or AssetFile.
+  template <class M, class B, class Rule>
+  TypeBuilder& Field(std::string name, M B::*member, Rule rule) {
+    Field(std::move(name), member);
+    auto& read = info_.fields.back().read;
+    read = [plain = std::move(read), member, rule](void* object, const nlohmann::json& value,
+                                                   ReadContext& ctx) {
+      plain(object, value, ctx);
+      codec_detail::CheckRule(static_cast<B&>(*static_cast<T*>(object)).*member, rule, ctx);
+    };
     return *this;
   }
 

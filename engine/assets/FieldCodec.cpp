@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "engine/assets/AssetDatabase.h"
@@ -196,6 +197,11 @@ float ReadFloat(const nlohmann::json& value, ReadContext& ctx) {
   if (!value.is_number()) ctx.Expected("a number", value);
   const double v = value.get<double>();
   if (!std::isfinite(v)) ctx.Fail("expected a finite number");
+  // Beyond float range the value would become infinity, and then NaN in play.
+  if (std::fabs(v) > std::numeric_limits<float>::max()) {
+    ctx.Fail("the number " + value.dump() +
+             " is out of range for a float field (allowed -3.4e38..3.4e38)");
+  }
   return static_cast<float>(v);
 }
 

@@ -141,10 +141,15 @@ struct FieldCodec {
       out = value.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
       if (!value.is_number_integer()) ctx.Expected("an integer", value);
-      const auto v = value.get<int64_t>();
-      if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
-          v > static_cast<int64_t>(std::numeric_limits<T>::max()))
-        ctx.Fail("integer out of range");
+      const bool huge = value.is_number_unsigned() &&
+                        value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
+      const auto v = huge ? INT64_MAX : value.get<int64_t>();
+      if (huge || v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+          v > static_cast<int64_t>(std::numeric_limits<T>::max())) {
+        ctx.Fail("integer " + value.dump() + " is out of range (allowed " +
+                 std::to_string(std::numeric_limits<T>::min()) + ".." +
+                 std::to_string(std::numeric_limits<T>::max()) + ")");
+      }
       out = static_cast<T>(v);
     } else if constexpr (std::is_floating_point_v<T>) {
       out = static_cast<T>(ReadFloat(value, ctx));

@@ -1,5 +1,6 @@
 #include "engine/assets/Template.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -15,14 +16,26 @@ constexpr std::array<std::string_view, 11> kNodeKeys = {
     "name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children",
     "template", "comment"};
 
+// Deeper than this is a mistake in the assets, and would exhaust the stack before it ended.
+constexpr size_t kMaxTemplateNesting = 24;
+constexpr int kMaxObjectDepth = 64;
+
 class Builder {
  public:
-  Builder(World& world, AssetDatabase* assets) : world_(world), assets_(assets) {}
+  // `file` is the template being built, if it is one: including it again is a cycle.
+  Builder(World& world, AssetDatabase* assets, std::string file = "")
+      : world_(world), assets_(assets) {
+    if (assets != nullptr) chain_ = assets->loadingChain();
+    if (!file.empty() && (chain_.empty() || chain_.back() != file)) chain_.push_back(file);
+  }
 
   // Builds a dormant hierarchy for `node`; `ctx` is the context of the file the node is in.
   GameObject& Build(const nlohmann::json& node, GameObject* parent, ReadContext& ctx,
-                    bool isFileRoot) {
+                    bool isFileRoot, int depth = 0) {
     if (!node.is_object()) ctx.Expected("an object node", node);
+    if (depth > kMaxObjectDepth) {
+      ctx.Fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    }
     for (auto it = node.begin(); it != node.end(); ++it) {
       bool known = false;
       for (std::string_view key : kNodeKeys) known = known || key == it.key();
@@ -36,11 +49,14 @@ class Builder {
     if (node.contains("template")) {
       ReadContext::Scope scope(ctx, "template");
       if (!node["template"].is_string()) ctx.Expected("a template path", node["template"]);
-      const std::shared_ptr<const Template> nested = ctx.LoadTemplate(node["template"]);
+      const std::string path = node["template"].get<std::string>();
+      EnterTemplate(path, ctx);
+      const std::shared_ptr<const Template> nested = ctx.LoadTemplate(path);
       ReadContext nestedCtx(FileName(nested->path()), nested->database());
-      object = &Build(nested->json(), parent, nestedCtx, true);
+      object = &Build(nested->json(), parent, nestedCtx, true, depth + 1);
       ctx.AdoptDeferred(nestedCtx);
       keepAlive_.push_back(nested);
+      chain_.pop_back();
     } else {
       std::string name = "GameObject";
       if (node.contains("name")) {
@@ -48,6 +64,7 @@ class Builder {
         FieldCodec<std::string>::Read(node["name"], name, ctx);
       }
       object = &world_.CreateObject(name, parent, true);
+      if (parent == nullptr) tops_.push_back(object);
     }
     if (isFileRoot) {
       ctx.templateRoot = object;
@@ -61,13 +78,33 @@ class Builder {
       if (!children.is_array()) ctx.Expected("an array of object nodes", children);
       for (size_t i = 0; i < children.size(); ++i) {
         ReadContext::Scope item(ctx, std::to_string(i));
-        Build(children[i], object, ctx, false);
+        Build(children[i], object, ctx, false, depth + 1);
       }
     }
     return *object;
   }
 
+  // Removes everything this builder made, after a failure. Each top object is destroyed once,
+  // children with it: none of them may be touched afterwards.
+  void DestroyAll() {
+    for (GameObject* top : tops_) world_.DestroyImmediate(*top);
+    tops_.clear();
+  }
+
  private:
+  void EnterTemplate(const std::string& path, ReadContext& ctx) {
+    const bool cycle = std::find(chain_.begin(), chain_.end(), path) != chain_.end();
+    chain_.push_back(path);
+    if (cycle || chain_.size() > kMaxTemplateNesting) {
+      std::string names;
+      for (const std::string& file : chain_) names += (names.empty() ? "" : " -> ") + file;
+      chain_.pop_back();
+      ctx.Fail(cycle ? "templates include each other: " + names
+                     : "templates nested deeper than " + std::to_string(kMaxTemplateNesting) +
+                           ": " + names);
+    }
+  }
+
   std::string FileName(const std::string& assetPath) const {
     return assets_ ? (assets_->root() / assetPath).string() : assetPath;
   }
@@ -170,19 +207,23 @@ class Builder {
   World& world_;
   AssetDatabase* assets_;
   std::vector<std::shared_ptr<const Template>> keepAlive_;
+  // The templates being expanded, outermost first.
+  std::vector<std::string> chain_;
+  // Objects made without a parent: the roots of what this builder made.
+  std::vector<GameObject*> tops_;
 };
 
 GameObject& BuildAndAwaken(World& world, const nlohmann::json& node, ReadContext& ctx,
                            AssetDatabase* assets, GameObject* parent,
                            const std::optional<std::pair<Vec3, Quat>>& placement,
-                           bool awaken = true) {
-  Builder builder(world, assets);
+                           bool awaken = true, std::string templateFile = "") {
+  Builder builder(world, assets, std::move(templateFile));
   GameObject* root = nullptr;
   try {
     root = &builder.Build(node, nullptr, ctx, true);
     ctx.ResolveDeferred();
   } catch (...) {
-    if (ctx.instantiationRoot != nullptr) world.DestroyImmediate(*ctx.instantiationRoot);
+    builder.DestroyAll();
     throw;
   }
   if (parent != nullptr) root->transform().SetParent(&parent->transform(), false);
@@ -195,7 +236,7 @@ GameObject& InstantiateTemplate(World& world, const Template& original, GameObje
                                 const std::optional<std::pair<Vec3, Quat>>& placement) {
   AssetDatabase* db = original.database();
   ReadContext ctx(db ? (db->root() / original.path()).string() : original.path(), db);
-  return BuildAndAwaken(world, original.json(), ctx, db, parent, placement);
+  return BuildAndAwaken(world, original.json(), ctx, db, parent, placement, true, original.path());
 }
 
 GameObject& InstantiateCopy(World& world, GameObject& original, GameObject* parent,
@@ -227,9 +268,7 @@ std::vector<GameObject*> BuildSceneObjects(World& world, AssetDatabase& assets,
     ctx.sceneRoots = roots;
     ctx.ResolveDeferred();
   } catch (...) {
-    for (GameObject* root : roots) world.DestroyImmediate(*root);
-    if (ctx.instantiationRoot != nullptr && !ctx.instantiationRoot->IsDestroyed())
-      world.DestroyImmediate(*ctx.instantiationRoot);
+    builder.DestroyAll();
     throw;
   }
   return roots;
@@ -240,8 +279,8 @@ void ValidateTemplate(const Template& original) {
   AssetDatabase* db = original.database();
   ReadContext ctx(db ? (db->root() / original.path()).string() : original.path(), db);
   ctx.skipSceneReferences = true;
-  GameObject& trial =
-      BuildAndAwaken(scratch, original.json(), ctx, db, nullptr, std::nullopt, /*awaken=*/false);
+  GameObject& trial = BuildAndAwaken(scratch, original.json(), ctx, db, nullptr, std::nullopt,
+                                     /*awaken=*/false, original.path());
   scratch.DestroyImmediate(trial);
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "engine/assets/AssetError.h"
+#include "engine/assets/AssetPath.h"
 #include "engine/render/Window.h"
 
 namespace delve::engine {
@@ -32,11 +34,17 @@ const TextureCache::Texture* TextureCache::Get(const std::string& picture) {
   if (generation_ != Window::ContextGeneration()) Release();
   auto it = textures_.find(picture);
   if (it == textures_.end()) {
-    const std::string path = !picture.empty() && picture[0] == '/' ? picture : root_ + "/" + picture;
     Texture texture;
     int channels = 0;
-    unsigned char* pixels = stbi_load(path.c_str(), &texture.width, &texture.height, &channels, 4);
-    if (pixels == nullptr) {
+    unsigned char* pixels = nullptr;
+    std::string path;
+    try {
+      path = ResolveAssetPath(root_, picture).string();
+      pixels = stbi_load(path.c_str(), &texture.width, &texture.height, &channels, 4);
+    } catch (const AssetError& e) {
+      std::fprintf(stderr, "render: picture refused: %s\n", e.what());
+    }
+    if (pixels == nullptr && !path.empty()) {
       std::fprintf(stderr, "render: cannot load picture %s: %s\n", path.c_str(),
                    stbi_failure_reason());
     } else {

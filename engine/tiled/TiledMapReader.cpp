@@ -1,5 +1,8 @@
 #include "engine/tiled/TiledMapReader.h"
 
+#include "engine/assets/AssetError.h"
+#include "engine/assets/AssetPath.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -353,24 +356,46 @@ void ReadTilesetBody(const json& t, TiledTileset& ts, const Where& where) {
   }
 }
 
+// A tileset's `source` is relative to the map, and goes through the asset resolver like every
+// other path in an asset.
+std::filesystem::path TilesetFile(const std::filesystem::path& map, const std::string& source,
+                                  const std::filesystem::path& assetsRoot, const Where& where) {
+  const std::filesystem::path mapDir = std::filesystem::absolute(map).parent_path();
+  const std::filesystem::path root =
+      std::filesystem::absolute(assetsRoot.empty() ? mapDir : assetsRoot).lexically_normal();
+  try {
+    if (std::filesystem::path(source).is_absolute()) ResolveAssetPath(root, source);
+    const std::filesystem::path inside =
+        (mapDir / source).lexically_normal().lexically_relative(root);
+    return ResolveAssetPath(root, inside.empty() ? source : inside.generic_string());
+  } catch (const AssetError& e) {
+    where.Fail("tileset source '" + source + "' is refused: " + e.what());
+  }
+}
+
 }  // namespace
 
-TiledMap TiledMapReader::Read(const std::filesystem::path& file) {
+TiledMap TiledMapReader::Read(const std::filesystem::path& file,
+                              const std::filesystem::path& assetsRoot) {
   const Where where(file.string());
   try {
     const std::string text = ReadFile(file, where);
-    if (file.extension() == ".tmx") return FromJson(TiledXml::MapToJson(text, file.string()), file);
-    return Parse(text, file);
+    if (file.extension() == ".tmx") {
+      return FromJson(TiledXml::MapToJson(text, file.string()), file, assetsRoot);
+    }
+    return Parse(text, file, assetsRoot);
   } catch (const std::bad_alloc&) {
     where.Fail("ran out of memory while reading the map");
   }
 }
 
-TiledMap TiledMapReader::Parse(const std::string& text, const std::filesystem::path& file) {
-  return FromJson(ParseJson(text, Where(file.string())), file);
+TiledMap TiledMapReader::Parse(const std::string& text, const std::filesystem::path& file,
+                               const std::filesystem::path& assetsRoot) {
+  return FromJson(ParseJson(text, Where(file.string())), file, assetsRoot);
 }
 
-TiledMap TiledMapReader::FromJson(const json& root, const std::filesystem::path& file) {
+TiledMap TiledMapReader::FromJson(const json& root, const std::filesystem::path& file,
+                                  const std::filesystem::path& assetsRoot) {
   const Where where(file.string());
   if (!root.is_object()) where.Fail("a map must be a JSON object");
   if (root.contains("type") && String(root, "type", where) != "map")
@@ -402,7 +427,7 @@ TiledMap TiledMapReader::FromJson(const json& root, const std::filesystem::path&
       if (ts.firstGid < 1) where.Fail("a tileset's firstgid must be at least 1");
       ts.source = String(entry, "source", where);
       if (!ts.source.empty()) {
-        const std::filesystem::path tsFile = file.parent_path() / ts.source;
+        const std::filesystem::path tsFile = TilesetFile(file, ts.source, assetsRoot, where);
         const Where tsWhere(tsFile.string());
         const bool xml = tsFile.extension() == ".tsx";
         std::error_code ec;

@@ -25,11 +25,16 @@ class TiledMapReader {
 
   // Reads a .tmj or .tmx file (by its extension). Throws TiledError, also for running out of
   // memory, always naming the file.
-  static TiledMap Read(const std::filesystem::path& file);
-  // `file` names the map in messages; external tilesets are looked up next to it.
-  static TiledMap Parse(const std::string& text, const std::filesystem::path& file);
+  // External tilesets are looked up next to the map and must lie inside `assetsRoot` (by default
+  // the map's own folder).
+  static TiledMap Read(const std::filesystem::path& file,
+                       const std::filesystem::path& assetsRoot = {});
+  // `file` names the map in messages.
+  static TiledMap Parse(const std::string& text, const std::filesystem::path& file,
+                        const std::filesystem::path& assetsRoot = {});
   // The JSON form of a map (a .tmj document, or a .tmx one turned into it).
-  static TiledMap FromJson(const nlohmann::json& root, const std::filesystem::path& file);
+  static TiledMap FromJson(const nlohmann::json& root, const std::filesystem::path& file,
+                           const std::filesystem::path& assetsRoot = {});
 };
 
 }  // namespace delve::engine

@@ -36,7 +36,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
   registry.Component<Image>("Image")
       .Field<Color>("color", &Image::color)
       .Field<bool>("raycastTarget", &Image::raycastTarget)
-      .Field("picture", &Image::picture)
+      .Field("picture", &Image::picture, AssetFile{})
       .Field("fillAmount", &Image::fillAmount)
       .Field("cornerRadius", &Image::cornerRadius)
       .Field("shape", &Image::shape);

@@ -483,9 +483,10 @@ engine::Vec3 LevelMap::CellCentre(int column, int row) const {
           static_cast<float>(height) * 0.5f - (static_cast<float>(row) + 0.5f)};
 }
 
-LevelMap LevelMap::Load(const std::string& file, const LevelPieces& pieces) {
+LevelMap LevelMap::Load(const std::string& file, const LevelPieces& pieces,
+                        const std::filesystem::path& assetsRoot) {
   try {
-    return FromTiled(engine::TiledMapReader::Read(file), pieces);
+    return FromTiled(engine::TiledMapReader::Read(file, assetsRoot), pieces);
   } catch (const engine::TiledError& e) {
     throw engine::AssetError(e.what());
   }

@@ -54,7 +54,8 @@ class LevelMap {
   // Throws engine::AssetError; the message names the file and the layer, tile or object.
   static LevelMap FromTiled(const engine::TiledMap& map, const LevelPieces& pieces);
   // Reads and checks a .tmj file; throws engine::AssetError.
-  static LevelMap Load(const std::string& file, const LevelPieces& pieces);
+  static LevelMap Load(const std::string& file, const LevelPieces& pieces,
+                       const std::filesystem::path& assetsRoot = {});
 
   static constexpr const char* kMapProperties[] = {
       "PercentOfExtraGems", "minDurability",        "maxDurability",   "MaxCountOfDroppedMinerals",

@@ -1,6 +1,7 @@
 #include "game/levels/LevelMapSource.h"
 
 #include "engine/assets/AssetError.h"
+#include "engine/assets/AssetPath.h"
 
 namespace delve::game {
 namespace {
@@ -15,10 +16,21 @@ json Paths(const std::vector<std::string>& paths) {
   return out;
 }
 
+// Through the asset resolver: a map names files of the assets folder only.
+std::filesystem::path AssetFile(const LevelMap& level, const std::filesystem::path& root,
+                                const std::string& where, const std::string& path) {
+  try {
+    return engine::ResolveAssetPath(root, path);
+  } catch (const engine::AssetError& e) {
+    throw engine::AssetError(level.file + ": " + where + ": " + e.what());
+  }
+}
+
 void Check(const LevelMap& level, const std::filesystem::path& root, const std::string& property,
            const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
-    const std::filesystem::path file = (root / path).lexically_normal();
+    const std::filesystem::path file =
+        AssetFile(level, root, "map property '" + property + "'", path);
     if (!std::filesystem::is_regular_file(file))
       throw engine::AssetError(level.file + ": map property '" + property + "': no asset '" + path +
                                "' under " + root.string());
@@ -33,7 +45,7 @@ void LevelMapSource::CheckAssetPaths(const LevelMap& level, const std::filesyste
   Check(level, root, "ColorDurabilityList", level.ColorDurabilityList);
   for (const LevelMap::Marker& m : level.markers) {
     if (m.templatePath.empty()) continue;
-    if (!std::filesystem::is_regular_file((root / m.templatePath).lexically_normal()))
+    if (!std::filesystem::is_regular_file(AssetFile(level, root, m.label, m.templatePath)))
       throw engine::AssetError(level.file + ": " + m.label + ": no asset '" + m.templatePath +
                                "' under " + root.string());
   }
@@ -195,7 +207,7 @@ void RegisterLevelMapSource(engine::AssetDatabase& assets) {
   for (const char* extension : {".tmj", ".tmx"}) {
     assets.RegisterTemplateSource(extension, [](engine::AssetDatabase& db, const std::string& path) {
       const LevelPieces pieces = LevelPieces::Load(db);
-      const LevelMap level = LevelMap::Load(db.Resolve(path).string(), pieces);
+      const LevelMap level = LevelMap::Load(db.Resolve(path).string(), pieces, db.root());
       return LevelMapSource::BuildTemplate(level, pieces, db);
     });
   }

@@ -66,7 +66,7 @@ void RegisterLevelComponents(engine::ComponentRegistry& registry) {
       .Field("ShouldStartChoosenLevel", &LevelManager::ShouldStartChoosenLevel)
       .Field("IndexLevelToChoosen", &LevelManager::IndexLevelToChoosen)
       .Field("LevelImage", &LevelManager::LevelImage)
-      .Field("LevelIndexesSprites", &LevelManager::LevelIndexesSprites);
+      .Field("LevelIndexesSprites", &LevelManager::LevelIndexesSprites, engine::AssetFile{});
 
   registry.Component<MeshDestroy>("MeshDestroy")
       .Field("CutCascades", &MeshDestroy::CutCascades)

@@ -31,6 +31,9 @@ struct Tuning {
 class Mover : public Component {
  public:
   float speed = 1;
+  int count = 0;
+  std::string picture;
+  std::vector<std::string> pictures;
   Vec3 offset{0, 0, 0};
   Color tint;
   Kind kind = Kind::kSmall;
@@ -63,7 +66,10 @@ class AssetsTest : public testing::Test {
         .Field("kind", &Mover::kind)
         .Field("tuning", &Mover::tuning);
     registry_.Component<Mover>("Mover")
-        .Field("speed", &Mover::speed)
+        .Field("speed", &Mover::speed, FieldRange::Positive(100))
+        .Field("count", &Mover::count)
+        .Field("picture", &Mover::picture, AssetFile{})
+        .Field("pictures", &Mover::pictures, AssetFile{})
         .Field("offset", &Mover::offset)
         .Field("tint", &Mover::tint)
         .Field("kind", &Mover::kind)
@@ -167,6 +173,23 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
   Write("templates/bad_key.json", R"({"nmae": "typo"})");
   Write("wrong_asset.json", R"({"type": "Tuning", "speed": [1]})");
   Write("templates/uses_wrong.json", R"({"components": [{"type": "Mover", "tuning": "wrong_asset.json"}]})");
+  Write("templates/cycle_a.json", R"({"children": [{"template": "templates/cycle_b.json"}]})");
+  Write("templates/cycle_b.json", R"({"children": [{"template": "templates/cycle_a.json"}]})");
+  Write("templates/self.json", R"({"template": "templates/self.json"})");
+  for (int i = 0; i < 30; ++i) {
+    Write("templates/chain" + std::to_string(i) + ".json",
+          R"({"children": [{"template": "templates/chain)" + std::to_string(i + 1) + R"(.json"}]})");
+  }
+  Write("templates/chain30.json", R"({"name": "bottom"})");
+  std::string deep = R"({"name": "bottom"})";
+  for (int i = 0; i < 100; ++i) deep = R"({"children": [)" + deep + "]}";
+  Write("templates/deep.json", deep);
+  Write("templates/huge.json", R"({"components": [{"type": "Mover", "offset": [0, 1e309, 0]}]})");
+  Write("templates/beyond_float.json", R"({"components": [{"type": "Mover", "speed": 1e39}]})");
+  Write("templates/slow.json", R"({"components": [{"type": "Mover", "speed": 0}]})");
+  Write("templates/many.json", R"({"components": [{"type": "Mover", "count": 18446744073709551615}]})");
+  Write("templates/picture.json", R"({"components": [{"type": "Mover", "picture": "/etc/shadow"}]})");
+  Write("templates/pictures.json", R"({"components": [{"type": "Mover", "pictures": ["ok.png", "../../x.png"]}]})");
   AssetDatabase db(root_, registry_);
   const struct {
     const char* path;
@@ -183,6 +206,19 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
       {"templates/absent.json", {"absent.json", "cannot open"}},
       {"../outside.json", {"leaves the assets folder"}},
       {"/etc/passwd", {"must be a relative path"}},
+      {"templates/cycle_a.json",
+       {"include each other", "cycle_a.json -> templates/cycle_b.json -> templates/cycle_a.json"}},
+      {"templates/self.json", {"include each other", "templates/self.json -> templates/self.json"}},
+      {"templates/chain0.json", {"nested deeper than 24", "chain0.json -> templates/chain1.json"}},
+      {"templates/deep.json", {"nested deeper than 64 levels"}},
+      {"templates/huge.json", {"huge.json", "line 1", "/components/0/offset/1", "1e309",
+                               "out of range"}},
+      {"templates/beyond_float.json", {"/components/0/speed", "1e+39", "out of range for a float"}},
+      {"templates/slow.json", {"/components/0/speed", "the value 0 is out of range",
+                               "above 0 and at most 100"}},
+      {"templates/many.json", {"/components/0/count", "out of range", "-2147483648..2147483647"}},
+      {"templates/picture.json", {"/components/0/picture", "/etc/shadow", "relative path"}},
+      {"templates/pictures.json", {"/components/0/pictures/1", "leaves the assets folder"}},
   };
   for (const auto& c : cases) {
     const std::string error = ErrorOf([&] { db.LoadTemplate(c.path); });
@@ -224,6 +260,16 @@ TEST_F(AssetsTest, ScenesLoadByIndexAndPathAndKeepObjectsMarkedToSurvive) {
   EXPECT_NE(world.FindByName("B"), nullptr);
   EXPECT_EQ(world.FindByName("C"), nullptr);
   EXPECT_THROW(scenes.LoadScene(7), AssetError);
+
+  // Refused after every root was built: all of them go, and nothing freed is touched.
+  Write("scenes/unresolved.json", R"({"objects": [{"name": "D"}, {"template": "templates/p.json"},
+                                                  {"name": "E", "components": [
+                                                   {"type": "Mover", "hand": "/Nowhere"}]}]})");
+  EXPECT_THAT(ErrorOf([&] { scenes.LoadSceneNow("scenes/unresolved.json"); }),
+              HasSubstr("/objects/2/components/0/hand"));
+  EXPECT_EQ(world.FindByName("D"), nullptr);
+  EXPECT_EQ(world.FindByName("E"), nullptr);
+  EXPECT_NE(world.FindByName("B"), nullptr);
 }
 
 }  // namespace
