@@ -270,7 +270,12 @@ void ResolveArtifact(Build& b, LevelMap::Marker& m) {
   b.RequireOpen(m.label, m.kind, m.position);
 }
 
-void ResolvePickup(Build&, LevelMap::Marker&) {}
+void ResolvePickup(Build& b, LevelMap::Marker& m) {
+  b.RefuseOtherProperties(m, {"kind"});
+  m.templatePath = b.ChooseBy(m, "kind", b.pieces.pickups).templatePath;
+  m.container = "Pickups";
+  b.RequireOpen(m.label, m.kind, m.position);
+}
 
 // A door stands across its cell and takes the place of the walls its frame covers.
 void ResolveDoor(Build& b, LevelMap::Marker& m) {

@@ -16,7 +16,8 @@
 //                 down (default), up, left or right, the map direction its front looks to. It
 //                 replaces the wall tiles its frame covers and its front must open onto a cell
 //                 without a wall.
-//   pickup        reserved for extra pickaxes: accepted, builds nothing yet
+//   pickup        string `kind` (a pick-up of LevelPieces: extra or tnt): an extra pickaxe to
+//                 pick up, on an open cell
 // Map properties set the level's LevelParameters (see kMapProperties).
 #include <string>
 #include <vector>

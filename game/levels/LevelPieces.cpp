@@ -73,6 +73,7 @@ LevelPieces LevelPieces::Load(const engine::AssetDatabase& assets) {
   pieces.pads = in.Choices("pads");
   pieces.artifacts = in.Choices("artifacts");
   pieces.doors = in.Choices("doors");
+  pieces.pickups = in.Choices("pickups");
   return pieces;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The templates a level map is built from, read from data/level_pieces.json: the tiles' templates,
 // the defaults of a map that names no gems or colour rows, and the template of each kind of pad,
-// artifact and door a map object may ask for.
+// artifact, door and extra-pickaxe pick-up a map object may ask for.
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@ struct LevelPieces {
   std::string block, wall, floor, grout;
   std::vector<std::string> defaultGems;
   std::vector<std::string> defaultColourRows;
-  std::vector<Choice> pads, artifacts, doors;
+  std::vector<Choice> pads, artifacts, doors, pickups;
 
   // Throws engine::AssetError naming the file, the entry and what is wrong.
   static LevelPieces Load(const engine::AssetDatabase& assets);

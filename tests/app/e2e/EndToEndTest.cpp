@@ -109,6 +109,26 @@ TEST_F(E2e, TheSameTouchesAndSeedPlayTheSameGame) {
   EXPECT_GT(Value(other.report, "preferences", "player_gems_collected", 0), 0);
 }
 
+// Level 1's explosive pick-up fetched by scripts/level1_tnt.txt and thrown into the band of blocks:
+// in the hand before the throw, then one blast breaks a patch of blocks that spill their gems.
+TEST_F(E2e, AnExplosivePickaxeFromTheMineBlowsUpBlocks) {
+  const Played start = Play(DataDir("baseline"), "--frames 1", "", 1);
+  const int blocksAtStart = Count(start.report, "components", "MineralManager");
+  ASSERT_EQ(Count(start.report, "tags", "Pickaxe_TNT"), 1) << "the pick-up lies in the mine";
+
+  const Played held = Play(DataDir("held"), "--seconds 4.3", "level1_tnt.txt", 1);
+  EXPECT_EQ(Count(held.report, "components", "ExtraPickaxeThrower"), 1) << held.reportText;
+  EXPECT_EQ(Count(held.report, "tags", "Pickaxe_TNT"), 1) << "now in the hand";
+  EXPECT_EQ(Count(held.report, "components", "MineralManager"), blocksAtStart);
+
+  const Played blown = Play(DataDir("blown"), "--seconds 6", "level1_tnt.txt", 1);
+  EXPECT_EQ(Count(blown.report, "components", "ExtraPickaxeThrower"), 0) << "used up";
+  EXPECT_EQ(Count(blown.report, "tags", "Pickaxe_TNT"), 0);
+  EXPECT_LE(Count(blown.report, "components", "MineralManager"), blocksAtStart - 6)
+      << blown.reportText;
+  EXPECT_GT(Count(blown.report, "tags", "Gem"), 6) << "the broken blocks spilled their gems";
+}
+
 // The first price of an upgrade as the pad shows it: the tuning's start amount to the nearest ten.
 int FirstPrice(const std::string& upgradeType) {
   const json tuning = json::parse(ReadFile(fs::path(DELVE_ASSETS_DIR) / "data/tuning.json"));

@@ -134,7 +134,7 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
         << "in the top wall row";
 
     // Pads by the start on open floor; the artifact and the door behind blocks, reached by
-    // breaking.
+    // breaking; pickaxe pick-ups either way.
     const LevelMap map = LevelMap::Load((AssetsRoot() / l.path).string(),
                                          LevelPieces::Load(engine::AssetDatabase(AssetsRoot())));
     const std::vector<bool> walking = Reachable(map, false), mining = Reachable(map, true);
@@ -142,7 +142,9 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
       SCOPED_TRACE(m.label);
       engine::Vec3 at = m.position;
       if (m.kind == "door") at.z -= 1.0f;  // its front cell
-      EXPECT_EQ(CanReach(map, walking, at), m.kind == "pad");
+      if (m.kind != "pickup") {
+        EXPECT_EQ(CanReach(map, walking, at), m.kind == "pad");
+      }
       EXPECT_TRUE(CanReach(map, mining, at));
     }
 
@@ -211,7 +213,7 @@ TEST(CheckLevel, ShippedLevelsAreOk) {
   EXPECT_EQ(err.str(), "");
   EXPECT_NE(out.str().find("ok " + files[0] +
                            ": 14 x 20, 49 blocks (durability 1..2), 62 walls, 4 pads, 1 artifacts, "
-                           "1 doors, 0 pickups\n"),
+                           "1 doors, 1 pickups\n"),
             std::string::npos)
       << out.str();
   std::ostringstream none;
@@ -250,10 +252,12 @@ class MapFolderTest : public LevelTest {
     fs::copy(AssetsRoot() / "templates", dir / "templates", fs::copy_options::recursive);
     fs::copy(AssetsRoot() / "data", dir / "data", fs::copy_options::recursive);
   }
-  // The artifact pick-ups the levels folder ships; without them an artifact names a missing asset.
+  // The pick-ups the levels folder ships; without them an artifact names a missing asset. The
+  // pickaxe pick-ups also use the shared materials.
   void CopyPickups() {
     fs::copy(AssetsRoot() / "levels" / "pickups", dir / "levels" / "pickups",
              fs::copy_options::recursive);
+    fs::copy(AssetsRoot() / "materials", dir / "materials", fs::copy_options::recursive);
   }
   void TearDown() override {
     fs::remove_all(dir);
@@ -422,11 +426,18 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
          Add(m, Object(5, "door", 2, 1.5, {{"kind", "plain"}}));
        },
        {"object 5 'door'", "a block stands in the door's frame (column 1, row 1)"}},
-      {"pickup reserved",
-       [&](json& m) {
-         Add(m, Object(5, "pickup", 3, 2.5, {{"anything", 1}}));
-       },
-       {}},
+      {"pickup without a kind",
+       [&](json& m) { Add(m, Object(5, "pickup", 3, 2.5)); },
+       {"object 5 'pickup'", "needs a string property 'kind' (extra or tnt)"}},
+      {"pickup of an unknown kind",
+       [&](json& m) { Add(m, Object(5, "pickup", 3, 2.5, {{"kind", "nuke"}})); },
+       {"object 5 'pickup'", "'kind' is 'nuke', expected extra or tnt"}},
+      {"pickup with another property",
+       [&](json& m) { Add(m, Object(5, "pickup", 3, 2.5, {{"kind", "tnt"}, {"anything", 1}})); },
+       {"object 5 'pickup'", "unknown property 'anything'"}},
+      {"pickup on a block",
+       [&](json& m) { Add(m, Object(5, "pickup", 1.5, 1.5, {{"kind", "extra"}})); },
+       {"object 5 'pickup'", "stands on a block (column 1, row 1)"}},
       {"short layer",
        [&](json& m) { blocks(m).erase(0); },
        {"layer 'blocks'", "\"data\" has 29 tiles, expected 30 (6 x 5)"}},
@@ -550,10 +561,12 @@ TEST_F(MarkerMapTest, EachMarkerBuildsItsObject) {
       {"plain door in the left wall",
        Object(5, "door", 0.5, 2.5, {{"kind", "plain"}, {"facing", "right"}}), "Doors",
        tile(0.5, 2.5), 15, door(false, {1, 0, 0})},
-      {"pickup", Object(5, "pickup", 3.5, 2.5), "Markers", tile(3.5, 2.5), 18,
-       [](engine::GameObject& o) {
-         EXPECT_EQ(o.components().size(), 0u);
-         EXPECT_TRUE(o.transform().children().empty());
+      {"extra pickaxe", Object(5, "pickup", 3.5, 2.5, {{"kind", "extra"}}), "Pickups",
+       tile(3.5, 2.5), 18, [](engine::GameObject& o) { EXPECT_EQ(o.tag(), "Pickaxe_Extra"); }},
+      {"explosive pickaxe", Object(5, "pickup", 3.5, 2.5, {{"kind", "tnt"}}), "Pickups",
+       tile(3.5, 2.5), 18, [](engine::GameObject& o) {
+         EXPECT_EQ(o.tag(), "Pickaxe_TNT");
+         EXPECT_EQ(o.layer(), 17);
        }},
   };
   for (const auto& c : cases) {
@@ -568,8 +581,9 @@ TEST_F(MarkerMapTest, EachMarkerBuildsItsObject) {
     RegisterLevelMapSource(assets);
     engine::GameObject& level = engine::Instantiate(world, *assets.LoadTemplate("levels/bad.tmj"));
     size_t built = 0;
-    for (const char* name : {"Pads", "Artifacts", "Doors", "Markers"}) {
+    for (const char* name : {"Pads", "Artifacts", "Doors", "Markers", "Pickups"}) {
       const engine::GameObject* container = level.FindChild(name);
+      if (container == nullptr && std::string(name) == "Pickups") continue;  // made on demand
       ASSERT_NE(container, nullptr) << name;
       built += container->transform().children().size();
     }
