@@ -188,18 +188,28 @@ void UiSystem::RouteTouches() {
     data.delta = touch.deltaPosition;
     switch (touch.phase) {
       case TouchPhase::kBegan: {
-        Graphic* hit = Raycast(touch.position);
+        // A finger that went down and moved within one frame is pressed where it went down and
+        // then dragged: a long frame must not swallow the drag.
+        const Vec2 downAt = touch.position - touch.deltaPosition;
+        Graphic* hit = Raycast(downAt);
         GameObject* over = hit != nullptr ? &hit->gameObject() : nullptr;
         Pointer pointer;
-        pointer.pressPosition = touch.position;
+        pointer.pressPosition = downAt;
         GameObject* click = FindHandler<IPointerClickHandler>(over);
         GameObject* down = FindHandler<IPointerDownHandler>(over);
         pointer.press = down != nullptr ? down : click;
         pointer.click = click;
         pointer.drag = FindHandler<IDragHandler>(over);
-        data.pressPosition = touch.position;
+        data.position = downAt;
+        data.delta = {0, 0};
+        data.pressPosition = downAt;
         pointers_[touch.fingerId] = pointer;
         Execute<IPointerDownHandler>(down, [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+        if (touch.deltaPosition != Vec2(0, 0)) {
+          data.position = touch.position;
+          data.delta = touch.deltaPosition;
+          Execute<IDragHandler>(pointer.drag.get(), [&](IDragHandler& h) { h.OnDrag(data); });
+        }
         break;
       }
       case TouchPhase::kMoved: {

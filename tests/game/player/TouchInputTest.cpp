@@ -89,6 +89,21 @@ TEST_F(TouchInputTest, ATapRaisesPressedThenReleasedAndTheStickFeedsZeroAfter) {
   EXPECT_EQ(listener.inputs.back(), Vec2(0, 0));
 }
 
+// A long frame can hold the press and the first move of a stroke: the stick still steers in
+// that frame, and letting go throws rather than taps.
+TEST_F(TouchInputTest, APressAndMoveInOneFrameSteerAtOnce) {
+  MakeJoystick();
+  player.AddComponent<JoystickInput>();
+  world.Step(kDt);
+  input.InjectTouch(1, TouchAction::kDown, {500, 400});
+  input.InjectTouch(1, TouchAction::kMove, {500, 450});
+  world.Step(kDt);
+  ASSERT_FALSE(listener.inputs.empty());
+  EXPECT_EQ(listener.inputs.back(), Vec2(0, 0.5f));
+  Touch(TouchAction::kUp, {500, 450});
+  EXPECT_EQ(hub, (std::vector<std::string>{"pressed", "released 0.000000 0.500000"}));
+}
+
 TEST_F(TouchInputTest, AJoystickCreatedLateIsFoundAndSteersFromTheNextFrame) {
   auto& feeder = player.AddComponent<JoystickInput>();
   for (int i = 0; i < 3; ++i) world.Step(kDt);
