@@ -23,7 +23,10 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "game/combat/EnemyManager.h"
+#include "game/combat/PlayerFightMonstersManager.h"
 #include "game/core/SavedValues.h"
+#include "game/levels/MineralManager.h"
 #include "game/levels/LevelManager.h"
 #include "game/levels/LevelMapSource.h"
 #include "engine/storage/DataDirectory.h"
@@ -127,6 +130,37 @@ bool Session::SaveScreenshotIfAsked() {
   return true;
 }
 
+namespace {
+
+// The fight as a player (or a script) would read the screen: hearts, monsters and their states,
+// and which unbroken blocks still hold a monster.
+nlohmann::json FightReport(engine::World& world) {
+  static constexpr const char* kEnemyStates[] = {"IDLE", "CHASING", "ATTACK", "DEAD"};
+  static constexpr const char* kFightStates[] = {"OFF", "ON", "DEAD"};
+  nlohmann::json fight = nlohmann::json::object();
+  if (auto* player = world.FindObjectOfType<game::PlayerFightMonstersManager>()) {
+    fight["hearts"] = player->CurrentHP;
+    fight["state"] = kFightStates[static_cast<int>(player->FightingState)];
+  }
+  nlohmann::json monsters = nlohmann::json::array();
+  for (game::EnemyManager* monster : world.FindObjectsOfType<game::EnemyManager>()) {
+    const engine::Vec3 p = monster->transform().position();
+    monsters.push_back({{"position", {p.x, p.y, p.z}},
+                        {"state", kEnemyStates[static_cast<int>(monster->enemyState)]}});
+  }
+  fight["monsters"] = monsters;
+  nlohmann::json blocks = nlohmann::json::array();
+  for (game::MineralManager* block : world.FindObjectsOfType<game::MineralManager>()) {
+    if (!block->ShouldDropMonsters || block->gameObject().IsDestroyRequested()) continue;
+    const engine::Vec3 p = block->transform().position();
+    blocks.push_back({p.x, p.z});
+  }
+  fight["monsterBlocks"] = blocks;
+  return fight;
+}
+
+}  // namespace
+
 bool Session::WriteReportIfAsked(int frames) {
   if (!options_.report) return true;
   nlohmann::json report;
@@ -151,6 +185,7 @@ bool Session::WriteReportIfAsked(int frames) {
     const engine::Vec3 p = player->transform().position();
     report["player"] = {p.x, p.y, p.z};
   }
+  report["fight"] = FightReport(*world_);
   // What the frame submits to the renderer: the last drawn frame with a window, else the CPU
   // side alone (no draw calls of labels, overlays and passes then).
   auto& render = world_->Get<engine::RenderSystem>();

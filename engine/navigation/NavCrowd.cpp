@@ -13,6 +13,11 @@
 #include "engine/navigation/NavMesh.h"
 
 namespace delve::engine {
+
+namespace {
+// How far from where it was made an agent may be put onto the mesh.
+constexpr float kMaxPlaceDistance = 0.5f;
+}  // namespace
 namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -126,6 +131,10 @@ void NavCrowd::Place(Agent& agent) {
   mesh_.Query()->findNearestPoly(&agent.position.x, crowd_->getQueryHalfExtents(), &mesh_.Filter(),
                                  &ref, nearest);
   if (!ref) return;
+  // The crowd's search box is wide; a nearest point further off lies across a wall or block (an
+  // agent made inside a sealed pocket). It waits where it is until a rebuild opens the pocket.
+  const float dx = nearest[0] - agent.position.x, dz = nearest[2] - agent.position.z;
+  if (dx * dx + dz * dz > kMaxPlaceDistance * kMaxPlaceDistance) return;
   dtCrowdAgentParams params{};
   params.radius = agent.params.radius;
   params.height = agent.params.height;

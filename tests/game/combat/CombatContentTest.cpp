@@ -1,0 +1,174 @@
+// The shipped monsters, hearts and bursts, loaded and run as the game loads them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/Registration.h"
+#include "engine/animation/Animator.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Template.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavMeshSurface.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UiParticles.h"
+#include "game/combat/EnemiesAnimationEventsInvoker.h"
+#include "game/combat/EnemyManager.h"
+#include "game/combat/PlayerFightMonstersManager.h"
+#include "game/core/DataContainerAsset.h"
+#include "game/core/Extensions.h"
+#include "tests/game/combat/CombatFixture.h"
+
+namespace delve::game {
+namespace {
+
+using engine::GameObject;
+using engine::Vec3;
+using State = EnemyManager::EEnemyState;
+
+const std::vector<std::string> kMonsters = {"templates/combat/monster.json",
+                                            "templates/combat/monster_big.json"};
+
+class CombatContent : public testing::CombatTest {
+ protected:
+  void SetUp() override {
+    app::RegisterAllTypes();
+    CombatTest::SetUp();
+    db = std::make_unique<engine::AssetDatabase>(std::getenv("DELVE_ASSETS"));
+    db->LoadSettings();
+    app::ApplyProjectSettings(world, *db);
+    subs.Add(GameAction::PlayerHitByEnemy.Subscribe([this](Vec3) { ++bites; }));
+    subs.Add(GameAction::EnemyDeath.Subscribe([this](GameObject*) { ++deaths; }));
+  }
+  GameObject& Place(const std::string& path, Vec3 at = Vec3(0)) {
+    return engine::Instantiate(world, *db->LoadTemplate(path), at, engine::kIdentityRotation);
+  }
+  int Layer(const std::string& name) const { return db->settings().LayerByName(name); }
+  // A static box standing on the floor (a wall or an unbroken block).
+  GameObject& Box(Vec3 centre, Vec3 size, const std::string& layer) {
+    GameObject& o = world.CreateObject("Box");
+    o.SetLayer(Layer(layer));
+    o.transform().SetPosition(centre);
+    o.AddComponent<engine::BoxCollider>().size = size;
+    return o;
+  }
+
+  std::unique_ptr<engine::AssetDatabase> db;
+  int bites = 0;
+  int deaths = 0;
+  engine::SubscriptionSet subs;
+};
+
+TEST_F(CombatContent, MonstersAreWiredAsTheirRulesNeedAndSlowerThanARunningMiner) {
+  const float minerSpeed =
+      db->LoadDataAsset<DataContainerAsset>("data/tuning.json")->PlayerBaseMovementSpeed;
+  for (const std::string& path : kMonsters) {
+    SCOPED_TRACE(path);
+    GameObject& root = Place(path, Vec3(0, 0, 0));
+    EXPECT_EQ(root.layer(), Layer("Enemy"));
+    auto* manager = root.GetComponent<EnemyManager>();
+    ASSERT_NE(manager, nullptr);
+    GameObject& pickaxe = world.CreateObject("Pickaxe");
+    pickaxe.SetLayer(Layer("Pickaxe"));
+    EXPECT_TRUE(Extensions::IsObjectIn(manager->PickaxeLayerMask, pickaxe));
+    EXPECT_TRUE(world.Get<engine::PhysicsSystem>().LayersCollide(Layer("Enemy"), Layer("Pickaxe")));
+    auto* trigger = root.GetComponent<engine::Collider>();
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(trigger->isTrigger);
+    ASSERT_NE(manager->EnemyPlane.get(), nullptr);
+    ASSERT_NE(manager->ParticlesOnDeath.get(), nullptr);
+
+    auto* agent = root.GetComponent<engine::NavMeshAgent>();
+    ASSERT_NE(agent, nullptr);
+    EXPECT_LT(agent->speed, minerSpeed * 0.8f) << "a miner running with the stick held gets away";
+    EXPECT_GT(agent->speed, 1.5f) << "one standing still is caught";
+    EXPECT_LT(agent->stoppingDistance, manager->DistanceToAttackPlayer) << "it gets close enough";
+
+    // The model is the root's direct child and carries the animator and the invoker.
+    auto* invoker = root.GetComponentInChildren<EnemiesAnimationEventsInvoker>();
+    ASSERT_NE(invoker, nullptr);
+    EXPECT_EQ(invoker->transform().parent(), &root.transform());
+    auto* animator = invoker->gameObject().GetComponent<engine::Animator>();
+    ASSERT_NE(animator, nullptr);
+    ASSERT_TRUE(animator->controller);
+    EXPECT_EQ(animator->controller->Problems(), "");
+    EXPECT_TRUE(invoker->ParticlesOnDeath);
+    world.Destroy(&root);
+    Frames(1);
+  }
+}
+
+TEST_F(CombatContent, TheRealClipsBiteDieAndLeaveABurstThatRemovesItself) {
+  for (const std::string& path : kMonsters) {
+    SCOPED_TRACE(path);
+    bites = deaths = 0;
+    player->transform().SetPosition(Vec3(0.5f, 0, 0));
+    GameObject& root = Place(path, Vec3(0));
+    engine::Ref<GameObject> monster(&root);
+    auto* manager = root.GetComponent<EnemyManager>();
+    Seconds(manager->DelayBetweenStartChasing + 0.1f);
+    EXPECT_EQ(manager->enemyState, State::ATTACK);
+    // The squash comes before the bite lands: a moment to react.
+    auto* body = root.FindChild("Model/Body");
+    ASSERT_NE(body, nullptr);
+    Seconds(0.3f);
+    EXPECT_EQ(bites, 0);
+    EXPECT_LT(body->transform().localScale().y, 0.85f) << "squashed";
+    Seconds(0.4f);
+    EXPECT_EQ(bites, 1);
+    // The controller goes back to running by itself; close by, it bites again.
+    Seconds(1.0f);
+    EXPECT_EQ(bites, 2);
+
+    manager->OnHitAction();
+    Seconds(0.5f);
+    EXPECT_EQ(deaths, 1);
+    Seconds(0.6f);
+    EXPECT_FALSE(monster) << "shrunk away and removed";
+    ASSERT_NE(world.FindByName("MonsterBurst"), nullptr);
+    Seconds(2.0f);
+    EXPECT_EQ(world.FindByName("MonsterBurst"), nullptr) << "the burst removes itself";
+  }
+}
+
+// A monster shut in by blocks (on the level grid: blocks at half-unit centres) stays in; once one
+// breaks and the mesh is rebuilt, it comes out.
+TEST_F(CombatContent, MonstersWalkThroughBrokenBlocksOnlyAfterTheRebuild) {
+  Box(Vec3(0, -0.5f, 0), Vec3(14, 1, 14), "Floor");
+  std::vector<GameObject*> ring;
+  for (int x = -1; x <= 1; ++x) {
+    for (int z = -1; z <= 1; ++z) {
+      if (x == 0 && z == 0) continue;
+      ring.push_back(&Box(Vec3(x + 0.5f, 0.45f, z + 0.5f), Vec3(0.9f), "Mineral"));
+    }
+  }
+  GameObject& levelRoot = world.CreateObject("Level");
+  auto& surface = levelRoot.AddComponent<engine::NavMeshSurface>();
+  ASSERT_TRUE(surface.BuildNavMesh());
+  player->transform().SetPosition(Vec3(4.5f, 0, 0.5f));
+  GameObject& root = Place(kMonsters[0], Vec3(0.5f, 0, 0.5f));
+  auto* manager = root.GetComponent<EnemyManager>();
+  Seconds(5.0f);
+  EXPECT_EQ(manager->enemyState, State::CHASING);
+  EXPECT_LT(std::abs(root.transform().position().x - 0.5f), 0.6f) << "never through a block";
+  EXPECT_LT(std::abs(root.transform().position().z - 0.5f), 0.6f);
+
+  for (GameObject* block : ring) {
+    if (block->transform().position().x > 1.0f &&
+        std::abs(block->transform().position().z - 0.5f) < 0.1f)
+      world.Destroy(block);
+  }
+  Frames(1);
+  ASSERT_TRUE(surface.BuildNavMesh());
+  Seconds(3.0f);
+  EXPECT_EQ(manager->enemyState, State::ATTACK) << "reached the miner through the gap";
+  EXPECT_GT(root.transform().position().x, 2.5f);
+}
+
+}  // namespace
+}  // namespace delve::game
