@@ -139,8 +139,9 @@ TEST_F(FightE2e, ThreeBitesFailTheLevelAndRetryStartsItAgain) {
   EXPECT_EQ(Count(failed, "components", "Button"), buttons + 1);
   EXPECT_EQ(Count(failed, "components", "MineralManager"), blocks - 1);
 
-  // RETRY reloads level 2 as it began: every block back, full hearts, no monster.
-  const json again = Play(data, 7.0, "level2_monster_bites.txt");
+  // RETRY wipes the screen and reloads level 2 as it began: every block back, full hearts, no
+  // monster.
+  const json again = Play(data, 8.0, "level2_monster_bites.txt");
   EXPECT_EQ(again.value("scene", ""), start.value("scene", ""));
   EXPECT_EQ(Count(again, "components", "MineralManager"), blocks);
   EXPECT_EQ(Count(again, "tags", "Artifact_Goblet"), 1) << "still level 2";
