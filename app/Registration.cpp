@@ -40,14 +40,6 @@ void RegisterAllTypes() {
   engine::RegisterAnimationComponents(registry);
   engine::RegisterCameraComponents(registry);
   engine::RegisterParticleComponents(registry);
-  // Fades and alpha curves reach UI opacity through these.
-  engine::TweenAlpha::Register<engine::CanvasGroup>(
-      [](const engine::CanvasGroup& g) { return g.alpha; },
-      [](engine::CanvasGroup& g, float a) { g.alpha = a; });
-  engine::TweenAlpha::Register<engine::Image>(
-      [](const engine::Image& i) { return i.color.a; }, [](engine::Image& i, float a) { i.color.a = a; });
-  engine::TweenAlpha::Register<engine::Text>(
-      [](const engine::Text& t) { return t.color.a; }, [](engine::Text& t, float a) { t.color.a = a; });
   game::RegisterCoreTypes(registry);
   game::RegisterEconomyComponents(registry);
   game::RegisterPlayerComponents(registry);
@@ -56,6 +48,17 @@ void RegisterAllTypes() {
   game::RegisterLevelComponents(registry);
   game::RegisterWinRoomComponents(registry);
   game::RegisterCombatComponents(registry);
+}
+
+void RegisterAlphaTypes(engine::World& world) {
+  // Fades and alpha curves reach UI opacity through these.
+  auto& alpha = world.Get<engine::TweenAlpha>();
+  alpha.Register<engine::CanvasGroup>([](const engine::CanvasGroup& g) { return g.alpha; },
+                                      [](engine::CanvasGroup& g, float a) { g.alpha = a; });
+  alpha.Register<engine::Image>([](const engine::Image& i) { return i.color.a; },
+                                [](engine::Image& i, float a) { i.color.a = a; });
+  alpha.Register<engine::Text>([](const engine::Text& t) { return t.color.a; },
+                               [](engine::Text& t, float a) { t.color.a = a; });
 }
 
 void ApplyProjectSettings(engine::World& world, const engine::AssetDatabase& assets) {

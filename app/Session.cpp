@@ -2,15 +2,16 @@
 
 #include <SDL.h>
 
-#include <cmath>
-#include <fstream>
-#include <map>
-
-#include <nlohmann/json.hpp>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <utility>
 
 #include "app/Registration.h"
 #include "engine/assets/AssetError.h"
@@ -22,6 +23,9 @@
 #include "engine/input/InputScriptPlayer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
+#include "engine/storage/DataDirectory.h"
+#include "engine/storage/Preferences.h"
+#include "engine/storage/SqlitePreferenceStore.h"
 #include "engine/ui/UiSystem.h"
 #include "game/combat/EnemyManager.h"
 #include "game/combat/PlayerFightMonstersManager.h"
@@ -29,9 +33,6 @@
 #include "game/levels/MineralManager.h"
 #include "game/levels/LevelManager.h"
 #include "game/levels/LevelMapSource.h"
-#include "engine/storage/DataDirectory.h"
-#include "engine/storage/Preferences.h"
-#include "engine/storage/SqlitePreferenceStore.h"
 
 #ifndef DELVE_SOURCE_ASSETS
 #define DELVE_SOURCE_ASSETS ""
@@ -79,10 +80,10 @@ Session::Session(const Options& options) : options_(options) {
   const bool headless = options.mode == Options::Mode::kHeadless;
   // Headless runs (tests, scripts) never touch the player's progress unless given a folder.
   const char* envDir = std::getenv("DELVE_DATA_DIR");
+  std::shared_ptr<engine::PreferenceStore> store;
   if (!headless || options.dataDir || (envDir != nullptr && *envDir != '\0')) {
     const auto dir = engine::DataDirectory::Resolve(options.dataDir);
-    engine::Preferences::Use(
-        std::make_shared<engine::SqlitePreferenceStore>(dir, game::SavedProgressOptions()));
+    store = std::make_shared<engine::SqlitePreferenceStore>(dir, game::SavedProgressOptions());
   }
   assets_ = std::make_unique<engine::AssetDatabase>(FindAssets(options));
   assets_->LoadSettings();
@@ -92,7 +93,9 @@ Session::Session(const Options& options) : options_(options) {
   worldOptions.headless = headless;
   worldOptions.developer = options.developer;
   world_ = std::make_unique<engine::World>(worldOptions);
+  if (store) world_->Get<engine::Preferences>().Use(std::move(store));
   world_->Get<engine::SceneManager>().SetAssets(assets_.get());
+  RegisterAlphaTypes(*world_);
   ApplyProjectSettings(*world_, *assets_);
   // UI before the renderer: touches are routed to the UI in the input step, and the UI's overlay
   // is drawn once a renderer exists.
@@ -111,10 +114,7 @@ Session::Session(const Options& options) : options_(options) {
   }
 }
 
-Session::~Session() {
-  world_.reset();
-  engine::Preferences::Use(nullptr);
-}
+Session::~Session() { world_.reset(); }
 
 void Session::StartInputScript() {
   if (options_.inputScript)
@@ -196,7 +196,7 @@ bool Session::WriteReportIfAsked(int frames) {
                       {"culled", stats.culled},
                       {"drawn", drawn}};
   nlohmann::json saved = nlohmann::json::object();
-  for (const auto& [key, value] : engine::Preferences::Get().List()) saved[key] = value;
+  for (const auto& [key, value] : engine::Preferences::Of(*world_).List()) saved[key] = value;
   report["preferences"] = saved;
   std::ofstream out(*options_.report);
   out << report.dump(2) << "\n";

@@ -5,6 +5,7 @@
 
 #include "engine/animation/AnimationEventReceiver.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/tween/TweenAlpha.h"
 
 namespace delve::engine {
@@ -91,7 +92,7 @@ void PoseWriter::Apply(GameObject& root, const std::vector<PoseValue>& pose) {
         t.SetLocalScale(p.value);
         break;
       case AnimatedProperty::kAlpha:
-        if (auto alpha = TweenAlpha::Find(*target)) alpha->set(p.value.x);
+        if (auto alpha = target->world().Get<TweenAlpha>().Find(*target)) alpha->set(p.value.x);
         break;
     }
   }

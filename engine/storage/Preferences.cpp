@@ -2,19 +2,18 @@
 
 #include <utility>
 
+#include "engine/core/World.h"
 #include "engine/storage/MemoryPreferenceStore.h"
 
 namespace delve::engine {
 
-PreferenceStore& Preferences::Get() { return *Current(); }
+Preferences::Preferences(World& world)
+    : Subsystem(world), store_(std::make_shared<MemoryPreferenceStore>()) {}
 
 void Preferences::Use(std::shared_ptr<PreferenceStore> store) {
-  Current() = store ? std::move(store) : std::make_shared<MemoryPreferenceStore>();
+  store_ = store ? std::move(store) : std::make_shared<MemoryPreferenceStore>();
 }
 
-std::shared_ptr<PreferenceStore>& Preferences::Current() {
-  static std::shared_ptr<PreferenceStore> current = std::make_shared<MemoryPreferenceStore>();
-  return current;
-}
+PreferenceStore& Preferences::Of(World& world) { return world.Get<Preferences>().store(); }
 
 }  // namespace delve::engine

@@ -4,12 +4,7 @@
 
 namespace delve::engine {
 
-std::vector<TweenAlpha::Probe>& TweenAlpha::Entries() {
-  static std::vector<Probe> entries;
-  return entries;
-}
-
-std::optional<AlphaAccessor> TweenAlpha::Find(GameObject& object) {
+std::optional<AlphaAccessor> TweenAlpha::Find(GameObject& object) const {
   for (const auto& component : object.components()) {
     if (component->IsDestroyed()) continue;
     if (auto* target = dynamic_cast<IAlphaTarget*>(component.get())) {
@@ -22,7 +17,7 @@ std::optional<AlphaAccessor> TweenAlpha::Find(GameObject& object) {
       a.owner = component.get();
       return a;
     }
-    for (const Probe& probe : Entries()) {
+    for (const Probe& probe : probes_) {
       if (auto found = probe(*component)) return found;
     }
   }

@@ -1,6 +1,6 @@
 #pragma once
 // How a tween (or an animation curve) finds the opacity of an object: a component implementing
-// IAlphaTarget, or a component type given a getter/setter pair once at start-up with
+// IAlphaTarget, or a component type given a getter/setter pair with the world's
 // TweenAlpha::Register (for types that should not depend on the tween library).
 #include <functional>
 #include <optional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/core/Subsystem.h"
 
 namespace delve::engine {
 
@@ -27,11 +28,14 @@ struct AlphaAccessor {
   Component* owner = nullptr;  // the component whose alpha this is
 };
 
-class TweenAlpha {
+// A world's registry of alpha types; the program registers its UI types once per world.
+class TweenAlpha : public Subsystem {
  public:
+  using Subsystem::Subsystem;
+
   template <class T>
-  static void Register(std::function<float(const T&)> get, std::function<void(T&, float)> set) {
-    Entries().push_back([get, set](Component& c) -> std::optional<AlphaAccessor> {
+  void Register(std::function<float(const T&)> get, std::function<void(T&, float)> set) {
+    probes_.push_back([get, set](Component& c) -> std::optional<AlphaAccessor> {
       T* typed = dynamic_cast<T*>(&c);
       if (typed == nullptr) return std::nullopt;
       Ref<T> ref(typed);
@@ -46,11 +50,11 @@ class TweenAlpha {
   }
 
   // The first component of `object` with an alpha, in component order.
-  static std::optional<AlphaAccessor> Find(GameObject& object);
+  std::optional<AlphaAccessor> Find(GameObject& object) const;
 
  private:
   using Probe = std::function<std::optional<AlphaAccessor>(Component&)>;
-  static std::vector<Probe>& Entries();
+  std::vector<Probe> probes_;
 };
 
 }  // namespace delve::engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/tween/TweenAlpha.h"
 #include "engine/tween/TweenDrivers.h"
 
@@ -98,7 +99,7 @@ TweenSystem::Handle TweenSystem::Vector(std::function<Vec3()> get, std::function
 }
 
 TweenSystem::Handle TweenSystem::Fade(GameObject& object, float endAlpha, float duration) {
-  std::optional<AlphaAccessor> alpha = TweenAlpha::Find(object);
+  std::optional<AlphaAccessor> alpha = world().Get<TweenAlpha>().Find(object);
   if (!alpha) return nullptr;
   Handle tween = Float(alpha->get, alpha->set, endAlpha, duration);
   tween->SetLink(*alpha->owner);

@@ -72,7 +72,7 @@ void PlayerDroppedMaterialCollecting::OnArtifactTakeAction(engine::GameObject& a
   // Already taken in this frame (it is removed at the end of it).
   if (artifact.IsDestroyRequested()) return;
   // An artifact whose unlock could not be stored stays in the level, to be picked up again.
-  if (!engine::Preferences::Get().SetInt(artifact.tag(), 1)) return;
+  if (!engine::Preferences::Of(world()).SetInt(artifact.tag(), 1)) return;
   if (GameAction::ArtifactUnlocked.HasSubscribers()) GameAction::ArtifactUnlocked.Raise();
   if (ArtifactsParticles) {
     const engine::Vec3 at = artifact.transform().position();
@@ -99,12 +99,12 @@ void PlayerDroppedMaterialCollecting::AddMoney() {
 }
 
 int32_t PlayerDroppedMaterialCollecting::Stored_Gems_Collected() const {
-  return engine::Preferences::Get().GetInt(gems_count_collected, 0);
+  return engine::Preferences::Of(world()).GetInt(gems_count_collected, 0);
 }
 
 bool PlayerDroppedMaterialCollecting::StoreBalance(
     int32_t balance, const engine::PreferenceStore::Entries& alsoCommit) {
-  engine::PreferenceStore& store = engine::Preferences::Get();
+  engine::PreferenceStore& store = engine::Preferences::Of(world());
   bool stored = false;
   if (alsoCommit.empty()) {
     stored = store.SetInt(gems_count_collected, balance);

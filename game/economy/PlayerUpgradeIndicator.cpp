@@ -38,12 +38,16 @@ const char* LevelKey(Kind kind) {
   return nullptr;
 }
 
-int32_t StoredLevel(Kind kind) {
+int32_t StoredLevel(engine::World& world, Kind kind) {
   switch (kind) {
-    case Kind::PICKAXE_DURABILITY: return PlayerUpgradesScript::Pickaxe_Durability_Level();
-    case Kind::PICKAXE_PENETRATION: return PlayerUpgradesScript::Pickaxe_Penetration_Level();
-    case Kind::PICKAXE_MOVEMENT_SPEED: return PlayerUpgradesScript::Pickaxe_Speed_Level();
-    case Kind::PLAYER_MOVEMENT_SPEED: return PlayerUpgradesScript::Player_Speed_Level();
+    case Kind::PICKAXE_DURABILITY:
+      return PlayerUpgradesScript::Pickaxe_Durability_Level(world);
+    case Kind::PICKAXE_PENETRATION:
+      return PlayerUpgradesScript::Pickaxe_Penetration_Level(world);
+    case Kind::PICKAXE_MOVEMENT_SPEED:
+      return PlayerUpgradesScript::Pickaxe_Speed_Level(world);
+    case Kind::PLAYER_MOVEMENT_SPEED:
+      return PlayerUpgradesScript::Player_Speed_Level(world);
   }
   return -1;
 }
@@ -59,7 +63,7 @@ GameObject* DirectChild(const GameObject& parent, const std::string& name) {
 
 void PlayerUpgradeIndicator::Start() {
   playerDroppedMaterialCollecting = world().FindObjectOfType<PlayerDroppedMaterialCollecting>();
-  currentLevel = StoredLevel(playerUpgrade_Type);
+  currentLevel = StoredLevel(world(), playerUpgrade_Type);
   SetPriceOnUI();
 }
 

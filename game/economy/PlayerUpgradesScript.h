@@ -1,7 +1,7 @@
 #pragma once
 // The four upgrade levels, stored in the preference store under fixed keys with no copy in
-// memory: every read asks the store again, so a purchase is visible at once to every reader. A
-// stored level below 0 reads as 0.
+// memory: every read asks the world's store again, so a purchase is visible at once to every
+// reader. A stored level below 0 reads as 0.
 #include <cstdint>
 
 #include "engine/core/Component.h"
@@ -15,14 +15,14 @@ class PlayerUpgradesScript : public engine::Component {
   static constexpr const char* pickaxe_speed_store_key = "Pickaxe_Speed";
   static constexpr const char* player_speed_store_key = "Player_Speed";
 
-  static int32_t Pickaxe_Durability_Level();
-  static void Pickaxe_Durability_Level(int32_t level);
-  static int32_t Pickaxe_Penetration_Level();
-  static void Pickaxe_Penetration_Level(int32_t level);
-  static int32_t Pickaxe_Speed_Level();
-  static void Pickaxe_Speed_Level(int32_t level);
-  static int32_t Player_Speed_Level();
-  static void Player_Speed_Level(int32_t level);
+  static int32_t Pickaxe_Durability_Level(engine::World& world);
+  static void Pickaxe_Durability_Level(engine::World& world, int32_t level);
+  static int32_t Pickaxe_Penetration_Level(engine::World& world);
+  static void Pickaxe_Penetration_Level(engine::World& world, int32_t level);
+  static int32_t Pickaxe_Speed_Level(engine::World& world);
+  static void Pickaxe_Speed_Level(engine::World& world, int32_t level);
+  static int32_t Player_Speed_Level(engine::World& world);
+  static void Player_Speed_Level(engine::World& world, int32_t level);
 };
 
 }  // namespace delve::game

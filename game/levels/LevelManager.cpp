@@ -11,12 +11,12 @@
 namespace delve::game {
 
 int32_t LevelManager::LevelIndexFromStore() const {
-  return engine::Preferences::Get().GetInt(kLevelIndexKey, 0);
+  return engine::Preferences::Of(world()).GetInt(kLevelIndexKey, 0);
 }
 
 void LevelManager::LevelIndexFromStore(int32_t value) {
   if (static_cast<size_t>(value) == levelRefsList.size() && value >= 0) value = 0;
-  engine::Preferences::Get().SetInt(kLevelIndexKey, value);
+  engine::Preferences::Of(world()).SetInt(kLevelIndexKey, value);
 }
 
 void LevelManager::Start() {
@@ -62,7 +62,7 @@ void LevelManager::StartNextLevel() {
 
 void LevelManager::StartTheSameLevel() { ReloadScene(); }
 
-void LevelManager::ResetStoredPreferences() { engine::Preferences::Get().DeleteAll(); }
+void LevelManager::ResetStoredPreferences() { engine::Preferences::Of(world()).DeleteAll(); }
 
 void LevelManager::ReloadScene() {
   engine::SceneManager* scenes = world().Find<engine::SceneManager>();

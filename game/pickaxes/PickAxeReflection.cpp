@@ -40,13 +40,14 @@ void PickAxeReflection::SetReflectionCountAndDamageOnHitUpgrade() {
   if (durability == nullptr) return;
   const int32_t base =
       IsExtraPickaxe ? data.ExtraPickaxe_BaseReflectionCount : data.Pickaxe_BaseReflectionCount;
-  HitCountBeforeDestroy = upgrade_rules::HitLimit(
-      base, PlayerUpgradesScript::Pickaxe_Durability_Level(), durability->howMuchToAddPerLevel);
+  HitCountBeforeDestroy =
+      upgrade_rules::HitLimit(base, PlayerUpgradesScript::Pickaxe_Durability_Level(world()),
+                              durability->howMuchToAddPerLevel);
   const UpgradesParamaeters* penetration =
       data.FindUpgradeRow(EPlayerUpgrade_Type::PICKAXE_PENETRATION);
   if (penetration == nullptr) return;
-  DamageOnHit = upgrade_rules::DamagePerHit(PlayerUpgradesScript::Pickaxe_Penetration_Level(),
-                                            penetration->howMuchToAddPerLevel);
+  DamageOnHit = upgrade_rules::DamagePerHit(
+      PlayerUpgradesScript::Pickaxe_Penetration_Level(world()), penetration->howMuchToAddPerLevel);
 }
 
 void PickAxeReflection::SetOneReflectionFightMode(engine::GameObject* /*target*/) {

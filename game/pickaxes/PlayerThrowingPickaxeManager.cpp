@@ -107,7 +107,7 @@ void PlayerThrowingPickaxeManager::SetMovementSpeedOnUpgrade() {
   const UpgradesParamaeters* row = data.FindUpgradeRow(EPlayerUpgrade_Type::PICKAXE_MOVEMENT_SPEED);
   if (row == nullptr) return;
   MovingSpeed = upgrade_rules::Speed(data.Pickaxe_ThrowingSpeed,
-                                     PlayerUpgradesScript::Pickaxe_Speed_Level(),
+                                     PlayerUpgradesScript::Pickaxe_Speed_Level(world()),
                                      row->howMuchToAddPerLevel);
 }
 

@@ -42,7 +42,7 @@ void PlayerMovementManager::SetMovementSpeedOnUpgrade() {
       dataContainerAsset->FindUpgradeRow(EPlayerUpgrade_Type::PLAYER_MOVEMENT_SPEED);
   if (row == nullptr) return;
   MovementSpeed = upgrade_rules::Speed(dataContainerAsset->PlayerBaseMovementSpeed,
-                                       PlayerUpgradesScript::Player_Speed_Level(),
+                                       PlayerUpgradesScript::Player_Speed_Level(world()),
                                        row->howMuchToAddPerLevel);
 }
 

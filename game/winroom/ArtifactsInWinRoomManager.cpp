@@ -6,7 +6,7 @@
 namespace delve::game {
 
 void ArtifactsInWinRoomManager::Start() {
-  const engine::PreferenceStore& store = engine::Preferences::Get();
+  const engine::PreferenceStore& store = engine::Preferences::Of(world());
   for (engine::Transform* child : transform().children()) {
     engine::GameObject& artifact = child->gameObject();
     artifacts.emplace_back(&artifact);
@@ -17,7 +17,7 @@ void ArtifactsInWinRoomManager::Start() {
 }
 
 void ArtifactsInWinRoomManager::ActivateUnlockedArtifacts() {
-  const engine::PreferenceStore& store = engine::Preferences::Get();
+  const engine::PreferenceStore& store = engine::Preferences::Of(world());
   for (const engine::Ref<engine::GameObject>& ref : artifacts) {
     engine::GameObject* artifact = ref.get();
     if (artifact != nullptr && store.GetInt(artifact->tag(), 0) == 1) artifact->SetActive(true);

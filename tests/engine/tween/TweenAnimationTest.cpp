@@ -111,8 +111,8 @@ TEST_F(TweenAnimationTest, AlphaOfARegisteredTypeWithoutTheInterface) {
   struct Plain : Component {
     float opacity = 1.0f;
   };
-  TweenAlpha::Register<Plain>([](const Plain& p) { return p.opacity; },
-                              [](Plain& p, float a) { p.opacity = a; });
+  world.Get<TweenAlpha>().Register<Plain>([](const Plain& p) { return p.opacity; },
+                                          [](Plain& p, float a) { p.opacity = a; });
   Plain& plain = object.AddComponent<Plain>();
   ASSERT_NE(world.Get<TweenSystem>().Fade(object, 0.0f, 1.0f), nullptr);
   Run(1.0f);

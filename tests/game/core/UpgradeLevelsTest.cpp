@@ -1,7 +1,8 @@
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "engine/core/World.h"
 #include "engine/storage/Preferences.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "game/economy/PlayerUpgradesScript.h"
@@ -19,35 +20,39 @@ class UpgradeLevels : public testing::Test {
             testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    engine::Preferences::Use(std::make_shared<engine::SqlitePreferenceStore>(dir_));
+    world_.Get<engine::Preferences>().Use(std::make_shared<engine::SqlitePreferenceStore>(dir_));
   }
   void TearDown() override {
-    engine::Preferences::Use(nullptr);
+    world_.Get<engine::Preferences>().Use(nullptr);  // closes the file before it is removed
     std::filesystem::remove_all(dir_);
   }
   std::filesystem::path dir_;
+  engine::World world_;
+  engine::World& w = world_;
 };
 
 TEST_F(UpgradeLevels, FirstRunReadsZeroAndAPurchaseChangesOnlyItsOwnLevel) {
-  EXPECT_EQ(S::Pickaxe_Durability_Level(), 0);
-  EXPECT_EQ(S::Pickaxe_Penetration_Level(), 0);
-  EXPECT_EQ(S::Pickaxe_Speed_Level(), 0);
-  EXPECT_EQ(S::Player_Speed_Level(), 0);
-  S::Pickaxe_Speed_Level(S::Pickaxe_Speed_Level() + 1);
-  EXPECT_EQ(S::Pickaxe_Speed_Level(), 1);
-  EXPECT_EQ(S::Pickaxe_Durability_Level() + S::Pickaxe_Penetration_Level() + S::Player_Speed_Level(), 0);
-  EXPECT_EQ(engine::Preferences::Get().GetInt("Pickaxe_Speed"), 1);
+  EXPECT_EQ(S::Pickaxe_Durability_Level(w), 0);
+  EXPECT_EQ(S::Pickaxe_Penetration_Level(w), 0);
+  EXPECT_EQ(S::Pickaxe_Speed_Level(w), 0);
+  EXPECT_EQ(S::Player_Speed_Level(w), 0);
+  S::Pickaxe_Speed_Level(w, S::Pickaxe_Speed_Level(w) + 1);
+  EXPECT_EQ(S::Pickaxe_Speed_Level(w), 1);
+  EXPECT_EQ(
+      S::Pickaxe_Durability_Level(w) + S::Pickaxe_Penetration_Level(w) + S::Player_Speed_Level(w),
+      0);
+  EXPECT_EQ(engine::Preferences::Of(w).GetInt("Pickaxe_Speed"), 1);
 }
 
 TEST_F(UpgradeLevels, LevelsAreReadBackByANewStoreAndClearedByAReset) {
-  S::Pickaxe_Durability_Level(2);
-  S::Player_Speed_Level(5);
-  engine::Preferences::Use(std::make_shared<engine::SqlitePreferenceStore>(dir_));
-  EXPECT_EQ(S::Pickaxe_Durability_Level(), 2);
-  EXPECT_EQ(S::Player_Speed_Level(), 5);
-  engine::Preferences::Get().DeleteAll();
-  EXPECT_EQ(S::Pickaxe_Durability_Level(), 0);
-  EXPECT_EQ(S::Player_Speed_Level(), 0);
+  S::Pickaxe_Durability_Level(w, 2);
+  S::Player_Speed_Level(w, 5);
+  w.Get<engine::Preferences>().Use(std::make_shared<engine::SqlitePreferenceStore>(dir_));
+  EXPECT_EQ(S::Pickaxe_Durability_Level(w), 2);
+  EXPECT_EQ(S::Player_Speed_Level(w), 5);
+  engine::Preferences::Of(w).DeleteAll();
+  EXPECT_EQ(S::Pickaxe_Durability_Level(w), 0);
+  EXPECT_EQ(S::Player_Speed_Level(w), 0);
 }
 
 }  // namespace

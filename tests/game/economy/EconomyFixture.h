@@ -32,14 +32,13 @@ class EconomyTest : public ::testing::Test {
   void SetUp() override {
     GameAction::ClearAll();
     store = std::make_shared<engine::MemoryPreferenceStore>(log);
-    engine::Preferences::Use(store);
     tuning = std::make_shared<DataContainerAsset>();
     world = std::make_unique<engine::World>(
         engine::WorldOptions{.seed = 1, .fixedDeltaTime = kFrame, .headless = true});
+    world->Get<engine::Preferences>().Use(store);
   }
   void TearDown() override {
     world.reset();
-    engine::Preferences::Use(nullptr);
     GameAction::ClearAll();
   }
 

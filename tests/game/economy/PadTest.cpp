@@ -98,7 +98,7 @@ TEST_F(Pad, LabelsShowTheRoundedPriceOfTheNextLevel) {
     for (size_t level = 0; level < c.labels.size(); ++level) {
       SCOPED_TRACE(::testing::Message() << c.start << " x " << c.multiplier << " level " << level);
       tuning->upgradesParamaeters = {{Kind::PLAYER_MOVEMENT_SPEED, c.start, c.multiplier, 0.0f}};
-      PlayerUpgradesScript::Player_Speed_Level(static_cast<int>(level));
+      PlayerUpgradesScript::Player_Speed_Level(*world, static_cast<int>(level));
       PlayerUpgradeIndicator& pad = MakePad(Kind::PLAYER_MOVEMENT_SPEED);
       Frames(1);
       EXPECT_EQ(pad.currentLevel, static_cast<int>(level));
@@ -158,7 +158,7 @@ TEST_F(Pad, StandingStillBuysOncePerEntryWithTheRealPhysics) {
   Frames(1);
   EXPECT_EQ(bought, 1);
   EXPECT_EQ(wallet->CollectedCount, 900);
-  EXPECT_EQ(PlayerUpgradesScript::Pickaxe_Durability_Level(), 1);
+  EXPECT_EQ(PlayerUpgradesScript::Pickaxe_Durability_Level(*world), 1);
   EXPECT_EQ(pad.currentLevel, 1);
   EXPECT_EQ(Label(pad), "150");
   EXPECT_EQ(Shown(), "900");
@@ -173,7 +173,7 @@ TEST_F(Pad, StandingStillBuysOncePerEntryWithTheRealPhysics) {
   Frames(5);
   EXPECT_EQ(bought, 2);
   EXPECT_EQ(wallet->CollectedCount, 750);
-  EXPECT_EQ(PlayerUpgradesScript::Pickaxe_Durability_Level(), 2);
+  EXPECT_EQ(PlayerUpgradesScript::Pickaxe_Durability_Level(*world), 2);
   EXPECT_EQ(Label(pad), "230");
 }
 
@@ -273,7 +273,7 @@ TEST_F(Pad, CopiesLandOnThePad) {
 
 TEST_F(Pad, TwoPadsOfOneKindEachPriceFromTheLevelStoredAtTheirStart) {
   MakePlayer(10000);
-  PlayerUpgradesScript::Pickaxe_Durability_Level(2);
+  PlayerUpgradesScript::Pickaxe_Durability_Level(*world, 2);
   PlayerUpgradeIndicator& a = MakePad(Kind::PICKAXE_DURABILITY, {0, 0, 0});
   PlayerUpgradeIndicator& b = MakePad(Kind::PICKAXE_DURABILITY, {10, 0, 0});
   Frames(1);
@@ -284,7 +284,7 @@ TEST_F(Pad, TwoPadsOfOneKindEachPriceFromTheLevelStoredAtTheirStart) {
   EXPECT_EQ(Label(b), "230");
   b.ManagePlayerBuying();  // B still sells level 3 at its own price
   EXPECT_EQ(wallet->CollectedCount, 10000 - 230 - 230);
-  EXPECT_EQ(PlayerUpgradesScript::Pickaxe_Durability_Level(), 3);
+  EXPECT_EQ(PlayerUpgradesScript::Pickaxe_Durability_Level(*world), 3);
   EXPECT_EQ(bought, 2);
 }
 
@@ -292,14 +292,14 @@ TEST_F(Pad, TwoPadsOfOneKindEachPriceFromTheLevelStoredAtTheirStart) {
 // wallet, pad, label and event stay as they were.
 TEST_F(Pad, AFailedPurchaseWriteChangesNothing) {
   MakePlayer(500);
-  PlayerUpgradesScript::Pickaxe_Speed_Level(1);
+  PlayerUpgradesScript::Pickaxe_Speed_Level(*world, 1);
   PlayerUpgradeIndicator& pad = MakePad(Kind::PICKAXE_MOVEMENT_SPEED);
   Frames(4);
   store->FailNextWrites(1);
   Frames(1);  // the attempt
   EXPECT_EQ(bought, 0);
   EXPECT_EQ(Stored(), 500);
-  EXPECT_EQ(PlayerUpgradesScript::Pickaxe_Speed_Level(), 1);
+  EXPECT_EQ(PlayerUpgradesScript::Pickaxe_Speed_Level(*world), 1);
   EXPECT_EQ(wallet->CollectedCount, 500);
   EXPECT_EQ(Shown(), "500");
   EXPECT_EQ(pad.currentLevel, 1);
@@ -309,7 +309,7 @@ TEST_F(Pad, AFailedPurchaseWriteChangesNothing) {
 
   pad.ManagePlayerBuying();
   EXPECT_EQ(Stored(), 370);
-  EXPECT_EQ(PlayerUpgradesScript::Pickaxe_Speed_Level(), 2);
+  EXPECT_EQ(PlayerUpgradesScript::Pickaxe_Speed_Level(*world), 2);
   EXPECT_EQ(bought, 1);
 }
 
@@ -321,7 +321,7 @@ TEST_F(Pad, WithoutAPriceRowThePadSellsNothing) {
   EXPECT_EQ(Label(pad), "-");
   EXPECT_EQ(bought, 0);
   EXPECT_EQ(wallet->CollectedCount, kMax);
-  EXPECT_EQ(PlayerUpgradesScript::Player_Speed_Level(), 0);
+  EXPECT_EQ(PlayerUpgradesScript::Player_Speed_Level(*world), 0);
 }
 
 TEST_F(Pad, EveryPurchaseBurstsOnThePlayerUntilTheBurstIsDestroyed) {

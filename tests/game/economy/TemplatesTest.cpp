@@ -101,8 +101,9 @@ TEST_F(EconomyTemplates, APlayerBuysOnAPadMadeFromItsTemplate) {
   EXPECT_FALSE(effect.GetComponent<engine::ParticleSystem>()->isPlaying());
   Frames(4);
   EXPECT_GT(icon.localPosition().y, iconY);  // lifted while the player is on the pad
-  for (int i = 0; i < 20 && PlayerUpgradesScript::Pickaxe_Penetration_Level() == 0; ++i) Frames(1);
-  EXPECT_EQ(PlayerUpgradesScript::Pickaxe_Penetration_Level(), 1);
+  for (int i = 0; i < 20 && PlayerUpgradesScript::Pickaxe_Penetration_Level(*world) == 0; ++i)
+    Frames(1);
+  EXPECT_EQ(PlayerUpgradesScript::Pickaxe_Penetration_Level(*world), 1);
   EXPECT_EQ(wallet->CollectedCount, 1000 - price);
   EXPECT_NE(pad.MoneyText->text, std::to_string(price));
   EXPECT_TRUE(effect.GetComponent<engine::ParticleSystem>()->isPlaying());

@@ -91,7 +91,6 @@ class LevelTest : public ::testing::Test {
   void SetUp() override {
     RegisterAll();
     GameAction::ClearAll();
-    engine::Preferences::Use(std::make_shared<engine::MemoryPreferenceStore>());
   }
 
   // Root "Level" (LevelParameters, not started yet) / "Minerals".

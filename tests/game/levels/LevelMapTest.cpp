@@ -658,7 +658,7 @@ TEST_F(LevelMapTest, MinerPicksUpAnArtifactByWalkingIntoIt) {
     Step();
   }
   EXPECT_FALSE(pickup);
-  EXPECT_EQ(engine::Preferences::Get().GetInt("Artifact_Crown"), 1);
+  EXPECT_EQ(engine::Preferences::Of(world).GetInt("Artifact_Crown"), 1);
   EXPECT_LT(miner.transform().position().z, 2.5f) << "taken on touching, not walked through";
 }
 

@@ -82,7 +82,7 @@ class LevelProgressionTest : public LevelTest {
     return out;
   }
   std::vector<engine::SdkCall> Calls() const { return engine::PublisherSdk::Instance().calls(); }
-  static int Stored() { return engine::Preferences::Get().GetInt("current_level_index", -99); }
+  int Stored() { return engine::Preferences::Of(world).GetInt("current_level_index", -99); }
 
   fs::path root;
   std::unique_ptr<engine::AssetDatabase> assets;
@@ -106,7 +106,7 @@ TEST_F(LevelProgressionTest, FirstRunPlaysTheFirstLevelAndReportsIt) {
 }
 
 TEST_F(LevelProgressionTest, NextAfterTheLastLevelWrapsToTheFirst) {
-  engine::Preferences::Get().SetInt("current_level_index", 2);
+  engine::Preferences::Of(world).SetInt("current_level_index", 2);
   Load("scenes/three.json");
   EXPECT_EQ(Played(), std::vector<std::string>{"Level2"});
   Manager().StartNextLevel();
@@ -122,7 +122,7 @@ TEST_F(LevelProgressionTest, NextAfterTheLastLevelWrapsToTheFirst) {
 }
 
 TEST_F(LevelProgressionTest, SameLevelKeepsTheIndex) {
-  engine::Preferences::Get().SetInt("current_level_index", 1);
+  engine::Preferences::Of(world).SetInt("current_level_index", 1);
   Load("scenes/three.json");
   Manager().StartTheSameLevel();
   Step(2);
@@ -145,7 +145,7 @@ TEST_F(LevelProgressionTest, TestingOverridePlaysTheChosenLevel) {
 
 TEST_F(LevelProgressionTest, StoredIndexFromAnotherVersionStartsOver) {
   for (int stale : {7, 3, -2}) {
-    engine::Preferences::Get().SetInt("current_level_index", stale);
+    engine::Preferences::Of(world).SetInt("current_level_index", stale);
     engine::PublisherSdk::Instance().Clear();
     Load("scenes/three.json");
     EXPECT_EQ(Played(), std::vector<std::string>{"Level0"}) << stale;
@@ -157,12 +157,12 @@ TEST_F(LevelProgressionTest, StoredIndexFromAnotherVersionStartsOver) {
 }
 
 TEST_F(LevelProgressionTest, ResetClearsEveryStoredValue) {
-  engine::Preferences::Get().SetInt("current_level_index", 2);
-  engine::Preferences::Get().SetInt("player_gems_collected", 120);
-  engine::Preferences::Get().SetInt("Pickaxe_Speed", 3);
+  engine::Preferences::Of(world).SetInt("current_level_index", 2);
+  engine::Preferences::Of(world).SetInt("player_gems_collected", 120);
+  engine::Preferences::Of(world).SetInt("Pickaxe_Speed", 3);
   Load("scenes/three.json");
   Manager().ResetStoredPreferences();
-  EXPECT_TRUE(engine::Preferences::Get().List().empty());
+  EXPECT_TRUE(engine::Preferences::Of(world).List().empty());
   Manager().StartTheSameLevel();
   Step(2);
   EXPECT_EQ(Played(), std::vector<std::string>{"Level0"});

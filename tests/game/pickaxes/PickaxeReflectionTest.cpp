@@ -38,7 +38,6 @@ struct ReflectionTest : testing::Test {
 
   void SetUp() override {
     GameAction::ClearAll();
-    engine::Preferences::Use(std::make_shared<engine::MemoryPreferenceStore>());
     tuning->upgradesParamaeters = {{K::PICKAXE_DURABILITY, 0, 1.5f, 1.5f},
                                    {K::PICKAXE_PENETRATION, 0, 1.5f, 2.0f}};
     pickaxe.SetTag("Pickaxe");
@@ -120,8 +119,8 @@ TEST_F(ReflectionTest, UpgradesSetTheLimitAndTheDamage) {
       {4, 2, -0.5f, 2.9f, 6, 5},
   };
   for (const auto& c : cases) {
-    PlayerUpgradesScript::Pickaxe_Durability_Level(c.durability);
-    PlayerUpgradesScript::Pickaxe_Penetration_Level(c.penetration);
+    PlayerUpgradesScript::Pickaxe_Durability_Level(world, c.durability);
+    PlayerUpgradesScript::Pickaxe_Penetration_Level(world, c.penetration);
     tuning->upgradesParamaeters[0].howMuchToAddPerLevel = c.durabilityStep;
     tuning->upgradesParamaeters[1].howMuchToAddPerLevel = c.penetrationStep;
     GameAction::UpgradeBought.Raise();
@@ -130,18 +129,18 @@ TEST_F(ReflectionTest, UpgradesSetTheLimitAndTheDamage) {
   }
   // Without a penetration row the damage keeps its value; without a durability row neither moves.
   tuning->upgradesParamaeters.pop_back();
-  PlayerUpgradesScript::Pickaxe_Durability_Level(1);
+  PlayerUpgradesScript::Pickaxe_Durability_Level(world, 1);
   GameAction::UpgradeBought.Raise();
   EXPECT_EQ(reflection->HitCountBeforeDestroy, 6);
   EXPECT_EQ(reflection->GetDamage(), 5);
   tuning->upgradesParamaeters.clear();
-  PlayerUpgradesScript::Pickaxe_Durability_Level(9);
+  PlayerUpgradesScript::Pickaxe_Durability_Level(world, 9);
   GameAction::UpgradeBought.Raise();
   EXPECT_EQ(reflection->HitCountBeforeDestroy, 6);
 }
 
 TEST_F(ReflectionTest, FightModeGivesTheMainPickaxeOneBounce) {
-  PlayerUpgradesScript::Pickaxe_Durability_Level(2);
+  PlayerUpgradesScript::Pickaxe_Durability_Level(world, 2);
   GameAction::UpgradeBought.Raise();
   ASSERT_EQ(reflection->HitCountBeforeDestroy, 8);
   engine::GameObject& extraObject = world.CreateObject("Extra");

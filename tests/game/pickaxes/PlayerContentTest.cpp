@@ -71,7 +71,6 @@ struct PlayerContentTest : testing::Test {
 
   void SetUp() override {
     GameAction::ClearAll();
-    engine::Preferences::Use(std::make_shared<engine::MemoryPreferenceStore>());
     assets.LoadSettings();
     auto& physics = world.Get<engine::PhysicsSystem>();
     for (const auto& [a, b] : assets.settings().ignoredLayerCollisions)

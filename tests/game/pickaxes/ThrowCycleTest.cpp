@@ -59,7 +59,6 @@ struct ThrowTest : testing::Test {
 
   void SetUp() override {
     GameAction::ClearAll();
-    engine::Preferences::Use(std::make_shared<engine::MemoryPreferenceStore>());
     tuning->upgradesParamaeters = {{K::PICKAXE_DURABILITY, 0, 1.5f, 0},
                                    {K::PICKAXE_PENETRATION, 0, 1.5f, 0},
                                    {K::PICKAXE_MOVEMENT_SPEED, 0, 1.5f, 2}};
@@ -245,7 +244,7 @@ TEST_F(ThrowTest, ThePickaxeRecallButtonCallsItBack) {
 TEST_F(ThrowTest, ASpeedPurchaseMidFlightChangesTheSpeedAtOnce) {
   Throw();
   Frames(10);
-  PlayerUpgradesScript::Pickaxe_Speed_Level(1);
+  PlayerUpgradesScript::Pickaxe_Speed_Level(world, 1);
   GameAction::UpgradeBought.Raise();
   EXPECT_FLOAT_EQ(thrower->MovingSpeed, 10);
   const Vec3 at = PickaxeAt();

@@ -43,7 +43,6 @@ struct MovementTest : testing::Test {
 
   void SetUp() override {
     GameAction::ClearAll();
-    engine::Preferences::Use(std::make_shared<engine::MemoryPreferenceStore>());
     tuning->upgradesParamaeters = {
         {EPlayerUpgrade_Type::PLAYER_MOVEMENT_SPEED, 10, 1.5f, 0.5f}};
     root.AddComponent<engine::CharacterController>();
@@ -137,14 +136,14 @@ TEST_F(MovementTest, HalfAStickIsHalfTheSpeed) {
 }
 
 TEST_F(MovementTest, ASpeedPurchaseIsUsedFromTheNextFrame) {
-  PlayerUpgradesScript::Player_Speed_Level(2);
+  PlayerUpgradesScript::Player_Speed_Level(world, 2);
   EXPECT_FLOAT_EQ(movement->MovementSpeed, 5);  // nothing re-reads before the event
   GameAction::UpgradeBought.Raise();
   EXPECT_FLOAT_EQ(movement->MovementSpeed, 6);
   EXPECT_NEAR(Run({1, 0}, 1), 6 * kDt, 1e-5f);
   // Without a row of the kind the speed keeps its value.
   tuning->upgradesParamaeters.clear();
-  PlayerUpgradesScript::Player_Speed_Level(5);
+  PlayerUpgradesScript::Player_Speed_Level(world, 5);
   GameAction::UpgradeBought.Raise();
   EXPECT_FLOAT_EQ(movement->MovementSpeed, 6);
 }

@@ -21,7 +21,7 @@ class WinRoomArtifacts : public testing::WinRoomTest {
     return a;
   }
   void SetRecord(const std::string& tag, int value) {
-    engine::Preferences::Get().SetInt(tag, value);
+    engine::Preferences::Of(world).SetInt(tag, value);
   }
 
   engine::GameObject* display = &world.CreateObject("Artifacts");
@@ -76,7 +76,7 @@ TEST_F(WinRoomArtifacts, AnArtifactHoversAndTurnsFromWhereItStandsWhenFirstShown
   Seconds(1.0f);
   EXPECT_FALSE(motion.HasStarted());  // hidden: no motion yet
 
-  engine::Preferences::Get().SetInt("Artifact_Goblet", 1);
+  engine::Preferences::Of(world).SetInt("Artifact_Goblet", 1);
   GameAction::ArtifactUnlocked.Raise();
   Frames(1);
   ASSERT_TRUE(motion.HasStarted());

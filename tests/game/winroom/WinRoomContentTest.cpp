@@ -107,7 +107,7 @@ class WinRoomContent : public testing::WinRoomTest {
 };
 
 TEST_F(WinRoomContent, TheWinRoomFitsTheTeleportAndShowsItsArtifactsByTag) {
-  engine::Preferences::Get().SetInt("Artifact_Goblet", 1);
+  engine::Preferences::Of(world).SetInt("Artifact_Goblet", 1);
   engine::GameObject& room = Place("templates/winroom/win_room.json", Vec3(-125, 0, 0));
   Frames(1);
 

@@ -20,14 +20,8 @@ inline constexpr int32_t kPlayerMask = 1 << kPlayerLayer;
 // A clean hub and store, and a headless world.
 class WinRoomTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    GameAction::ClearAll();
-    engine::Preferences::Use(std::make_shared<engine::MemoryPreferenceStore>());
-  }
-  void TearDown() override {
-    GameAction::ClearAll();
-    engine::Preferences::Use(nullptr);
-  }
+  void SetUp() override { GameAction::ClearAll(); }
+  void TearDown() override { GameAction::ClearAll(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) world.Step(kFrame);
   }
