@@ -90,19 +90,19 @@ TEST_F(GameScreen, TheTopBarHidesNoDeveloperZoneUnlessStartedWithDev) {
 
 TEST_F(GameScreen, ResetAsksFirstAndKeepLeavesTheProgress) {
   Open(false);
-  engine::Preferences::Get().SetInt("player_gems_collected", 321);
+  engine::Preferences::Of(world()).SetInt("player_gems_collected", 321);
   Tap("Reset Progress");
   EXPECT_TRUE(Shown("Reset Confirm"));
-  EXPECT_EQ(engine::Preferences::Get().GetInt("player_gems_collected", 0), 321);
+  EXPECT_EQ(engine::Preferences::Of(world()).GetInt("player_gems_collected", 0), 321);
   Tap("Cancel Button");
   EXPECT_FALSE(Shown("Reset Confirm"));
   Step(120);
-  EXPECT_EQ(engine::Preferences::Get().GetInt("player_gems_collected", 0), 321);
+  EXPECT_EQ(engine::Preferences::Of(world()).GetInt("player_gems_collected", 0), 321);
 
   Tap("Reset Progress");
   Tap("Confirm Button");
   Step(120);
-  EXPECT_EQ(engine::Preferences::Get().GetInt("player_gems_collected", 0), 0);
+  EXPECT_EQ(engine::Preferences::Of(world()).GetInt("player_gems_collected", 0), 0);
   EXPECT_FALSE(Shown("Reset Confirm"));
 }
 
