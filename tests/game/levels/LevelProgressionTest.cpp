@@ -205,18 +205,18 @@ TEST_F(LevelProgressionTest, SavedKeysLetterForLetter) {
          wallet.AddMoney();
        },
        std::nullopt},
-      {"Pickaxe_Durability", [] { return P::Pickaxe_Durability_Level(); },
-       [](int32_t v) { P::Pickaxe_Durability_Level(v); }, 0},
-      {"Pickaxe_Penetration", [] { return P::Pickaxe_Penetration_Level(); },
-       [](int32_t v) { P::Pickaxe_Penetration_Level(v); }, 0},
-      {"Pickaxe_Speed", [] { return P::Pickaxe_Speed_Level(); },
-       [](int32_t v) { P::Pickaxe_Speed_Level(v); }, 0},
-      {"Player_Speed", [] { return P::Player_Speed_Level(); },
-       [](int32_t v) { P::Player_Speed_Level(v); }, 0},
+      {"Pickaxe_Durability", [&] { return P::Pickaxe_Durability_Level(world); },
+       [&](int32_t v) { P::Pickaxe_Durability_Level(world, v); }, 0},
+      {"Pickaxe_Penetration", [&] { return P::Pickaxe_Penetration_Level(world); },
+       [&](int32_t v) { P::Pickaxe_Penetration_Level(world, v); }, 0},
+      {"Pickaxe_Speed", [&] { return P::Pickaxe_Speed_Level(world); },
+       [&](int32_t v) { P::Pickaxe_Speed_Level(world, v); }, 0},
+      {"Player_Speed", [&] { return P::Player_Speed_Level(world); },
+       [&](int32_t v) { P::Player_Speed_Level(world, v); }, 0},
   };
   for (const auto& k : keys) {
     SCOPED_TRACE(k.key);
-    engine::PreferenceStore& store = engine::Preferences::Get();
+    engine::PreferenceStore& store = engine::Preferences::Of(world);
     store.DeleteAll();
     k.write(2);
     EXPECT_EQ(store.List(), (engine::PreferenceStore::Entries{{k.key, 2}}));
