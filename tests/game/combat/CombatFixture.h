@@ -87,13 +87,11 @@ class CombatTest : public ::testing::Test {
   }
   void SetUp() override {
     GameAction::ClearAll();
-    engine::Preferences::Use(std::make_shared<engine::MemoryPreferenceStore>());
     player = &world.CreateObject("Player");
     player->SetTag("Player_Transform");
   }
   void TearDown() override {
     GameAction::ClearAll();
-    engine::Preferences::Use(nullptr);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) world.Step(kFrame);
