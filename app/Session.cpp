@@ -75,13 +75,13 @@ std::filesystem::path Session::FindAssets(const Options& options) {
   throw std::runtime_error("cannot find the assets folder; pass --assets DIR");
 }
 
-Session::Session(const Options& options) : options_(options) {
+Session::Session(const Options& options, std::shared_ptr<engine::PreferenceStore> store)
+    : options_(options) {
   RegisterAllTypes();
   const bool headless = options.mode == Options::Mode::kHeadless;
   // Headless runs (tests, scripts) never touch the player's progress unless given a folder.
   const char* envDir = std::getenv("DELVE_DATA_DIR");
-  std::shared_ptr<engine::PreferenceStore> store;
-  if (!headless || options.dataDir || (envDir != nullptr && *envDir != '\0')) {
+  if (!store && (!headless || options.dataDir || (envDir != nullptr && *envDir != '\0'))) {
     const auto dir = engine::DataDirectory::Resolve(options.dataDir);
     store = std::make_shared<engine::SqlitePreferenceStore>(dir, game::SavedProgressOptions());
   }

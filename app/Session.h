@@ -5,13 +5,15 @@
 #include "app/CommandLine.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/World.h"
+#include "engine/storage/PreferenceStore.h"
 
 namespace delve::app {
 
 // One run of the game: the assets, the saved progress and the world, set up from the options.
 class Session {
  public:
-  explicit Session(const Options& options);
+  // `store`, when given, holds the saved progress in place of the data folder's (tests).
+  explicit Session(const Options& options, std::shared_ptr<engine::PreferenceStore> store = {});
   ~Session();
 
   engine::World& world() { return *world_; }

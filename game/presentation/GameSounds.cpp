@@ -15,7 +15,7 @@ void GameSounds::Start() {
   SoundBank::RegisterAll(audio);
   // The switch lives in the saved settings; a RESET wipes those, so the choice this session
   // made is written back.
-  engine::PreferenceStore& prefs = engine::Preferences::Get();
+  engine::PreferenceStore& prefs = engine::Preferences::Of(world());
   audio.SetMuted(prefs.GetInt(kMutedKey, audio.muted() ? 1 : 0) != 0);
   if (!prefs.HasKey(kMutedKey) && audio.muted()) prefs.SetInt(kMutedKey, 1);
   ShowMute();
@@ -47,7 +47,7 @@ void GameSounds::Play(const char* name) { world().Get<engine::AudioSystem>().Pla
 void GameSounds::ToggleMute() {
   engine::AudioSystem& audio = world().Get<engine::AudioSystem>();
   audio.SetMuted(!audio.muted());
-  engine::Preferences::Get().SetInt(kMutedKey, audio.muted() ? 1 : 0);
+  engine::Preferences::Of(world()).SetInt(kMutedKey, audio.muted() ? 1 : 0);
   ShowMute();
 }
 

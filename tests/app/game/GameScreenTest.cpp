@@ -34,8 +34,7 @@ struct GameScreen : testing::Test {
     options.assetsDir = DELVE_ASSETS_DIR;
     options.developer = developer;
     if (!script.empty()) options.inputScript = std::string(DELVE_E2E_SCRIPTS) + "/" + script;
-    engine::Preferences::Use(saved);
-    session = std::make_unique<Session>(options);
+    session = std::make_unique<Session>(options, saved);
     session->Start();
     Step(3);
   }
@@ -118,10 +117,10 @@ TEST_F(GameScreen, TheMuteSwitchIsRememberedAcrossRunsAndResets) {
   Tap("Confirm Button");
   Step(120);
   EXPECT_TRUE(world().Get<engine::AudioSystem>().muted());
-  EXPECT_EQ(engine::Preferences::Get().GetInt("sound_muted", 0), 1);
+  EXPECT_EQ(engine::Preferences::Of(world()).GetInt("sound_muted", 0), 1);
   Tap("Sound Toggle");
   EXPECT_FALSE(world().Get<engine::AudioSystem>().muted());
-  EXPECT_EQ(engine::Preferences::Get().GetInt("sound_muted", 1), 0);
+  EXPECT_EQ(engine::Preferences::Of(world()).GetInt("sound_muted", 1), 0);
 }
 
 // Level 1 played through from a fresh save by the player's own touches.
