@@ -45,9 +45,9 @@ void ExtraPickaxeThrower::SetMovementSpeedOnUpgrade() {
   const DataContainerAsset& data = Tuning();
   const UpgradesParamaeters* row = data.FindUpgradeRow(EPlayerUpgrade_Type::PICKAXE_MOVEMENT_SPEED);
   if (row == nullptr) return;
-  MovingSpeed =
-      upgrade_rules::Speed(data.Pickaxe_ThrowingSpeed, PlayerUpgradesScript::Pickaxe_Speed_Level(),
-                           row->howMuchToAddPerLevel);
+  MovingSpeed = upgrade_rules::Speed(data.Pickaxe_ThrowingSpeed,
+                                     PlayerUpgradesScript::Pickaxe_Speed_Level(world()),
+                                     row->howMuchToAddPerLevel);
 }
 
 void ExtraPickaxeThrower::ShootFromAnim(engine::Vec2 /*t*/) {

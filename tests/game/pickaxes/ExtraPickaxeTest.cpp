@@ -75,7 +75,6 @@ struct ExtraPickaxeTest : testing::Test {
 
   void SetUp() override {
     GameAction::ClearAll();
-    engine::Preferences::Use(std::make_shared<engine::MemoryPreferenceStore>());
     assets.LoadSettings();
     auto& physics = world.Get<engine::PhysicsSystem>();
     for (const auto& [a, b] : assets.settings().ignoredLayerCollisions)
@@ -220,7 +219,7 @@ TEST_F(ExtraPickaxeTest, ASpeedUpgradeReachesTheNextExtraPickaxeNotTheOneInHand)
   engine::Ref<Extra> held = InHand();
   ASSERT_TRUE(held);
   EXPECT_FLOAT_EQ(held->MovingSpeed, 10);
-  PlayerUpgradesScript::Pickaxe_Speed_Level(2);
+  PlayerUpgradesScript::Pickaxe_Speed_Level(world, 2);
   GameAction::UpgradeBought.Raise();
   EXPECT_FLOAT_EQ(held->MovingSpeed, 10);
   EXPECT_FLOAT_EQ(main->MovingSpeed, 13) << "the main one follows the upgrade";

@@ -62,7 +62,6 @@ struct TntBlastTest : testing::Test {
 
   void SetUp() override {
     GameAction::ClearAll();
-    engine::Preferences::Use(std::make_shared<engine::MemoryPreferenceStore>());
     level.ColorDurabilityList = {
         {std::make_shared<engine::Material>("lit", engine::Color{0.8f, 0.7f, 0.5f, 1}), 1},
         {std::make_shared<engine::Material>("lit", engine::Color{0.3f, 0.3f, 0.6f, 1}), 2}};
