@@ -7,7 +7,7 @@
 namespace delve::game {
 
 void FirstRunHint::Start() {
-  if (engine::Preferences::Get().GetInt(kSeenKey, 0) != 0) {
+  if (engine::Preferences::Of(world()).GetInt(kSeenKey, 0) != 0) {
     gameObject().SetActive(false);
     return;
   }
@@ -16,7 +16,7 @@ void FirstRunHint::Start() {
 
 void FirstRunHint::Seen() {
   hub_.Clear();
-  engine::Preferences::Get().SetInt(kSeenKey, 1);
+  engine::Preferences::Of(world()).SetInt(kSeenKey, 1);
   gameObject().SetActive(false);
 }
 
