@@ -226,7 +226,7 @@ void BM_LevelLoad(benchmark::State& state) {
 BENCHMARK(BM_LevelLoad)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->Unit(benchmark::kMillisecond);
 
 // The navigation mesh of a loaded level: a full build against the rebuild the game does after one
-// block breaks (the block's object switched off, then back on, in turn).
+// block breaks.
 void BM_NavRebuildAfterBreak(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   Game game = StartGame(level, false, false);
@@ -238,13 +238,25 @@ void BM_NavRebuildAfterBreak(benchmark::State& state) {
     state.SkipWithError("no navigation surface or no blocks");
     return;
   }
-  engine::GameObject& block = blocks[blocks.size() / 2]->gameObject();
-  bool off = false;
+  // Blocks in turn, each broken (switched off) and rebuilt round, then restored with a full
+  // build outside the timing.
+  size_t next = 0;
+  double tilesRebuilt = 0, rebuilds = 0;
   for (auto _ : state) {
-    off = !off;
-    block.SetActive(!off);
+    engine::GameObject& block = blocks[next++ % blocks.size()]->gameObject();
+    const engine::Vec3 half = glm::abs(block.transform().lossyScale()) * 0.5f;
+    const engine::Vec3 at = block.transform().position();
+    block.SetActive(false);
+    surface->RebuildNavMeshAround(at - half, at + half);
+    state.PauseTiming();
+    tilesRebuilt += world.Get<engine::NavSystem>().mesh().LastBuildStats().tiles_built;
+    ++rebuilds;
+    block.SetActive(true);
     surface->BuildNavMesh();
+    state.ResumeTiming();
   }
+  state.counters["tiles_rebuilt"] = rebuilds > 0 ? tilesRebuilt / rebuilds : 0.0;
+  state.counters["tiles"] = world.Get<engine::NavSystem>().mesh().TileCount();
 }
 void BM_NavFullBuild(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));

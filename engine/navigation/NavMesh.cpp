@@ -57,36 +57,18 @@ bool NavMesh::Build(const NavGeometry& geometry) {
   ++build_count_;
   last_error_.clear();
   last_stats_ = {};
-  const std::vector<float>& soup = geometry.Soup();
-  const std::vector<unsigned char> areas = builder_.MarkWalkable(soup);
-  const float tile_world = builder_.TileWorldSize();
-  const float pad = builder_.TilePadding();
-  const float min_y = geometry.BoundsMin().y;
-  const float max_y = geometry.BoundsMax().y;
-
-  // Bucket the triangles into every tile whose padded bounds they touch.
-  std::map<std::pair<int, int>, std::vector<int>> buckets;
-  if (!geometry.Empty()) {
-    const int x0 = static_cast<int>(std::floor(geometry.BoundsMin().x / tile_world));
-    const int x1 = static_cast<int>(std::floor(geometry.BoundsMax().x / tile_world));
-    const int z0 = static_cast<int>(std::floor(geometry.BoundsMin().z / tile_world));
-    const int z1 = static_cast<int>(std::floor(geometry.BoundsMax().z / tile_world));
-    for (int tz = z0; tz <= z1; ++tz) {
-      for (int tx = x0; tx <= x1; ++tx) buckets[{tx, tz}];
-    }
-    for (int t = 0; t < geometry.TriangleCount(); ++t) {
-      const float* v = &soup[t * 9];
-      const float lo_x = std::min({v[0], v[3], v[6]}), hi_x = std::max({v[0], v[3], v[6]});
-      const float lo_z = std::min({v[2], v[5], v[8]}), hi_z = std::max({v[2], v[5], v[8]});
-      const int a0 = std::max(x0, static_cast<int>(std::floor((lo_x - pad) / tile_world)));
-      const int a1 = std::min(x1, static_cast<int>(std::floor((hi_x + pad) / tile_world)));
-      const int b0 = std::max(z0, static_cast<int>(std::floor((lo_z - pad) / tile_world)));
-      const int b1 = std::min(z1, static_cast<int>(std::floor((hi_z + pad) / tile_world)));
-      for (int tz = b0; tz <= b1; ++tz) {
-        for (int tx = a0; tx <= a1; ++tx) buckets[{tx, tz}].push_back(t);
-      }
-    }
+  has_range_ = !geometry.Empty();
+  if (has_range_) {
+    const float tile_world = builder_.TileWorldSize();
+    tiles_x0_ = static_cast<int>(std::floor(geometry.BoundsMin().x / tile_world));
+    tiles_x1_ = static_cast<int>(std::floor(geometry.BoundsMax().x / tile_world));
+    tiles_z0_ = static_cast<int>(std::floor(geometry.BoundsMin().z / tile_world));
+    tiles_z1_ = static_cast<int>(std::floor(geometry.BoundsMax().z / tile_world));
+    min_y_ = geometry.BoundsMin().y;
+    max_y_ = geometry.BoundsMax().y;
   }
+  std::map<std::pair<int, int>, std::vector<int>> buckets;
+  if (has_range_) Bucket(geometry, tiles_x0_, tiles_x1_, tiles_z0_, tiles_z1_, buckets);
 
   for (auto it = tiles_.begin(); it != tiles_.end();) {
     if (buckets.count(it->first)) {
@@ -97,7 +79,72 @@ bool NavMesh::Build(const NavGeometry& geometry) {
     ++last_stats_.tiles_removed;
     it = tiles_.erase(it);
   }
+  return UpdateTiles(geometry, buckets);
+}
 
+bool NavMesh::TilesAround(const glm::vec3& lo, const glm::vec3& hi, glm::vec3* region_lo,
+                          glm::vec3* region_hi, int* x0, int* x1, int* z0, int* z1) const {
+  if (!has_range_) return false;
+  const float tile_world = builder_.TileWorldSize();
+  const float pad = builder_.TilePadding();
+  // Tiles whose padded bounds the area touches: the ones a full build would give new input.
+  *x0 = std::max(tiles_x0_, static_cast<int>(std::floor((lo.x - pad) / tile_world)));
+  *x1 = std::min(tiles_x1_, static_cast<int>(std::floor((hi.x + pad) / tile_world)));
+  *z0 = std::max(tiles_z0_, static_cast<int>(std::floor((lo.z - pad) / tile_world)));
+  *z1 = std::min(tiles_z1_, static_cast<int>(std::floor((hi.z + pad) / tile_world)));
+  if (*x0 > *x1 || *z0 > *z1) return false;
+  *region_lo = {*x0 * tile_world - pad, min_y_, *z0 * tile_world - pad};
+  *region_hi = {(*x1 + 1) * tile_world + pad, max_y_, (*z1 + 1) * tile_world + pad};
+  return true;
+}
+
+bool NavMesh::AreaRegion(const glm::vec3& lo, const glm::vec3& hi, glm::vec3& region_lo,
+                         glm::vec3& region_hi) const {
+  int x0, x1, z0, z1;
+  return TilesAround(lo, hi, &region_lo, &region_hi, &x0, &x1, &z0, &z1);
+}
+
+bool NavMesh::RebuildArea(const NavGeometry& geometry, const glm::vec3& lo, const glm::vec3& hi) {
+  ++build_count_;
+  last_error_.clear();
+  last_stats_ = {};
+  glm::vec3 region_lo, region_hi;
+  int x0, x1, z0, z1;
+  if (!TilesAround(lo, hi, &region_lo, &region_hi, &x0, &x1, &z0, &z1)) return true;
+  std::map<std::pair<int, int>, std::vector<int>> buckets;
+  Bucket(geometry, x0, x1, z0, z1, buckets);
+  return UpdateTiles(geometry, buckets);
+}
+
+void NavMesh::Bucket(const NavGeometry& geometry, int x0, int x1, int z0, int z1,
+                     std::map<std::pair<int, int>, std::vector<int>>& buckets) const {
+  const std::vector<float>& soup = geometry.Soup();
+  const float tile_world = builder_.TileWorldSize();
+  const float pad = builder_.TilePadding();
+  // Every tile of the range, and each triangle in every tile whose padded bounds it touches.
+  for (int tz = z0; tz <= z1; ++tz) {
+    for (int tx = x0; tx <= x1; ++tx) buckets[{tx, tz}];
+  }
+  for (int t = 0; t < geometry.TriangleCount(); ++t) {
+    const float* v = &soup[t * 9];
+    const float lo_x = std::min({v[0], v[3], v[6]}), hi_x = std::max({v[0], v[3], v[6]});
+    const float lo_z = std::min({v[2], v[5], v[8]}), hi_z = std::max({v[2], v[5], v[8]});
+    const int a0 = std::max(x0, static_cast<int>(std::floor((lo_x - pad) / tile_world)));
+    const int a1 = std::min(x1, static_cast<int>(std::floor((hi_x + pad) / tile_world)));
+    const int b0 = std::max(z0, static_cast<int>(std::floor((lo_z - pad) / tile_world)));
+    const int b1 = std::min(z1, static_cast<int>(std::floor((hi_z + pad) / tile_world)));
+    for (int tz = b0; tz <= b1; ++tz) {
+      for (int tx = a0; tx <= a1; ++tx) buckets[{tx, tz}].push_back(t);
+    }
+  }
+}
+
+bool NavMesh::UpdateTiles(const NavGeometry& geometry,
+                          const std::map<std::pair<int, int>, std::vector<int>>& buckets) {
+  const std::vector<float>& soup = geometry.Soup();
+  const std::vector<unsigned char> areas = builder_.MarkWalkable(soup);
+  const float min_y = min_y_;
+  const float max_y = max_y_;
   std::vector<float> tile_soup;
   std::vector<unsigned char> tile_areas;
   bool ok = true;

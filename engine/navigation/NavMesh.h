@@ -45,6 +45,15 @@ class NavMesh {
   // redone, which gives the same mesh as building every tile. Returns false with LastError() set
   // when a tile fails; the other tiles are still up to date.
   bool Build(const NavGeometry& geometry);
+  // Redoes only the tiles a change inside [lo, hi] (world space) can touch, from `geometry`,
+  // which must hold every triangle of the region AreaRegion gives, in the order a full build
+  // would see them. Tiles and height range stay those of the last Build, so the mesh is the
+  // one a full build would make as long as the change keeps within them (a broken block).
+  bool RebuildArea(const NavGeometry& geometry, const glm::vec3& lo, const glm::vec3& hi);
+  // The padded bounds of the tiles RebuildArea(lo, hi) redoes; false when it would redo none
+  // (outside the mesh, or nothing built yet).
+  bool AreaRegion(const glm::vec3& lo, const glm::vec3& hi, glm::vec3& region_lo,
+                  glm::vec3& region_hi) const;
   const std::string& LastError() const { return last_error_; }
   const NavBuildStats& LastBuildStats() const { return last_stats_; }
   // Goes up by one with every Build, so users can tell that refs from before are stale.
@@ -73,6 +82,12 @@ class NavMesh {
   };
 
   void RemoveTile(int tx, int tz);
+  bool TilesAround(const glm::vec3& lo, const glm::vec3& hi, glm::vec3* region_lo,
+                   glm::vec3* region_hi, int* x0, int* x1, int* z0, int* z1) const;
+  void Bucket(const NavGeometry& geometry, int x0, int x1, int z0, int z1,
+              std::map<std::pair<int, int>, std::vector<int>>& buckets) const;
+  bool UpdateTiles(const NavGeometry& geometry,
+                   const std::map<std::pair<int, int>, std::vector<int>>& buckets);
 
   NavMeshSettings settings_;
   NavMeshBuilder builder_;
@@ -83,6 +98,10 @@ class NavMesh {
   std::string last_error_;
   NavBuildStats last_stats_;
   int build_count_ = 0;
+  // The tile range and height range of the last full build.
+  bool has_range_ = false;
+  int tiles_x0_ = 0, tiles_x1_ = -1, tiles_z0_ = 0, tiles_z1_ = -1;
+  float min_y_ = 0.0f, max_y_ = 0.0f;
 };
 
 }  // namespace delve::engine

@@ -16,8 +16,9 @@ struct NavMeshSettings {
   float cell_height = 0.1f;  // vertical voxel size
   // World units per tile side. A rebuild redoes only tiles whose geometry changed, and small
   // tiles also build faster in all: the polygon step grows steeply with the blocks in a tile.
-  float tile_size = 6.0f;
-  int max_tiles = 512;  // tiles alive at once (6 units each: up to about 130x130)
+  // A broken block touches two or three tiles of 4; smaller tiles cost more in their borders.
+  float tile_size = 4.0f;
+  int max_tiles = 2048;  // tiles alive at once (4 units each: up to about 180x180)
   int max_polys_per_tile = 2048;
   // Walkable areas count only when they connect to the floor at this height (within max_climb),
   // which drops block and wall tops. Set floor_connected_only = false to keep every upward face.

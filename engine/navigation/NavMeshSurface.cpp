@@ -7,4 +7,8 @@ namespace delve::engine {
 
 bool NavMeshSurface::BuildNavMesh() { return world().Get<NavSystem>().BuildNavMesh(layerMask); }
 
+bool NavMeshSurface::RebuildNavMeshAround(const Vec3& lo, const Vec3& hi) {
+  return world().Get<NavSystem>().RebuildNavMeshAround(layerMask, lo, hi);
+}
+
 }  // namespace delve::engine

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/math/MathUtil.h"
 
 namespace delve::engine {
 
@@ -14,6 +15,9 @@ class NavMeshSurface : public Component {
 
   // False when the build failed (the reason is in NavSystem::lastError()).
   bool BuildNavMesh();
+  // After static colliders inside [lo, hi] were removed (a broken block): only the part of the
+  // mesh they touched is rebuilt (see NavSystem::RebuildNavMeshAround).
+  bool RebuildNavMeshAround(const Vec3& lo, const Vec3& hi);
 };
 
 }  // namespace delve::engine

@@ -25,7 +25,26 @@ bool NavSystem::BuildNavMesh(uint32_t layer_mask) {
   NavGeometrySource* source = source_ ? source_ : &colliderSource_;
   NavGeometry geometry;
   source->CollectNavGeometry(layer_mask, geometry);
+  built_ = true;
+  built_mask_ = layer_mask;
   if (!mesh_->Build(geometry)) {
+    last_error_ = mesh_->LastError();
+    return false;
+  }
+  return true;
+}
+
+bool NavSystem::RebuildNavMeshAround(uint32_t layer_mask, const glm::vec3& lo,
+                                     const glm::vec3& hi) {
+  if (!built_ || layer_mask != built_mask_) return BuildNavMesh(layer_mask);
+  last_error_.clear();
+  NavGeometrySource* source = source_ ? source_ : &colliderSource_;
+  glm::vec3 region_lo, region_hi;
+  if (!mesh_->AreaRegion(lo, hi, region_lo, region_hi)) return true;  // outside the mesh
+  NavGeometry geometry;
+  if (!source->CollectRemainingNavGeometryIn(layer_mask, region_lo, region_hi, geometry))
+    return BuildNavMesh(layer_mask);
+  if (!mesh_->RebuildArea(geometry, lo, hi)) {
     last_error_ = mesh_->LastError();
     return false;
   }

@@ -32,6 +32,11 @@ class NavSystem : public Subsystem {
   // reason in mesh().LastError()) when nothing could be built. Without a source set, the world's
   // static colliders are the geometry.
   bool BuildNavMesh(uint32_t layer_mask);
+  // After colliders inside the box [lo, hi] were removed or switched off (a broken block):
+  // redoes only the tiles they touched, from the geometry of the last full build that remains.
+  // The same mesh as BuildNavMesh for such a change, at a fraction of the cost. Falls back to a
+  // full build before the first one, for another layer mask, or for a source that cannot.
+  bool RebuildNavMeshAround(uint32_t layer_mask, const glm::vec3& lo, const glm::vec3& hi);
   const std::string& lastError() const { return last_error_; }
 
   void OnFrame(float dt) override;
@@ -47,6 +52,8 @@ class NavSystem : public Subsystem {
   ColliderNavGeometry colliderSource_{world()};
   std::vector<NavMeshAgent*> agents_;  // enabled agents, in the order they were enabled
   std::string last_error_;
+  bool built_ = false;
+  uint32_t built_mask_ = 0;
 };
 
 }  // namespace delve::engine

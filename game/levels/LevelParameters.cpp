@@ -86,8 +86,8 @@ void LevelParameters::HandOutGems() {
   }
 }
 
-void LevelParameters::StartRoutineRebuildNavMesh(float delay) {
-  StartRoutine(WaitFrameAndReloadNavMesh(delay));
+void LevelParameters::StartRoutineRebuildNavMesh(float delay, std::optional<engine::Bounds> area) {
+  StartRoutine(WaitFrameAndReloadNavMesh(delay, area));
 }
 
 void LevelParameters::StartRoutineSpawnMonster(std::shared_ptr<const engine::Template> monster,
@@ -95,14 +95,21 @@ void LevelParameters::StartRoutineSpawnMonster(std::shared_ptr<const engine::Tem
   StartRoutine(InstantiateMonster(std::move(monster), position));
 }
 
-engine::Routine LevelParameters::WaitFrameAndReloadNavMesh(float delay) {
+engine::Routine LevelParameters::WaitFrameAndReloadNavMesh(float delay,
+                                                            std::optional<engine::Bounds> area) {
   if (delay == 0.0f) {
     co_await engine::WaitFrames(1);
   } else {
     co_await engine::WaitSeconds(delay);
   }
   ++navMeshRebuilds_;
-  if (engine::NavMeshSurface* surface = navMeshSurface.get()) surface->BuildNavMesh();
+  if (engine::NavMeshSurface* surface = navMeshSurface.get()) {
+    if (area) {
+      surface->RebuildNavMeshAround(area->min, area->max);
+    } else {
+      surface->BuildNavMesh();
+    }
+  }
 }
 
 engine::Routine LevelParameters::InstantiateMonster(std::shared_ptr<const engine::Template> monster,

@@ -6,6 +6,7 @@
 // after the block is gone. Blocks are grandchildren of the root (root / container / block).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/assets/Template.h"
@@ -14,6 +15,7 @@
 #include "engine/core/Routine.h"
 #include "engine/math/MathUtil.h"
 #include "engine/navigation/NavMeshSurface.h"
+#include "engine/render/Mesh.h"
 #include "game/levels/MaterialDurability.h"
 
 namespace delve::game {
@@ -41,7 +43,9 @@ class LevelParameters : public engine::Component {
 
   // Both return at once; the routines run on this component, so they finish although the block
   // that asked is destroyed in the same frame.
-  void StartRoutineRebuildNavMesh(float delay);
+  // With `area` (world bounds of what went away, a broken block) only the mesh around it is
+  // rebuilt; without, the whole of it.
+  void StartRoutineRebuildNavMesh(float delay, std::optional<engine::Bounds> area = std::nullopt);
   void StartRoutineSpawnMonster(std::shared_ptr<const engine::Template> monster,
                                 engine::Vec3 position);
 
@@ -55,7 +59,7 @@ class LevelParameters : public engine::Component {
   int32_t navMeshRebuilds() const { return navMeshRebuilds_; }
 
  private:
-  engine::Routine WaitFrameAndReloadNavMesh(float delay);
+  engine::Routine WaitFrameAndReloadNavMesh(float delay, std::optional<engine::Bounds> area);
   engine::Routine InstantiateMonster(std::shared_ptr<const engine::Template> monster,
                                      engine::Vec3 position);
   void ChooseMonsterBlocks();

@@ -105,11 +105,14 @@ void MineralManager::Break(std::optional<float> rebuildDelay) {
   if (level != nullptr) {
     if (ShouldDropMonsters)
       level->StartRoutineSpawnMonster(DroppedEnemyTemplate, transform().position());
-    // A monster needs a path out of the hole at once; a blast always rebuilds, staggered.
+    // A monster needs a path out of the hole at once; a blast always rebuilds, staggered. Only
+    // the mesh round the block's cell changes.
+    const Vec3 half = glm::abs(transform().lossyScale()) * 0.5f;
+    const engine::Bounds cell{transform().position() - half, transform().position() + half};
     if (rebuildDelay) {
-      level->StartRoutineRebuildNavMesh(*rebuildDelay);
+      level->StartRoutineRebuildNavMesh(*rebuildDelay, cell);
     } else if (ShouldDropMonsters) {
-      level->StartRoutineRebuildNavMesh(0.0f);
+      level->StartRoutineRebuildNavMesh(0.0f, cell);
     }
   }
   world().Destroy(&gameObject());

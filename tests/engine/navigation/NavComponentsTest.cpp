@@ -9,6 +9,10 @@
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavMeshSurface.h"
 #include "engine/navigation/NavSystem.h"
+#include "engine/physics/BoxCollider.h"
+
+#include <DetourNavMesh.h>
+#include <cstring>
 
 namespace delve::engine {
 namespace {
@@ -69,6 +73,68 @@ TEST(NavComponentsTest, SurfaceBuildsFromSourceAndAgentMovesItsObject) {
   world.Destroy(&monster);
   world.Step(1.0f / 60.0f);
   EXPECT_EQ(nav.crowd().AgentCount(), 0);
+}
+
+// Tile by tile, the same polygons at the same places.
+void ExpectSameMesh(NavMesh& a, NavMesh& b, const char* when) {
+  ASSERT_EQ(a.TileCount(), b.TileCount()) << when;
+  const dtNavMesh* da = a.Detour();
+  const dtNavMesh* db = b.Detour();
+  for (int i = 0; i < da->getMaxTiles(); ++i) {
+    const dtMeshTile* ta = da->getTile(i);
+    if (!ta->header) continue;
+    const dtMeshTile* tb = db->getTileAt(ta->header->x, ta->header->y, 0);
+    ASSERT_NE(tb, nullptr) << when;
+    ASSERT_EQ(ta->header->polyCount, tb->header->polyCount) << when;
+    ASSERT_EQ(ta->header->vertCount, tb->header->vertCount) << when;
+    EXPECT_EQ(0, std::memcmp(ta->verts, tb->verts, sizeof(float) * 3 * ta->header->vertCount)) << when;
+  }
+}
+
+TEST(NavComponentsTest, RebuildRoundABrokenBlockGivesTheFullBuildsMesh) {
+  World world;
+  GameObject& floor = world.CreateObject("Floor");
+  floor.transform().SetPosition({0, -0.5f, 0});
+  floor.AddComponent<BoxCollider>().size = {30, 1, 30};
+  std::vector<GameObject*> blocks;
+  for (int x = -12; x < 12; x += 2) {
+    for (int z = -12; z < 12; z += 3) {
+      GameObject& block = world.CreateObject("Block");
+      block.transform().SetPosition({x + 0.5f, 0.5f, z + 0.5f});
+      block.AddComponent<BoxCollider>();
+      blocks.push_back(&block);
+    }
+  }
+  GameObject& level = world.CreateObject("Level");
+  NavMeshSurface& surface = level.AddComponent<NavMeshSurface>();
+  NavSystem& nav = world.Get<NavSystem>();
+  // Before any full build there is nothing to rebuild round: the whole mesh is built.
+  ASSERT_TRUE(surface.RebuildNavMeshAround({-1, 0, -1}, {1, 1, 1})) << nav.lastError();
+  const int tiles = nav.mesh().TileCount();
+  EXPECT_EQ(nav.mesh().LastBuildStats().tiles_built, tiles);
+
+  // Blocks inside a tile, on tile edges and corners (tiles start at multiples of the tile size),
+  // and one switched off instead of destroyed.
+  for (size_t pick : {size_t{0}, size_t{13}, size_t{40}, size_t{77}, blocks.size() - 1}) {
+    GameObject* block = blocks[pick];
+    const Vec3 at = block->transform().position();
+    if (pick == 40) {
+      block->SetActive(false);
+    } else {
+      world.Destroy(block);
+    }
+    world.Step(1.0f / 60);
+    ASSERT_TRUE(surface.RebuildNavMeshAround(at - Vec3(0.5f), at + Vec3(0.5f))) << nav.lastError();
+    EXPECT_GE(nav.mesh().LastBuildStats().tiles_built, 1) << pick;
+    EXPECT_LE(nav.mesh().LastBuildStats().tiles_built, 4) << pick;
+    EXPECT_TRUE(nav.mesh().IsOnMesh({at.x, 0, at.z})) << "the broken block's cell is walkable";
+
+    NavGeometry geometry;
+    ColliderNavGeometry(world).CollectNavGeometry(surface.layerMask, geometry);
+    NavMesh fresh;
+    ASSERT_TRUE(fresh.Build(geometry));
+    ExpectSameMesh(nav.mesh(), fresh, std::to_string(pick).c_str());
+  }
 }
 
 }  // namespace
