@@ -42,7 +42,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
       .Field("shape", &Image::shape);
   registry.Component<UiParticles>("UiParticles")
       .Field<Color>("color", &UiParticles::color)
-      .Field("pixelsPerUnit", &UiParticles::pixelsPerUnit);
+      .Field("pixelsPerUnit", &UiParticles::pixelsPerUnit, FieldRange::Positive(10000));
   registry.Component<Text>("Text")
       .Field<Color>("color", &Text::color)
       .Field<bool>("raycastTarget", &Text::raycastTarget)
