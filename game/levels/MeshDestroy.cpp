@@ -98,7 +98,15 @@ void MeshDestroy::PartMesh::MakeSceneObject(MeshDestroy& original) {
     renderer.castShadows = sourceRenderer->castShadows;
   }
   renderer.SetMesh(mesh);
-  piece.AddComponent<engine::MeshCollider>().vertices = Vertices;
+  // The hull of the piece's distinct points: the same shape as the hull of all its vertices, which
+  // repeat once per triangle, at a fraction of the cost to build and to check for change.
+  std::vector<Vec3> hull = Vertices;
+  const auto less = [](const Vec3& a, const Vec3& b) {
+    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+  };
+  std::sort(hull.begin(), hull.end(), less);
+  hull.erase(std::unique(hull.begin(), hull.end()), hull.end());
+  piece.AddComponent<engine::MeshCollider>().vertices = std::move(hull);
   // Simulated, so the push below moves it.
   piece.AddComponent<engine::Rigidbody>().isKinematic = false;
   auto& again = piece.AddComponent<MeshDestroy>();

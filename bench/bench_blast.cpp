@@ -1,0 +1,176 @@
+// An explosive pickaxe going off in the real game room: the blast that breaks about 20 blocks at
+// once (gems spilled, break and explosion effects, each block shattered into pieces, one
+// navigation-mesh rebuild per block staggered over the next seconds), timed frame by frame on the
+// main thread against the median frame of the same scene before the blast. Rendering goes through
+// a GL context on SDL's offscreen driver with GALLIUM_NOOP=1 (set unless given): Mesa takes every
+// GL call but draws nothing, so the figures are our CPU work and the driver's call overhead.
+//
+// Counters (milliseconds): the steady median frame, the blast's own frame, the worst frame of the
+// 4.5 s after it and that worst frame as a multiple of the steady median, as measured (the work of
+// the frame) and as shown at 60 frames a second (a frame lasts its work or 1/60 s, whichever is
+// longer), and the worst frame's share of a 60 Hz frame; the blocks broken, the pieces made and
+// the navigation-mesh rebuilds done.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Session.h"
+#include "engine/assets/Template.h"
+#include "engine/core/Ref.h"
+#include "engine/core/World.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Window.h"
+#include "game/levels/LevelParameters.h"
+#include "game/levels/MeshDestroy.h"
+#include "game/levels/MineralManager.h"
+#include "game/pickaxes/ExtraPickaxeThrower.h"
+#include "game/pickaxes/TNTPickaxeManagerOnHit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace engine = delve::engine;
+namespace game = delve::game;
+using delve::app::Options;
+using delve::app::Session;
+
+constexpr float kFrameTime = 1.0f / 60.0f;
+constexpr int kWarmUpFrames = 60;
+constexpr int kSteadyFrames = 240;
+constexpr int kAfterFrames = 270;  // 20 rebuilds 0.2 s apart, and the pieces' whole life
+constexpr int kMineralLayer = 11;
+constexpr size_t kTargetBlocks = 20;
+constexpr double kDisplayFrameMs = 1000.0 / 60.0;
+
+const bool kDriverSet = [] {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("GALLIUM_NOOP", "1", 0);
+  return true;
+}();
+
+double WallMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The block centre whose blast sphere reaches the number of blocks nearest to kTargetBlocks (the
+// most when none reaches it).
+engine::Vec3 BlastCentre(engine::World& world, float radius, size_t* reached) {
+  auto& physics = world.Get<engine::PhysicsSystem>();
+  engine::Vec3 best{0, 0, 0};
+  size_t bestCount = 0;
+  for (auto* block : world.FindObjectsOfType<game::MineralManager>()) {
+    const engine::Vec3 at = block->transform().position();
+    const size_t count = physics.OverlapSphere(at, radius, 1u << kMineralLayer).size();
+    const auto distance = [](size_t n) {
+      return n > kTargetBlocks ? n - kTargetBlocks : kTargetBlocks - n;
+    };
+    if (bestCount == 0 || distance(count) < distance(bestCount)) {
+      best = at;
+      bestCount = count;
+    }
+  }
+  *reached = bestCount;
+  return best;
+}
+
+void BM_TntBlast(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  std::vector<double> steady, after;
+  double blastFrame = 0, blocksBroken = 0, pieces = 0, rebuilds = 0;
+  for (auto _ : state) {
+    const fs::path data =
+        fs::temp_directory_path() / ("delve-bench-blast-" + std::to_string(getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data);
+    Options options;
+    options.mode = Options::Mode::kPlay;
+    options.assetsDir = DELVE_BENCH_ASSETS;
+    options.dataDir = data.string();
+    options.level = level;
+    Session session(options);
+    engine::WindowOptions windowOptions;
+    windowOptions.hidden = true;
+    windowOptions.vsync = false;
+    auto window = std::make_shared<engine::Window>(windowOptions);
+    engine::World& world = session.world();
+    world.Get<engine::RenderSystem>().SetWindow(window);
+    session.Start();
+    for (int i = 0; i < kWarmUpFrames; ++i) world.Step(kFrameTime);
+
+    // The explosive pickaxe in flight: its own template, thrown (armed) and placed at the centre.
+    auto tntTemplate = session.assets().LoadTemplate("templates/pickaxes/tnt_pickaxe.json");
+    engine::GameObject& tnt = engine::Instantiate(world, *tntTemplate);
+    auto* blast = tnt.GetComponent<game::TNTPickaxeManagerOnHit>();
+    auto* thrower = tnt.GetComponent<game::ExtraPickaxeThrower>();
+    world.Step(kFrameTime);
+    size_t reached = 0;
+    const engine::Vec3 centre =
+        BlastCentre(world, blast->dataContainerAsset->TNTPickaxe_RadiusToDestroy, &reached);
+    tnt.transform().SetPosition(centre + engine::Vec3(0, 0.1f, 0));
+    thrower->PickaxeState = game::ExtraPickaxeThrower::EPickaxeState::THROWING;
+    thrower->TimeToHitSomething = 1e6f;
+
+    for (int i = 0; i < kSteadyFrames; ++i) {
+      const double t0 = WallMs();
+      world.Step(kFrameTime);
+      steady.push_back(WallMs() - t0);
+    }
+    auto* levelParameters = world.FindObjectOfType<game::LevelParameters>();
+    const int rebuildsBefore = levelParameters->navMeshRebuilds();
+    const size_t blocksBefore = world.FindObjectsOfType<game::MineralManager>().size();
+    const size_t shattersBefore = world.FindObjectsOfType<game::MeshDestroy>().size();
+
+    const double t0 = WallMs();
+    blast->OnHitAction(centre);
+    world.Step(kFrameTime);
+    blastFrame += WallMs() - t0;
+    after.push_back(WallMs() - t0);
+    const size_t blocksAfter = world.FindObjectsOfType<game::MineralManager>().size();
+    blocksBroken += static_cast<double>(blocksBefore - blocksAfter);
+    pieces += static_cast<double>(world.FindObjectsOfType<game::MeshDestroy>().size() +
+                                  blocksBefore - blocksAfter - shattersBefore);
+    for (int i = 0; i < kAfterFrames; ++i) {
+      const double s = WallMs();
+      world.Step(kFrameTime);
+      after.push_back(WallMs() - s);
+    }
+    rebuilds += levelParameters->navMeshRebuilds() - rebuildsBefore;
+
+    if (reached < kTargetBlocks) state.SkipWithError("no spot on this level reaches 20 blocks");
+    fs::remove_all(data);
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double median = Median(steady);
+  const double worst = after.empty() ? 0.0 : *std::max_element(after.begin(), after.end());
+  state.counters["steady_median_ms"] = median;
+  state.counters["blast_frame_ms"] = blastFrame / n;
+  state.counters["worst_after_ms"] = worst;
+  state.counters["worst_x_median"] = median > 0 ? worst / median : 0.0;
+  state.counters["shown_worst_x_median"] =
+      std::max(worst, kDisplayFrameMs) / std::max(median, kDisplayFrameMs);
+  state.counters["worst_share_of_60hz"] = worst / kDisplayFrameMs;
+  state.counters["blocks_broken"] = blocksBroken / n;
+  state.counters["pieces"] = pieces / n;
+  state.counters["nav_rebuilds"] = rebuilds / n;
+}
+// Arg: the level index (0-based).
+BENCHMARK(BM_TntBlast)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
