@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -179,8 +180,12 @@ TEST_F(MeshDestroyTest, CCascadesGiveTwoToTheCPiecesThatReplaceTheSourceAndFlyAp
       EXPECT_EQ(&renderer->currentMaterial(), material.get()) << "the block's own material";
       triangles += renderer->currentMesh()->TriangleCount();
       EXPECT_FALSE(piece->GetComponent<engine::Rigidbody>()->isKinematic);
-      EXPECT_EQ(piece->GetComponent<engine::MeshCollider>()->vertices.size(),
-                renderer->currentMesh()->positions.size());
+      // The collider's hull is the piece's own points, each once.
+      const std::vector<Vec3>& hull = piece->GetComponent<engine::MeshCollider>()->vertices;
+      const std::vector<Vec3>& points = renderer->currentMesh()->positions;
+      EXPECT_LE(hull.size(), points.size());
+      for (const Vec3& p : points)
+        EXPECT_EQ(std::count(hull.begin(), hull.end(), p), 1) << p.x << " " << p.y << " " << p.z;
       EXPECT_EQ(piece->GetComponent<MeshDestroy>()->CutCascades, c.cascades);
     }
     if (c.cascades == 0) {
