@@ -1,5 +1,6 @@
 #include "engine/core/GameObject.h"
 
+#include "engine/core/Check.h"
 #include "engine/core/World.h"
 
 namespace delve::engine {
@@ -10,7 +11,10 @@ GameObject::GameObject(World& world, std::string name)
 GameObject::~GameObject() = default;
 
 void GameObject::SetLayer(int layer) {
-  if (layer < 0 || layer >= kLayerCount) return;
+  if (!DELVE_CHECK(
+          layer >= 0 && layer < kLayerCount,
+          "SetLayer(" + std::to_string(layer) + ") on \"" + name_ + "\": layers are 0 to 31"))
+    return;
   layer_ = layer;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdlib>
 #include <memory>
 
+#include "engine/core/Check.h"
 #include "engine/core/Object.h"
 
 namespace delve::engine {
@@ -29,8 +31,14 @@ class Ref {
     if (!owner || owner->IsDestroyed()) return nullptr;
     return raw_;
   }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  // Dereferencing a missing reference is a programmer error; there is no safe value to go on
+  // with, so it is reported and stops the program in every build.
+  T* operator->() const { return &**this; }
+  T& operator*() const {
+    T* target = get();
+    if (!DELVE_CHECK(target != nullptr, "a missing Ref was dereferenced")) std::abort();
+    return *target;
+  }
   explicit operator bool() const { return get() != nullptr; }
 
   // True when the reference was set once and its target has since been destroyed.

@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,8 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include <btBulletDynamicsCommon.h>
-
+#include "engine/core/Check.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/CharacterController.h"
@@ -875,7 +876,10 @@ void PhysicsSystem::SetGravity(Vec3 gravity) {
 }
 
 void PhysicsSystem::SetLayerCollision(int a, int b, bool collide) {
-  if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return;
+  if (!DELVE_CHECK(a >= 0 && a < kLayerCount && b >= 0 && b < kLayerCount,
+                   "SetLayerCollision(" + std::to_string(a) + ", " + std::to_string(b) +
+                       "): layers are 0 to 31"))
+    return;
   if (impl_->LayersCollide(a, b) == collide) return;
   auto set = [&](int row, int column) {
     if (collide) {

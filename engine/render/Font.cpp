@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/core/Log.h"
 #include "engine/render/Window.h"
 
 namespace delve::engine {
@@ -163,7 +164,8 @@ const void* Font::Glyph(Atlas& atlas, char32_t codepoint) {
   stbtt_packedchar packed{};
   if (stbtt_PackFontRange(&atlas.pack, data_.data(), 0, static_cast<float>(atlas.size),
                           static_cast<int>(codepoint), 1, &packed) == 0) {
-    std::fprintf(stderr, "render: glyph atlas of %s at %d px is full\n", path_.c_str(), atlas.size);
+    Log(LogLevel::kWarning, "render",
+        "glyph atlas of " + path_ + " at " + std::to_string(atlas.size) + " px is full");
     atlas.unpackable[codepoint] = true;
     return nullptr;
   }

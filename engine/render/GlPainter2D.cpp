@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/render/Window.h"
 
@@ -209,7 +210,7 @@ Font* GlPainter2D::FontFor(bool bold) {
     try {
       fonts_[index] = std::make_unique<Font>(Font::FindFile(bold));
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "render: text cannot be drawn: %s\n", error.what());
+      Log(LogLevel::kError, "render", std::string("text cannot be drawn: ") + error.what());
       fontFailed_[index] = true;
     }
   }

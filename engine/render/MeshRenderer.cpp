@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderSystem.h"
 
@@ -41,8 +42,8 @@ const Mesh* MeshRenderer::currentMesh() const {
     builtin_ = Mesh::FindBuiltin(mesh);
     builtinName_ = mesh;
     if (!builtin_ && !reportedMissing_) {
-      std::fprintf(stderr, "render: %s: MeshRenderer names no built-in mesh \"%s\"\n",
-                   gameObject().name().c_str(), mesh.c_str());
+      Log(LogLevel::kError, "render",
+          gameObject().name() + ": MeshRenderer names no built-in mesh \"" + mesh + "\"");
       reportedMissing_ = true;
     }
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/Camera.h"
@@ -103,8 +104,8 @@ RenderSystem::ShaderEntry* RenderSystem::ShaderFor(const std::string& name) {
   if (it == shaders_.end()) {
     ShaderEntry& missing = shaders_[name];  // remembered so the report comes once
     missing.failed = true;
-    std::fprintf(stderr, "render: no shader named \"%s\" (register it with RegisterShader)\n",
-                 name.c_str());
+    Log(LogLevel::kError, "render",
+        "no shader named \"" + name + "\" (register it with RegisterShader)");
     return nullptr;
   }
   ShaderEntry& entry = it->second;
@@ -114,7 +115,7 @@ RenderSystem::ShaderEntry* RenderSystem::ShaderFor(const std::string& name) {
     entry.program = std::make_unique<ShaderProgram>(name, entry.vertex, entry.fragment);
     entry.generation = Window::ContextGeneration();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "render: %s\n", error.what());
+    Log(LogLevel::kError, "render", error.what());
     entry.failed = true;
     return nullptr;
   }
@@ -546,7 +547,7 @@ bool RenderSystem::SaveScreenshot(const std::string& pngPath) {
   }
   for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
   if (stbi_write_png(pngPath.c_str(), w, h, 4, flipped.data(), static_cast<int>(row)) == 0) {
-    std::fprintf(stderr, "render: cannot write screenshot %s\n", pngPath.c_str());
+    Log(LogLevel::kError, "render", "cannot write screenshot " + pngPath);
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 
 #include "engine/assets/AssetError.h"
 #include "engine/assets/AssetPath.h"
+#include "engine/core/Log.h"
 #include "engine/render/Window.h"
 
 namespace delve::engine {
@@ -42,11 +43,10 @@ const TextureCache::Texture* TextureCache::Get(const std::string& picture) {
       path = ResolveAssetPath(root_, picture).string();
       pixels = stbi_load(path.c_str(), &texture.width, &texture.height, &channels, 4);
     } catch (const AssetError& e) {
-      std::fprintf(stderr, "render: picture refused: %s\n", e.what());
+      Log(LogLevel::kError, "render", std::string("picture refused: ") + e.what());
     }
     if (pixels == nullptr && !path.empty()) {
-      std::fprintf(stderr, "render: cannot load picture %s: %s\n", path.c_str(),
-                   stbi_failure_reason());
+      Log(LogLevel::kError, "render", "cannot load picture " + path + ": " + stbi_failure_reason());
     } else {
       glGenTextures(1, &texture.id);
       glBindTexture(GL_TEXTURE_2D, texture.id);
