@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
+#include "engine/core/Random.h"
 #include "engine/navigation/NavGeometrySource.h"
 #include "engine/navigation/NavMeshSurface.h"
 #include "engine/navigation/NavSystem.h"
@@ -118,6 +121,62 @@ TEST_F(LevelSetupTest, PortionBoundsAndTheEndlessLoopMend) {
     EXPECT_EQ(level.AllCountOfMinerals, 23) << max;
     EXPECT_EQ(Gems(), 23) << max;
   }
+}
+
+// Gem blocks, by the draw rule written out on a generator of the same seed: one gem each whatever
+// the block held, then portions of 0 to MaxCountOfDroppedMinerals - 2 to random gem blocks.
+TEST_F(LevelSetupTest, GemsAreHandedOutByTheDrawRule) {
+  for (const uint64_t seed : {3u, 11u, 29u}) {
+    SCOPED_TRACE(seed);
+    blocks_.clear();
+    if (root_ != nullptr) world.Destroy(root_);
+    Step();
+    LevelParameters& level = Level(4, 0, 0.5f);  // extra round(2.0) = 2, pool 2 + 4
+    level.EnemiesTemplates.clear();
+    level.MaxCountOfDroppedMinerals = 5;
+    for (MineralManager* b : blocks_) b->HowMuchMineralShouldDrop = 7;
+    world.random().Seed(seed);
+    Step();
+
+    engine::Random model(seed);
+    std::vector<int> expected;
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      model.Range(0, 2);  // the block's gem template
+      expected.push_back(1);
+    }
+    for (int pool = 6; pool > 0;) {
+      const int r = model.Range(0, 5 - 1);
+      const int b = model.Range(0, 4);
+      expected[static_cast<size_t>(b)] += std::min(r, pool);
+      pool -= std::min(r, pool);
+    }
+    std::vector<int> counts;
+    for (MineralManager* b : blocks_) counts.push_back(b->HowMuchMineralShouldDrop);
+    EXPECT_EQ(counts, expected);
+    EXPECT_EQ(level.AllCountOfMinerals, 10);
+  }
+}
+
+TEST_F(LevelSetupTest, MonsterBlocksAreChosenAtRandom) {
+  std::set<std::vector<bool>> choices;
+  std::vector<int> timesChosen(8, 0);
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    blocks_.clear();
+    if (root_ != nullptr) world.Destroy(root_);
+    Step();
+    Level(8, 3);
+    world.random().Seed(seed);
+    Step();
+    std::vector<bool> chosen;
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      chosen.push_back(blocks_[i]->ShouldDropMonsters);
+      timesChosen[i] += blocks_[i]->ShouldDropMonsters ? 1 : 0;
+    }
+    EXPECT_EQ(MonsterBlocks(), 3);
+    choices.insert(chosen);
+  }
+  EXPECT_GT(choices.size(), 6u) << "twelve seeds, hardly any repeat";
+  for (int times : timesChosen) EXPECT_GT(times, 0) << "every block can be picked";
 }
 
 TEST_F(LevelSetupTest, EmptyTemplateListsAreSafe) {
