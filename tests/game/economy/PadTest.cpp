@@ -203,6 +203,21 @@ TEST_F(Pad, OneStepJustBeforeTheTimeStartsTheWaitAgain) {
   EXPECT_EQ(bought, 1);
 }
 
+// Entry leaves the count alone: time stood still before a jump off the pad carries into the next
+// entry.
+TEST_F(Pad, TheStillTimeCarriesOverAnEntry) {
+  MakePlayer(1000);
+  PlayerUpgradeIndicator& pad = MakePad(Kind::PICKAXE_DURABILITY);
+  Frames(4);  // entry and 0.375 s of standing still
+  WalkTo({5, 0, 0});
+  Frames(2);
+  EXPECT_FALSE(pad.PlayerOnTrigger);
+  EXPECT_EQ(bought, 0);
+  WalkTo({0, 0, 0});
+  Frames(2);  // entry, then one still step completes the 0.5 s
+  EXPECT_EQ(bought, 1);
+}
+
 TEST_F(Pad, CollectingEnoughWhileOnThePadBuysOnlyAfterWalkingOffAndOn) {
   MakePlayer(50);
   PlayerUpgradeIndicator& pad = MakePad(Kind::PICKAXE_DURABILITY);
