@@ -1,4 +1,6 @@
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,54 @@ TEST_F(MovementTest, ATeleportLandsAtOnceAndItsHeightIsCorrectedNextFrame) {
   EXPECT_TRUE(root.GetComponent<engine::CharacterController>()->enabled());
   world.Step(kDt);
   EXPECT_EQ(root.transform().position(), Vec3(30, 0, -40));
+}
+
+// Records where the miner stood each time the controller went off and on again.
+struct ProbeController : engine::CharacterController {
+  std::vector<std::pair<bool, Vec3>> switches;
+  void OnDisable() override {
+    switches.emplace_back(false, transform().position());
+    CharacterController::OnDisable();
+  }
+  void OnEnable() override {
+    switches.emplace_back(true, transform().position());
+    CharacterController::OnEnable();
+  }
+};
+
+// The jump is written with the controller off, and the next run starts where the miner landed.
+TEST_F(MovementTest, ATeleportJumpsWithTheControllerOff) {
+  engine::GameObject& other = world.CreateObject("Other");
+  other.transform().SetPosition({1, 0, 2});
+  auto& probe = other.AddComponent<ProbeController>();
+  auto& mover = other.AddComponent<PlayerMovementManager>();
+  mover.dataContainerAsset = tuning;
+  world.Step(kDt);
+  probe.switches.clear();
+  GameAction::TelportPlayerWhenFaded.Raise({30, 0, -40});
+  EXPECT_EQ(probe.switches, (std::vector<std::pair<bool, Vec3>>{{false, {1, 0, 2}},
+                                                               {true, {30, 0, -40}}}));
+  EXPECT_TRUE(probe.enabled());
+  mover.SetInput({0, 1});
+  for (int i = 0; i < 6; ++i) world.Step(kDt);
+  EXPECT_NEAR(other.transform().position().x, 30.0f, 1e-4f);
+  EXPECT_GT(other.transform().position().z, -40.0f + 0.4f);
+}
+
+// In fight mode the model closes a fixed fraction (frame time x RotationSpeed) of the angle left
+// each frame.
+TEST_F(MovementTest, FightModeTurnsAFractionOfTheWayEachFrame) {
+  engine::GameObject& monster = world.CreateObject("Monster");
+  monster.transform().SetPosition({-4, 0, 0});  // 90 degrees off the model's +Z
+  movement->RotationSpeed = 15;                 // dt x 15 = 0.25
+  GameAction::FightModeEnabled.Raise(&monster);
+  const engine::Quat target = engine::LookRotation(Vec3(-1, 0, 0));
+  float left = 90.0f;
+  for (int frame = 1; frame <= 4; ++frame) {
+    world.Step(kDt);
+    left *= 0.75f;
+    EXPECT_NEAR(engine::AngleBetween(model.transform().rotation(), target), left, 0.05f) << frame;
+  }
 }
 
 TEST_F(MovementTest, FightModeFacesTheMonsterWhileRunningWithTheStick) {
