@@ -317,5 +317,64 @@ TEST_F(ThrowTest, APickaxeFlownIntoAWallBouncesBackAndIsCaught) {
   EXPECT_EQ(reflection->HitCount, 0);
 }
 
+// A touch that ends on the frame the 3 s budget runs out still counts as a tap that frame.
+TEST_F(ThrowTest, ATapEndingAsTheBudgetRunsOutIsStillCounted) {
+  const float dt = 1.0f / 64;  // 192 frames make exactly 3 s
+  auto& input = world.Get<engine::Input>();
+  Throw();
+  for (int i = 0; i < 180; ++i) world.Step(dt);
+  input.InjectTouch(7, engine::TouchAction::kDown, {100, 100});
+  for (int i = 0; i < 11; ++i) world.Step(dt);
+  ASSERT_EQ(thrower->PickaxeState, State::THROWING);
+  EXPECT_FLOAT_EQ(thrower->TouchTimer, 10 * dt);
+  input.InjectTouch(7, engine::TouchAction::kUp, {100, 100});
+  world.Step(dt);  // the 192nd frame: the budget ends and the tap ends
+  EXPECT_EQ(thrower->PickaxeState, State::BACK_TO_HAND);
+  EXPECT_EQ(thrower->TouchTimer, 0.0f);
+}
+
+// The catch is measured from the model, which need not stand on the root.
+TEST_F(ThrowTest, TheCatchIsMeasuredFromTheModel) {
+  model.transform().SetLocalPosition({1, 0, 0});
+  Throw();
+  Frames(30);
+  reflection->SetCurrentDirection(thrower->directionOfPickaxeMove);
+  reflection->OnHitAction({0, 0, 1});  // one bounce: the catch is armed, flying +Z
+  const float step = 8 * kDt;
+  pickaxe.transform().SetPosition({0, 1, -step / 2});  // passes over the root, 1 from the model
+  Frames(1);
+  EXPECT_EQ(thrower->PickaxeState, State::THROWING);
+  pickaxe.transform().SetPosition({1, 1, -step / 2});  // passes over the model
+  Frames(1);
+  EXPECT_EQ(thrower->PickaxeState, State::BACK_TO_HAND);
+}
+
+// Called back from afar, the pickaxe meets a block on its way home and snaps into the hand there,
+// with the real physics reporting the overlap; it does not bounce off the block.
+TEST_F(ThrowTest, TheReturnSnapsIntoTheHandAtABlockOnTheWay) {
+  engine::GameObject& block = world.CreateObject("Block");
+  block.SetLayer(11);
+  block.transform().SetPosition({0, 1, 4});
+  block.AddComponent<engine::BoxCollider>().size = {1, 1, 1};
+  int bounces = 0;
+  const engine::Subscription onPickaxeReflect =
+      GameAction::PickaxeReflect.Subscribe([&](const std::string&, Vec3) { ++bounces; });
+  Throw();
+  pickaxe.transform().SetPosition({0, 1, 8});  // past the block
+  Frames(1);
+  ASSERT_EQ(thrower->PickaxeState, State::THROWING);
+  GameAction::PickaxeShouldReturn.Raise();
+  int frames = 0;
+  while (thrower->PickaxeState != State::IN_HAND && frames < 120) {
+    world.Step(kDt);
+    ++frames;
+  }
+  EXPECT_EQ(thrower->PickaxeState, State::IN_HAND);
+  // 3.5 units to the block's face at 12 a second (about 18 frames); the whole way is 40.
+  EXPECT_LE(frames, 22);
+  EXPECT_EQ(bounces, 0);
+  EXPECT_EQ(pickaxe.transform().parent(), &hand.transform());
+}
+
 }  // namespace
 }  // namespace delve::game
