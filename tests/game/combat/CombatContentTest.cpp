@@ -15,6 +15,8 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiParticles.h"
 #include "game/combat/EnemiesAnimationEventsInvoker.h"
@@ -133,6 +135,34 @@ TEST_F(CombatContent, TheRealClipsBiteDieAndLeaveABurstThatRemovesItself) {
     ASSERT_NE(world.FindByName("MonsterBurst"), nullptr);
     Seconds(2.0f);
     EXPECT_EQ(world.FindByName("MonsterBurst"), nullptr) << "the burst removes itself";
+  }
+}
+
+// The pickaxe is solid while it flies out and a trigger on its way back: either kills at once.
+TEST_F(CombatContent, APickaxeKillsAMonsterAtItsFirstTouchOutAndBack) {
+  for (bool returning : {false, true}) {
+    SCOPED_TRACE(returning ? "returning" : "flying out");
+    player->transform().SetPosition(Vec3(0, 0, -8));
+    GameObject& root = Place(kMonsters[0], Vec3(0, 0, 0));
+    auto* manager = root.GetComponent<EnemyManager>();
+    GameObject& pickaxe = world.CreateObject("Pickaxe");
+    pickaxe.SetLayer(Layer("Pickaxe"));
+    pickaxe.transform().SetPosition(Vec3(-3, 0.5f, 0));
+    auto& sphere = pickaxe.AddComponent<engine::SphereCollider>();
+    sphere.radius = 0.25f;
+    sphere.isTrigger = returning;
+    pickaxe.AddComponent<engine::Rigidbody>().isKinematic = true;
+    Frames(2);
+    // 10 units a second, as the pickaxe flies.
+    for (int i = 0; i < 20 && manager->enemyState != State::DEAD; ++i) {
+      pickaxe.transform().SetPosition(pickaxe.transform().position() + Vec3(10.0f / 60.0f, 0, 0));
+      Frames(1);
+    }
+    EXPECT_EQ(manager->enemyState, State::DEAD);
+    EXPECT_LT(pickaxe.transform().position().x, 0.0f) << "at the first touch";
+    world.Destroy(&root);
+    world.Destroy(&pickaxe);
+    Frames(1);
   }
 }
 
