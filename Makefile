@@ -7,7 +7,8 @@ JOBS ?= $(shell nproc)
 DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
   libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 \
   libbullet-dev librecast-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libstb-dev \
-  zlib1g-dev libpugixml-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libpugixml-dev libcurl4-openssl-dev libssl-dev fonts-dejavu-core libgtest-dev \
+  libgmock-dev libbenchmark-dev
 
 .PHONY: deps build play test bench clean
 

@@ -29,6 +29,10 @@ usage:
                                           read and change the saved progress
   delve check-level FILE...               validate level maps made in the Tiled editor
   delve sounds DIR                        write the game's synthesised sounds as WAV files
+  delve settings analytics on|off [--data-dir DIR]
+                                          switch analytics on or off (off also deletes
+                                          the events waiting to be sent)
+  delve analytics status [--data-dir DIR] what waits to be sent and when delivery last worked
   delve --help                            this text
 
 options:
@@ -55,12 +59,15 @@ options:
 Options ParseCommandLine(const std::vector<std::string>& args) {
   Options options;
   size_t i = 0;
-  if (!args.empty() && (args[0] == "prefs" || args[0] == "check-level" || args[0] == "sounds")) {
-    options.mode = args[0] == "prefs"         ? Options::Mode::kPrefs
-                   : args[0] == "check-level" ? Options::Mode::kCheckLevel
-                                              : Options::Mode::kSounds;
-    i = 1;
+  if (!args.empty()) {
+    if (args[0] == "prefs") options.mode = Options::Mode::kPrefs;
+    if (args[0] == "check-level") options.mode = Options::Mode::kCheckLevel;
+    if (args[0] == "sounds") options.mode = Options::Mode::kSounds;
+    if (args[0] == "settings") options.mode = Options::Mode::kSettings;
+    if (args[0] == "analytics") options.mode = Options::Mode::kAnalytics;
+    if (options.mode != Options::Mode::kPlay) i = 1;
   }
+  const bool command = options.mode != Options::Mode::kPlay;
   auto value = [&](const std::string& flag) -> std::string {
     if (i + 1 >= args.size()) throw std::invalid_argument(flag + " needs a value");
     return args[++i];
@@ -104,9 +111,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         throw std::invalid_argument("--size expects 64..8192 pixels a side, got '" + v + "'");
     } else if (a == "--dev") {
       options.developer = true;
-    } else if ((options.mode == Options::Mode::kPrefs || options.mode == Options::Mode::kCheckLevel ||
-                options.mode == Options::Mode::kSounds) &&
-               a.rfind("--", 0) != 0) {  // values such as "-3" are positional too
+    } else if (command && options.mode != Options::Mode::kHelp && a.rfind("--", 0) != 0) {
+      // Values such as "-3" are positional too.
       options.commandArgs.push_back(a);
     } else {
       throw std::invalid_argument("unknown option '" + a + "' (see delve --help)");

@@ -7,7 +7,7 @@ namespace delve::app {
 
 // What the `delve` program was asked to do.
 struct Options {
-  enum class Mode { kPlay, kHeadless, kPrefs, kCheckLevel, kSounds, kHelp };
+  enum class Mode { kPlay, kHeadless, kPrefs, kCheckLevel, kSounds, kSettings, kAnalytics, kHelp };
   Mode mode = Mode::kPlay;
   std::optional<int> frames;
   std::optional<double> seconds;
@@ -22,7 +22,8 @@ struct Options {
   std::optional<std::string> report;
   bool developer = false;
   int width = 540, height = 960;  // of the window (or the offscreen screenshot)
-  std::vector<std::string> commandArgs;  // after "prefs", "check-level" or "sounds"
+  std::vector<std::string> commandArgs;  // after "prefs", "check-level", "sounds", "settings",
+                                         // "analytics"
 };
 
 // Throws std::invalid_argument with a message naming the bad flag or value.

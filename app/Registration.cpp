@@ -16,6 +16,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRegistration.h"
+#include "game/analytics/AnalyticsRegistration.h"
 #include "game/combat/CombatRegistration.h"
 #include "game/core/CoreRegistration.h"
 #include "game/economy/EconomyRegistration.h"
@@ -41,6 +42,7 @@ void RegisterAllTypes() {
   engine::RegisterCameraComponents(registry);
   engine::RegisterParticleComponents(registry);
   game::RegisterCoreTypes(registry);
+  game::RegisterAnalyticsComponents(registry);
   game::RegisterEconomyComponents(registry);
   game::RegisterPlayerComponents(registry);
   game::RegisterPickaxesComponents(registry);

@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "app/Registration.h"
+#include "engine/analytics/AnalyticsService.h"
+#include "engine/analytics/AnalyticsSettings.h"
 #include "engine/assets/AssetError.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/assets/SceneManager.h"
@@ -21,8 +23,12 @@
 #include "engine/input/InputRecorder.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputScriptPlayer.h"
+#include "engine/platform/FrameLimiter.h"
+#include "engine/platform/FramePolicy.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
+#include "engine/sdk/PublisherSdk.h"
+#include "game/levels/LoadingScene.h"
 #include "engine/storage/DataDirectory.h"
 #include "engine/storage/Preferences.h"
 #include "engine/storage/SqlitePreferenceStore.h"
@@ -42,6 +48,35 @@ namespace delve::app {
 namespace {
 
 constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
+// How long the publisher SDK takes to start in a window; headless runs start it on the first frame.
+constexpr float kWindowSdkInitDelay = 0.5f;
+
+float SdkInitDelay() {
+  const char* text = std::getenv("DELVE_SDK_INIT_DELAY");
+  if (text == nullptr || *text == '\0') return kWindowSdkInitDelay;
+  char* end = nullptr;
+  const float value = std::strtof(text, &end);
+  if (end == text || *end != '\0' || !(value >= 0.0f && value <= 60.0f))
+    throw std::runtime_error(std::string("DELVE_SDK_INIT_DELAY=") + text +
+                             ": expected seconds from 0 to 60");
+  return value;
+}
+
+// The window needs a real display; SDL would otherwise fall back to an invisible one.
+void RequireDisplay() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    throw std::runtime_error(std::string("no display available (") + SDL_GetError() +
+                             "): the game needs an X11 or Wayland display; use --headless to "
+                             "run without one");
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  const bool invisible = driver == "offscreen" || driver == "dummy";
+  if (invisible && (asked == nullptr || driver != asked))
+    throw std::runtime_error("no display available (DISPLAY and WAYLAND_DISPLAY reach no "
+                             "display server): the game needs one to open its window; use "
+                             "--headless to run without one");
+}
 
 std::filesystem::path ExecutableDir() {
   std::error_code ec;
@@ -81,9 +116,11 @@ Session::Session(const Options& options, std::shared_ptr<engine::PreferenceStore
   const bool headless = options.mode == Options::Mode::kHeadless;
   // Headless runs (tests, scripts) never touch the player's progress unless given a folder.
   const char* envDir = std::getenv("DELVE_DATA_DIR");
+  std::optional<std::filesystem::path> dataDir;
   if (!store && (!headless || options.dataDir || (envDir != nullptr && *envDir != '\0'))) {
-    const auto dir = engine::DataDirectory::Resolve(options.dataDir);
-    store = std::make_shared<engine::SqlitePreferenceStore>(dir, game::SavedProgressOptions());
+    dataDir = engine::DataDirectory::Resolve(options.dataDir);
+    lock_ = std::make_unique<engine::DataFolderLock>(*dataDir);
+    store = std::make_shared<engine::SqlitePreferenceStore>(*dataDir, game::SavedProgressOptions());
   }
   assets_ = std::make_unique<engine::AssetDatabase>(FindAssets(options));
   assets_->LoadSettings();
@@ -96,6 +133,8 @@ Session::Session(const Options& options, std::shared_ptr<engine::PreferenceStore
   if (store) world_->Get<engine::Preferences>().Use(std::move(store));
   world_->Get<engine::SceneManager>().SetAssets(assets_.get());
   RegisterAlphaTypes(*world_);
+  world_->Get<engine::PublisherSdk>().SetInitDelay(headless ? 0.0f : SdkInitDelay());
+  OpenAnalytics(dataDir);
   ApplyProjectSettings(*world_, *assets_);
   // UI before the renderer: touches are routed to the UI in the input step, and the UI's overlay
   // is drawn once a renderer exists.
@@ -115,6 +154,46 @@ Session::Session(const Options& options, std::shared_ptr<engine::PreferenceStore
 }
 
 Session::~Session() { world_.reset(); }
+
+void Session::OpenAnalytics(const std::optional<std::filesystem::path>& dataDir) {
+  engine::AnalyticsSettings settings;
+  try {
+    settings = engine::AnalyticsSettings::Load(dataDir);
+  } catch (const std::exception& e) {
+    std::cerr << "delve: " << e.what() << "; analytics are off for this run\n";
+    settings = {};
+    settings.enabled = false;
+  }
+  try {
+    world_->Get<engine::AnalyticsService>().Open(dataDir, settings);
+  } catch (const std::exception& e) {
+    std::cerr << "delve: " << e.what() << "; analytics events are not kept this run\n";
+  }
+}
+
+void Session::ApplyLevelOverride() {
+  if (!levelOverridePending_) return;
+  auto* levels = world_->FindObjectOfType<game::LevelManager>();
+  if (levels == nullptr) {
+    if (world_->FindObjectOfType<game::LoadingScene>() == nullptr)
+      throw std::runtime_error("--level: this scene has no level list");
+    return;  // the game room is still to come
+  }
+  levelOverridePending_ = false;
+  const int count = static_cast<int>(levels->levelRefsList.size());
+  if (*options_.level >= count)
+    throw std::runtime_error("--level " + std::to_string(*options_.level) + ": there are only " +
+                             std::to_string(count) + " levels (0.." + std::to_string(count - 1) +
+                             ")");
+  levels->ShouldStartChoosenLevel = true;
+  levels->IndexLevelToChoosen = *options_.level;
+}
+
+bool Session::FinishLevelOverride() {
+  if (!levelOverridePending_) return true;
+  std::cerr << "delve: --level: the run ended before the game room was loaded\n";
+  return false;
+}
 
 void Session::StartInputScript() {
   if (options_.inputScript)
@@ -217,17 +296,8 @@ void Session::Start() {
                                ": /scenes: the build list has no scene");
     scenes.LoadSceneNow(assets_->settings().scenes.front());
   }
-  if (options_.level) {
-    // The level list's own testing switch, for this first load.
-    auto* levels = world_->FindObjectOfType<game::LevelManager>();
-    if (levels == nullptr) throw std::runtime_error("--level: this scene has no level list");
-    const int count = static_cast<int>(levels->levelRefsList.size());
-    if (*options_.level >= count)
-      throw std::runtime_error("--level " + std::to_string(*options_.level) + ": there are only " +
-                               std::to_string(count) + " levels (0.." + std::to_string(count - 1) + ")");
-    levels->ShouldStartChoosenLevel = true;
-    levels->IndexLevelToChoosen = *options_.level;
-  }
+  levelOverridePending_ = options_.level.has_value();
+  ApplyLevelOverride();
   StartInputScript();
 }
 
@@ -236,17 +306,24 @@ int Session::RunHeadless() {
   if (options_.frames) frames = *options_.frames;
   if (options_.seconds)
     frames = static_cast<int>(std::ceil(*options_.seconds / kHeadlessFrameTime - 1e-6));
-  for (int i = 0; i < frames; ++i) world_->Step(kHeadlessFrameTime);
+  for (int i = 0; i < frames; ++i) {
+    world_->Step(kHeadlessFrameTime);
+    ApplyLevelOverride();
+  }
   if (options_.screenshot) world_->Get<engine::RenderSystem>().RenderFrame();
   const bool reported = WriteReportIfAsked(frames);
-  return SaveScreenshotIfAsked() && reported ? 0 : 1;
+  const bool levelSet = FinishLevelOverride();
+  return SaveScreenshotIfAsked() && reported && levelSet ? 0 : 1;
 }
 
 int Session::RunWindow() {
+  RequireDisplay();
+  auto& policy = world_->Get<engine::FramePolicy>();
   engine::WindowOptions windowOptions;
   windowOptions.title = "Delve";
   windowOptions.width = options_.width;
   windowOptions.height = options_.height;
+  windowOptions.vsync = policy.vSyncCount() > 0;
   auto window = std::make_shared<engine::Window>(windowOptions);
   world_->Get<engine::RenderSystem>().SetWindow(window);
   world_->Get<engine::AudioSystem>().OpenDevice();
@@ -257,20 +334,38 @@ int Session::RunWindow() {
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   int frame = 0;
   double played = 0;
+  engine::FrameLimiter limiter;
+  int swapInterval = windowOptions.vsync ? 1 : 0;
+  int sleepTimeout = engine::FramePolicy::kSystemSetting;
   while (!input.quitRequested()) {
+    if (policy.vSyncCount() != swapInterval) {
+      swapInterval = policy.vSyncCount();
+      SDL_GL_SetSwapInterval(swapInterval);
+    }
+    if (policy.sleepTimeout() != sleepTimeout) {
+      sleepTimeout = policy.sleepTimeout();
+      if (sleepTimeout == engine::FramePolicy::kNeverSleep) {
+        SDL_DisableScreenSaver();
+      } else {
+        SDL_EnableScreenSaver();
+      }
+    }
     const uint64_t now = SDL_GetPerformanceCounter();
     // A long stall (a breakpoint, the window being dragged) must not become one giant step.
     const float dt = static_cast<float>(std::min(0.1, (now - last) / frequency));
     last = now;
     world_->Step(dt);
+    ApplyLevelOverride();
     played += dt;
     ++frame;
     if (options_.frames && frame >= *options_.frames) break;
     if (limit > 0 && played >= limit) break;
+    limiter.Wait(policy.targetFrameRate());
   }
   if (options_.recordFile) world_->Get<engine::InputRecorder>().Save();
   const bool reported = WriteReportIfAsked(frame);
-  return SaveScreenshotIfAsked() && reported ? 0 : 1;
+  const bool levelSet = FinishLevelOverride();
+  return SaveScreenshotIfAsked() && reported && levelSet ? 0 : 1;
 }
 
 }  // namespace delve::app

@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/World.h"
+#include "engine/storage/DataFolderLock.h"
 #include "engine/storage/PreferenceStore.h"
 
 namespace delve::app {
@@ -30,12 +31,18 @@ class Session {
 
  private:
   void StartInputScript();
+  void OpenAnalytics(const std::optional<std::filesystem::path>& dataDir);
+  // --level: set on the first level list of the run before it starts (after the loading scene).
+  void ApplyLevelOverride();
+  bool FinishLevelOverride();
   bool SaveScreenshotIfAsked();
   bool WriteReportIfAsked(int frames);
 
   Options options_;
+  std::unique_ptr<engine::DataFolderLock> lock_;  // released last
   std::unique_ptr<engine::AssetDatabase> assets_;
   std::unique_ptr<engine::World> world_;
+  bool levelOverridePending_ = false;
 };
 
 }  // namespace delve::app

@@ -3,16 +3,19 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
 #include "app/Session.h"
+#include "engine/analytics/AnalyticsCommand.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/World.h"
 #include "engine/storage/DataDirectory.h"
+#include "engine/storage/DataFolderLock.h"
 #include "engine/storage/PrefsCommand.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "game/core/SavedValues.h"
@@ -23,6 +26,11 @@ namespace {
 
 int RunPrefs(const delve::app::Options& options) {
   const auto dir = delve::engine::DataDirectory::Resolve(options.dataDir);
+  // Reading is safe beside a running game; changing the save under it is not.
+  const bool reads = !options.commandArgs.empty() &&
+                     (options.commandArgs[0] == "list" || options.commandArgs[0] == "get");
+  std::optional<delve::engine::DataFolderLock> lock;
+  if (!reads) lock.emplace(dir);
   delve::engine::SqlitePreferenceStore store(dir, delve::game::SavedProgressOptions());
   return delve::engine::RunPrefsCommand(options.commandArgs, store, std::cout, std::cerr);
 }
@@ -56,6 +64,15 @@ int Run(const delve::app::Options& options) {
       return 0;
     case Mode::kPrefs:
       return RunPrefs(options);
+    case Mode::kSettings: {
+      const auto dir = delve::engine::DataDirectory::Resolve(options.dataDir);
+      delve::engine::DataFolderLock lock(dir);
+      return delve::engine::RunSettingsCommand(options.commandArgs, dir, std::cout, std::cerr);
+    }
+    case Mode::kAnalytics: {
+      const auto dir = delve::engine::DataDirectory::Resolve(options.dataDir);
+      return delve::engine::RunAnalyticsCommand(options.commandArgs, dir, std::cout, std::cerr);
+    }
     case Mode::kCheckLevel:
       return delve::game::CheckLevelCommand(options.commandArgs, std::cout, std::cerr);
     case Mode::kSounds:

@@ -4,9 +4,12 @@
 
 namespace delve::engine {
 
-PublisherSdk& PublisherSdk::Instance() {
-  static PublisherSdk sdk;
-  return sdk;
+void PublisherSdk::OnFrame(float dt) {
+  if (initialized_) return;
+  elapsed_ += dt;
+  if (elapsed_ < initDelay_) return;
+  initialized_ = true;
+  initialized.Raise();
 }
 
 void PublisherSdk::GameplayStarted() { Record("GameplayStarted"); }

@@ -6,6 +6,7 @@
 #include "engine/math/Rounding.h"
 #include "engine/sdk/PublisherSdk.h"
 #include "engine/storage/Preferences.h"
+#include "game/analytics/AnalyticsController.h"
 #include "game/core/GameAction.h"
 
 namespace delve::game {
@@ -20,7 +21,7 @@ void LevelManager::LevelIndexFromStore(int32_t value) {
 }
 
 void LevelManager::Start() {
-  engine::PublisherSdk& sdk = engine::PublisherSdk::Instance();
+  engine::PublisherSdk& sdk = world().Get<engine::PublisherSdk>();
   sdk.GameplayStarted();
   int32_t stored = LevelIndexFromStore();
   // Saved by a game with a different level list: start over at the first level.
@@ -28,6 +29,7 @@ void LevelManager::Start() {
   sdk.LevelStarted(std::to_string(static_cast<int64_t>(stored) + 1));
   currentLevelIndex = stored;
   if (ShouldStartChoosenLevel && InList(IndexLevelToChoosen)) currentLevelIndex = IndexLevelToChoosen;
+  CustomAnalytics::AnalyticsController::OnLevelStart(world(), ShownLevelNumber());
 
   if (engine::GameObject* holder = ParentOfLevelObject.get()) {
     for (engine::Transform* child : holder->transform().children()) world().Destroy(&child->gameObject());
@@ -45,13 +47,19 @@ void LevelManager::Start() {
 }
 
 void LevelManager::ShowWinPanel() {
-  engine::PublisherSdk::Instance().LevelCompleted();
+  world().Get<engine::PublisherSdk>().LevelCompleted();
+  CustomAnalytics::AnalyticsController::OnLevelFinished(world(), ShownLevelNumber());
   if (engine::GameObject* panel = LevelCompletedGO.get()) panel->SetActive(true);
 }
 
 void LevelManager::ShowLosePanel() {
-  engine::PublisherSdk::Instance().LevelFailed();
+  world().Get<engine::PublisherSdk>().LevelFailed();
+  CustomAnalytics::AnalyticsController::OnLevelFailed(world(), ShownLevelNumber());
   if (engine::GameObject* panel = LevelFailedGO.get()) panel->SetActive(true);
+}
+
+int32_t LevelManager::ShownLevelNumber() const {
+  return engine::SaturateToInt32(static_cast<int64_t>(currentLevelIndex) + 1);
 }
 
 void LevelManager::StartNextLevel() {

@@ -54,6 +54,10 @@ class LevelManager : public engine::Component, public engine::IAnimationEventRec
   // The three hooks by name, for a button's ButtonClickAction.
   bool OnAnimationEvent(std::string_view function, const engine::AnimationEventArgs& args) override;
 
+  // The one-based number of the level being played, as its picture shows it; the analytics
+  // services receive this number.
+  int32_t ShownLevelNumber() const;
+
   // The level object created at start (null before, or when there was nothing to create).
   engine::GameObject* levelObject() const { return levelObject_.get(); }
 

@@ -3,6 +3,9 @@
 #include "engine/navigation/NavMeshSurface.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/levels/DestroyAfterDelay.h"
+#include "game/levels/FPSCapper.h"
+#include "game/levels/GameController.h"
+#include "game/levels/LoadingScene.h"
 #include "game/levels/LevelManager.h"
 #include "game/levels/LevelParameters.h"
 #include "game/levels/MeshDestroy.h"
@@ -76,6 +79,10 @@ void RegisterLevelComponents(engine::ComponentRegistry& registry) {
   registry.Component<NavMeshBakeOnStart>("NavMeshBakeOnStart");
   registry.Component<PlayerStartPoint>("PlayerStartPoint");
   registry.Component<BlockDamageMarks>("BlockDamageMarks").Field("marksParent", &BlockDamageMarks::marksParent);
+  registry.Record<SceneReference>("SceneReference").Field("scenePath", &SceneReference::scenePath);
+  registry.Component<LoadingScene>("LoadingScene").Field("gameRoomScene", &LoadingScene::gameRoomScene);
+  registry.Component<GameController>("GameController");
+  registry.Component<FPSCapper>("FPSCapper").Field("fps_target", &FPSCapper::fps_target);
   registry.Component<DestroyAfterDelay>("DestroyAfterDelay").Field("Delay", &DestroyAfterDelay::Delay);
 }
 

@@ -29,7 +29,7 @@ class LevelProgressionTest : public LevelTest {
  protected:
   void SetUp() override {
     LevelTest::SetUp();
-    engine::PublisherSdk::Instance().Clear();
+    world.Get<engine::PublisherSdk>().Clear();
     root = fs::path(::testing::TempDir()) /
            ("levels_progression_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
@@ -81,7 +81,7 @@ class LevelProgressionTest : public LevelTest {
     for (engine::Transform* child : world.FindByName("Holder")->transform().children()) out.push_back(child->gameObject().name());
     return out;
   }
-  std::vector<engine::SdkCall> Calls() const { return engine::PublisherSdk::Instance().calls(); }
+  std::vector<engine::SdkCall> Calls() { return world.Get<engine::PublisherSdk>().calls(); }
   int Stored() { return engine::Preferences::Of(world).GetInt("current_level_index", -99); }
 
   fs::path root;
@@ -111,7 +111,7 @@ TEST_F(LevelProgressionTest, NextAfterTheLastLevelWrapsToTheFirst) {
   EXPECT_EQ(Played(), std::vector<std::string>{"Level2"});
   Manager().StartNextLevel();
   EXPECT_EQ(Stored(), 0);
-  engine::PublisherSdk::Instance().Clear();
+  world.Get<engine::PublisherSdk>().Clear();
   Step();  // the reload happens at the end of the frame
   Step();
   EXPECT_EQ(Played(), std::vector<std::string>{"Level0"});
@@ -146,7 +146,7 @@ TEST_F(LevelProgressionTest, TestingOverridePlaysTheChosenLevel) {
 TEST_F(LevelProgressionTest, StoredIndexFromAnotherVersionStartsOver) {
   for (int stale : {7, 3, -2}) {
     engine::Preferences::Of(world).SetInt("current_level_index", stale);
-    engine::PublisherSdk::Instance().Clear();
+    world.Get<engine::PublisherSdk>().Clear();
     Load("scenes/three.json");
     EXPECT_EQ(Played(), std::vector<std::string>{"Level0"}) << stale;
     EXPECT_EQ(Calls().back(), (engine::SdkCall{"LevelStarted", {"1"}})) << stale;

@@ -1,0 +1,118 @@
+#include "engine/analytics/AnalyticsCommand.h"
+
+#include <charconv>
+#include <ctime>
+#include <stdexcept>
+
+#include "engine/analytics/AnalyticsSettings.h"
+#include "engine/analytics/FacebookClient.h"
+#include "engine/analytics/GameAnalyticsClient.h"
+#include "engine/analytics/Outbox.h"
+
+namespace delve::engine {
+namespace {
+
+constexpr const char* kSettingsUsage = "usage: delve settings analytics on|off";
+constexpr const char* kAnalyticsUsage = "usage: delve analytics status";
+
+std::string When(const std::optional<std::string>& unixText) {
+  if (!unixText) return "never";
+  int64_t seconds = 0;
+  const auto [ptr, ec] =
+      std::from_chars(unixText->data(), unixText->data() + unixText->size(), seconds);
+  if (ec != std::errc()) return "never";
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  return text;
+}
+
+}  // namespace
+
+int RunSettingsCommand(const std::vector<std::string>& args, const std::filesystem::path& dataDir,
+                       std::ostream& out, std::ostream& err) {
+  if (args.size() != 2 || args[0] != "analytics" || (args[1] != "on" && args[1] != "off")) {
+    err << "delve settings: " << (args.empty() ? "missing setting" : "unknown setting") << '\n'
+        << kSettingsUsage << '\n';
+    return 2;
+  }
+  const bool on = args[1] == "on";
+  try {
+    AnalyticsSettings::WriteEnabled(dataDir, on);
+    if (!on) {
+      Outbox outbox(dataDir);
+      const size_t dropped = outbox.Count();
+      if (!outbox.Clear()) {
+        err << "delve settings: " << outbox.LastError() << '\n';
+        return 1;
+      }
+      out << "analytics off; " << dropped << " unsent events deleted\n";
+    } else {
+      out << "analytics on\n";
+    }
+  } catch (const std::exception& e) {
+    err << "delve settings: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int RunAnalyticsCommand(const std::vector<std::string>& args, const std::filesystem::path& dataDir,
+                        std::ostream& out, std::ostream& err) {
+  if (args.size() != 1 || args[0] != "status") {
+    err << "delve analytics: " << (args.empty() ? "missing subcommand" : "unknown subcommand")
+        << '\n'
+        << kAnalyticsUsage << '\n';
+    return 2;
+  }
+  AnalyticsSettings settings;
+  try {
+    settings = AnalyticsSettings::Load(dataDir);
+  } catch (const std::exception& e) {
+    err << "delve analytics: " << e.what() << '\n';
+    return 1;
+  }
+  out << "analytics: " << (settings.enabled ? "on" : "off (nothing is stored or sent)") << '\n';
+  struct Row {
+    const char* label;
+    const char* service;
+    bool configured;
+    std::string url;
+  };
+  const Row rows[] = {
+      {"progression collector", GameAnalyticsClient::kService, settings.progressionConfigured(),
+       settings.collectorUrl},
+      {"app events", FacebookClient::kService, settings.appEventsConfigured(),
+       settings.appEventsUrl},
+  };
+  try {
+    const bool exists = std::filesystem::exists(Outbox::FilePath(dataDir));
+    std::optional<Outbox> outbox;
+    if (exists) outbox.emplace(dataDir);
+    for (const Row& row : rows) {
+      out << row.label << ": "
+          << (row.configured ? "sends to " + EndpointForDisplay(row.url)
+                             : std::string("not configured, nothing is sent"))
+          << '\n';
+      const std::string prefix = std::string("status.") + row.service + ".";
+      out << "  queued: " << (outbox ? outbox->Count(row.service) : 0) << " events\n";
+      out << "  last delivery: "
+          << When(outbox ? outbox->GetState(prefix + "delivered_at") : std::nullopt) << '\n';
+      if (outbox) {
+        if (auto problem = outbox->GetState(prefix + "problem"))
+          out << "  last problem: " << *problem << " ("
+              << When(outbox->GetState(prefix + "problem_at")) << ")\n";
+        if (auto dropped = outbox->GetState(prefix + "dropped"))
+          out << "  dropped as malformed: " << *dropped << '\n';
+      }
+    }
+  } catch (const std::exception& e) {
+    err << "delve analytics: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace delve::engine

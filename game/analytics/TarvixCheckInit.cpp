@@ -1,0 +1,21 @@
+#include "game/analytics/TarvixCheckInit.h"
+
+#include "engine/core/World.h"
+#include "engine/sdk/PublisherSdk.h"
+
+namespace delve::game {
+
+void TarvixCheckInit::Awake() {
+  engine::PublisherSdk& sdk = world().Get<engine::PublisherSdk>();
+  if (!sdk.IsInitialized())
+    sdkInitialized_ = sdk.initialized.Subscribe(this, &TarvixCheckInit::OnInitialized);
+}
+
+void TarvixCheckInit::OnDisable() {
+  world().Get<engine::PublisherSdk>().initialized.Unsubscribe(this,
+                                                              &TarvixCheckInit::OnInitialized);
+}
+
+void TarvixCheckInit::OnInitialized() {}
+
+}  // namespace delve::game
