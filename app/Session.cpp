@@ -298,7 +298,20 @@ void Session::Start() {
   }
   levelOverridePending_ = options_.level.has_value();
   ApplyLevelOverride();
+  // Headless runs pass through the loading scene first; their frames, touches and report count
+  // from the game room on.
+  if (options_.mode == Options::Mode::kHeadless) PassLoadingScene();
   StartInputScript();
+}
+
+void Session::PassLoadingScene() {
+  constexpr int kMaxLoadingFrames = 600;
+  for (int i = 0; i < kMaxLoadingFrames; ++i) {
+    if (world_->FindObjectOfType<game::LoadingScene>() == nullptr) break;
+    // Frames of no time: the game room then starts at time 0, as if it had been loaded directly.
+    world_->Step(0.0f);
+    ApplyLevelOverride();
+  }
 }
 
 int Session::RunHeadless() {

@@ -35,6 +35,7 @@ class Session {
   // --level: set on the first level list of the run before it starts (after the loading scene).
   void ApplyLevelOverride();
   bool FinishLevelOverride();
+  void PassLoadingScene();
   bool SaveScreenshotIfAsked();
   bool WriteReportIfAsked(int frames);
 

@@ -85,7 +85,7 @@ class E2e : public testing::Test {
 };
 
 TEST_F(E2e, ThrowsBreakBlocksAndTheMinerPicksUpTheirGems) {
-  const Played start = Play(DataDir("baseline"), "--frames 2", "", 1);  // frame 1: the loading scene
+  const Played start = Play(DataDir("baseline"), "--frames 1", "", 1);
   const int blocksAtStart = Count(start.report, "components", "MineralManager");
   ASSERT_GT(blocksAtStart, 0) << start.reportText;
   EXPECT_EQ(Count(start.report, "tags", "Gem"), 0);
@@ -147,7 +147,7 @@ int FirstPrice(const std::string& upgradeType) {
 // the win room, and after NEXT LEVEL.
 TEST_F(E2e, Level1FromMiningToTheNextLevel) {
   constexpr int kDeveloperGems = 500;
-  const Played start = Play(DataDir("baseline"), "--frames 2", "", 1);  // frame 1: the loading scene
+  const Played start = Play(DataDir("baseline"), "--frames 1", "", 1);
   const int blocksAtStart = Count(start.report, "components", "MineralManager");
 
   const Played mined = Play(DataDir("mined"), "--seconds 23.9", "level1_loop.txt", 1);
