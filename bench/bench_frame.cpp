@@ -198,6 +198,54 @@ void BM_Frame(benchmark::State& state) {
 // Arg: the level index (0-based), -1 for the generated 62 x 82 level.
 BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The frame in which a block breaks under the pickaxe, and the one after (when a block that
+// hatches a monster has the navigation mesh rebuilt round it), against the frames between.
+// Blocks nearest the miner first, each given the hits it has left; ten plain frames between.
+void BM_BreakFrame(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  Game game = StartGame(level, true, false);
+  engine::World& world = game.world();
+  for (int i = 0; i < kWarmUpFrames; ++i) world.Step(kFrameTime);
+  auto blocks = world.FindObjectsOfType<delve::game::MineralManager>();
+  const engine::GameObject* player = world.FindWithTag("Player");
+  const engine::Vec3 from = player != nullptr ? player->transform().position() : engine::Vec3(0);
+  std::sort(blocks.begin(), blocks.end(), [&](auto* a, auto* b) {
+    return glm::distance(a->transform().position(), from) < glm::distance(b->transform().position(), from);
+  });
+  std::vector<engine::Ref<delve::game::MineralManager>> queue(blocks.begin(), blocks.end());
+  std::vector<double> breakMs, afterMs, steadyMs;
+  size_t next = 0;
+  for (auto _ : state) {
+    while (next < queue.size() && !queue[next]) ++next;
+    if (next == queue.size()) {
+      state.SkipWithError("ran out of blocks");
+      break;
+    }
+    delve::game::MineralManager& block = *queue[next++];
+    double w0 = WallMs();
+    block.OnHitAction(block.transform().position(), block.HitCountBeforeDestroy - block.HitCount);
+    world.Step(kFrameTime);
+    breakMs.push_back(WallMs() - w0);
+    w0 = WallMs();
+    world.Step(kFrameTime);
+    afterMs.push_back(WallMs() - w0);
+    for (int i = 0; i < 10; ++i) {
+      w0 = WallMs();
+      world.Step(kFrameTime);
+      steadyMs.push_back(WallMs() - w0);
+    }
+  }
+  const double steady = Percentile(steadyMs, 0.5);
+  state.counters["steady_median_ms"] = steady;
+  state.counters["break_median_ms"] = Percentile(breakMs, 0.5);
+  state.counters["break_max_ms"] = Max(breakMs);
+  state.counters["after_median_ms"] = Percentile(afterMs, 0.5);
+  state.counters["after_max_ms"] = Max(afterMs);
+  state.counters["break_x_steady"] = steady > 0 ? Percentile(breakMs, 0.5) / steady : 0.0;
+  state.counters["after_x_steady"] = steady > 0 ? Percentile(afterMs, 0.5) / steady : 0.0;
+}
+BENCHMARK(BM_BreakFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->Iterations(30)->Unit(benchmark::kMillisecond);
+
 // From the scene load to the end of the first frame, in which the level is built (no window).
 void BM_LevelLoad(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));

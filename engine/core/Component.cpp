@@ -19,6 +19,10 @@ bool Component::IsActiveAndEnabled() const {
          gameObject_->activeInHierarchy();
 }
 
+void Component::Update() { noCallbacks_ |= kNoUpdate; }
+void Component::FixedUpdate() { noCallbacks_ |= kNoFixedUpdate; }
+void Component::LateUpdate() { noCallbacks_ |= kNoLateUpdate; }
+
 void Component::StartRoutine(Routine routine) { world().StartRoutine(*this, std::move(routine)); }
 void Component::StopAllRoutines() { world().StopRoutines(*this); }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Object.h"
@@ -44,9 +45,11 @@ class Component : public Object {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
-  virtual void LateUpdate() {}
+  // The base versions of these three tell the world the component has none, and it stops
+  // calling them: an override never calls the base version.
+  virtual void Update();
+  virtual void FixedUpdate();
+  virtual void LateUpdate();
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
 
@@ -65,6 +68,9 @@ class Component : public Object {
   bool awoken_ = false;
   bool started_ = false;
   bool live_ = false;  // OnEnable delivered and OnDisable not yet
+  // Per-frame callbacks found to be the base's empty ones (bits: kNoUpdate...).
+  uint8_t noCallbacks_ = 0;
+  static constexpr uint8_t kNoUpdate = 1, kNoFixedUpdate = 2, kNoLateUpdate = 4;
 };
 
 }  // namespace delve::engine

@@ -99,6 +99,9 @@ void World::DeliverDisable(GameObject& root) {
 
 void World::OnComponentAttached(GameObject& object, const std::shared_ptr<Component>& component) {
   components_.push_back(component);
+  updaters_.push_back(component.get());
+  fixedUpdaters_.push_back(component.get());
+  lateUpdaters_.push_back(component.get());
   if (!object.dormant_ && object.activeInHierarchy()) AwakeAndEnable(*component);
 }
 
@@ -229,6 +232,8 @@ void World::RemoveDestroyed(bool endOfFrame) {
     if (!o->destroyed_)
       std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
   }
+  for (auto* list : {&updaters_, &fixedUpdaters_, &lateUpdaters_})
+    std::erase_if(*list, [](const Component* c) { return c->destroyed_; });
   std::erase_if(components_, [](const auto& c) { return c->destroyed_; });
   std::erase_if(pendingStart_, [](const auto& c) { return c.expired() || c.lock()->destroyed_; });
   // Keep the removed objects alive until every list is consistent, then let them go.
@@ -341,15 +346,21 @@ void World::ResumeRoutines() {
 }
 
 template <class Fn>
-void World::ForEachRunning(Fn&& fn) {
-  // No copy of the owning pointer: the list only shrinks at the end of the frame. `live_` is
+void World::ForEachRunning(std::vector<Component*>& list, uint8_t skipBit, Fn&& fn) {
+  // No copy of an owning pointer: components stay alive until the end of the frame. `live_` is
   // "OnEnable delivered and OnDisable not yet", which is active and enabled without the walk up
-  // the parents.
-  const size_t count = components_.size();
-  for (size_t i = 0; i < count && i < components_.size(); ++i) {
-    Component* c = components_[i].get();
-    if (c->started_ && c->live_ && !c->destroyed_) fn(*c);
+  // the parents. Components added meanwhile wait for the next pass (they have not started).
+  const size_t count = list.size();
+  bool drop = false;
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = list[i];
+    if (c->noCallbacks_ & skipBit) continue;
+    if (c->started_ && c->live_ && !c->destroyed_) {
+      fn(*c);
+      drop = drop || (c->noCallbacks_ & skipBit) != 0;
+    }
   }
+  if (drop) std::erase_if(list, [skipBit](const Component* c) { return (c->noCallbacks_ & skipBit) != 0; });
 }
 
 void World::RunStarts() {
@@ -384,7 +395,7 @@ void World::RunFixedSteps(float dt) {
     time_.inFixedStep = true;
     time_.deltaTime = step;
     time_.fixedTime += step;
-    ForEachRunning([](Component& c) { c.FixedUpdate(); });
+    ForEachRunning(fixedUpdaters_, Component::kNoFixedUpdate, [](Component& c) { c.FixedUpdate(); });
     for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnFixedStep(step);
     time_.inFixedStep = false;
   }
@@ -404,12 +415,12 @@ void World::Step(float dt) {
   for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnInput();
   RunStarts();
   RunFixedSteps(dt);
-  ForEachRunning([](Component& c) { c.Update(); });
+  ForEachRunning(updaters_, Component::kNoUpdate, [](Component& c) { c.Update(); });
   for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnFrame(dt);
   ResumeRoutines();
   for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnTweens(dt);
   for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnAnimate(dt);
-  ForEachRunning([](Component& c) { c.LateUpdate(); });
+  ForEachRunning(lateUpdaters_, Component::kNoLateUpdate, [](Component& c) { c.LateUpdate(); });
   for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnLateFrame(dt);
   ProcessDestroys();
   for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnEndOfFrame();

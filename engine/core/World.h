@@ -158,8 +158,10 @@ class World {
 
   void RunStarts();
   void RunFixedSteps(float dt);
+  // Calls fn on every started, live component of `list`; drops those whose callback turned out
+  // to be the base's empty one (`skipBit`).
   template <class Fn>
-  void ForEachRunning(Fn&& fn);
+  void ForEachRunning(std::vector<Component*>& list, uint8_t skipBit, Fn&& fn);
   void ResumeRoutines();
   void ScheduleWait(RunningRoutine& running);
   void ProcessDestroys();
@@ -175,6 +177,8 @@ class World {
   std::vector<std::shared_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;
   std::vector<std::shared_ptr<Component>> components_;  // creation order
+  // Those that may have each per-frame callback, creation order.
+  std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_;
   std::vector<std::weak_ptr<Component>> pendingStart_;
   std::vector<RunningRoutine> routines_;
   std::vector<PendingDestroy> pendingDestroys_;

@@ -144,8 +144,8 @@ void RenderSystem::CollectRenderers(const Mat4& viewProj) {
     freeRendererSlots_ = 0;
   }
   const Frustum frustum(viewProj);
+  // Registered renderers are the enabled ones on active objects (they leave in OnDisable).
   for (MeshRenderer* renderer : renderers_) {
-    if (!renderer->IsActiveAndEnabled()) continue;
     const Mesh* mesh = renderer->currentMesh();
     if (mesh == nullptr || mesh->indices.empty()) continue;
     const Mat4& model = renderer->transform().localToWorldMatrix();
