@@ -13,6 +13,8 @@
 #include "engine/core/World.h"
 #include "engine/particles/ParticleRegistration.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/navigation/ColliderNavGeometry.h"
+#include "engine/navigation/NavGeometry.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/render/RenderRegistration.h"
@@ -26,6 +28,7 @@
 #include "game/economy/EconomyRegistration.h"
 #include "game/economy/PlayerUpgradesScript.h"
 #include "game/levels/LevelRegistration.h"
+#include "game/levels/MeshDestroy.h"
 #include "game/pickaxes/ExtraPickaxeThrower.h"
 #include "game/pickaxes/PickaxesPlayerManager.h"
 #include "game/pickaxes/PickaxesRegistration.h"
@@ -259,6 +262,32 @@ TEST_F(ExtraPickaxeTest, TheShippedExtraPickaxesAreWiredUp) {
     }
     Throw();
   }
+}
+
+// A block of the shipped mine blown to pieces: the pieces are debris on a layer that neither the
+// miner, the pickaxes nor the monsters collide with, and the navigation mesh leaves them out.
+TEST_F(ExtraPickaxeTest, ShatterPiecesAreDebrisThatBlocksNothing) {
+  engine::GameObject& block = engine::Instantiate(
+      world, *assets.LoadTemplate("templates/mine/block.json"), {4, 0.45f, 4}, engine::kIdentityRotation);
+  auto* shatter = block.GetComponent<MeshDestroy>();
+  ASSERT_NE(shatter, nullptr);
+  world.Step(kDt);
+  shatter->DestroyMesh();
+  const std::vector<engine::Ref<engine::GameObject>> pieces = shatter->pieces();  // block goes
+  world.Step(kDt);
+  ASSERT_EQ(pieces.size(), 4u);
+  ASSERT_TRUE(pieces[0]);
+  auto& physics = world.Get<engine::PhysicsSystem>();
+  const int debris = pieces[0]->layer();
+  EXPECT_EQ(debris, assets.settings().LayerByName("Debris"));
+  for (const char* other : {"Player", "Pickaxe", "Enemy", "Debris"})
+    EXPECT_FALSE(physics.LayersCollide(debris, assets.settings().LayerByName(other))) << other;
+  EXPECT_TRUE(physics.LayersCollide(debris, assets.settings().LayerByName("Floor")));
+  engine::NavGeometry geometry;
+  engine::ColliderNavGeometry(world).CollectNavGeometry(engine::kAllLayers, geometry);
+  EXPECT_TRUE(geometry.Empty()) << "pieces are moving bodies, not ground";
+  for (int i = 0; i < 120; ++i) world.Step(kDt);
+  for (const auto& piece : pieces) EXPECT_FALSE(piece) << "gone within two seconds";
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_F(TntBlastTest, FiveBlocksBreakAndSpillInOneFrameAndTheRebuildsAreStaggered
   for (int frame = 0; frame < 90; ++frame) {
     const int before = level.navMeshRebuilds();
     world.Step(kDt);
-    if (blastFrame < 0 && blast->HasExploded()) {
+    if (blastFrame < 0 && destroyedEvents > 0) {
       blastFrame = frame;
       for (auto& gem : gems) EXPECT_TRUE(gem->activeSelf()) << "spilled in the blast's frame";
       for (auto& block : blocks) EXPECT_FALSE(block) << "gone at the end of that frame";
