@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "app/Session.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
+#include "engine/input/InputScript.h"
+#include "engine/input/InputScriptPlayer.h"
 #include "engine/navigation/NavGeometry.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshSurface.h"
@@ -32,6 +35,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "game/levels/LevelManager.h"
+#include "game/levels/LoadingScene.h"
 #include "game/levels/MineralManager.h"
 #include "tools/big_level/BigLevel.h"
 
@@ -51,6 +55,7 @@ constexpr const char* kBigLevelPath = "levels/big_level.tmj";
 const bool kDriverSet = [] {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("GALLIUM_NOOP", "1", 0);
+  setenv("DELVE_SDK_INIT_DELAY", "0", 0);  // the windowed start-up wait is not ours to time
   return true;
 }();
 
@@ -120,14 +125,36 @@ struct Game {
   engine::World& world() { return session->world(); }
 };
 
+// Steps through the loading scene in frames of no time, as the headless runner does, and picks
+// the level once the game room is there (before its level list starts). Returns the time of the
+// frame that loaded the game room.
+double PassLoadingScene(Game& game, int level) {
+  engine::World& world = game.world();
+  double loadMs = 0.0;
+  for (int i = 0; i < 600; ++i) {
+    auto* levels = world.FindObjectOfType<delve::game::LevelManager>();
+    if (levels != nullptr && world.FindObjectOfType<delve::game::LoadingScene>() == nullptr) {
+      if (level == kBigLevel) {
+        levels->levelRefsList.push_back({game.session->assets().LoadTemplate(kBigLevelPath)});
+        level = static_cast<int>(levels->levelRefsList.size() - 1);
+      }
+      levels->ShouldStartChoosenLevel = true;
+      levels->IndexLevelToChoosen = level;
+      return loadMs;
+    }
+    const double w0 = WallMs();
+    world.Step(0.0f);
+    loadMs = WallMs() - w0;
+  }
+  throw std::runtime_error("the game room never loaded");
+}
+
 Game StartGame(int level, bool windowed, bool script) {
   Scratch& scratch = TheScratch();
   Options options;
   options.mode = windowed ? Options::Mode::kPlay : Options::Mode::kHeadless;
   options.assetsDir = scratch.assets().string();
   options.dataDir = scratch.FreshDataDir().string();
-  if (script) options.inputScript = scratch.script().string();
-  if (level >= 0) options.level = level;
   Game game;
   game.session = std::make_unique<Session>(options);
   if (windowed) {
@@ -138,11 +165,10 @@ Game StartGame(int level, bool windowed, bool script) {
     game.world().Get<engine::RenderSystem>().SetWindow(game.window);
   }
   game.session->Start();
-  if (level == kBigLevel) {
-    auto* levels = game.world().FindObjectOfType<delve::game::LevelManager>();
-    levels->levelRefsList.push_back({game.session->assets().LoadTemplate(kBigLevelPath)});
-    levels->ShouldStartChoosenLevel = true;
-    levels->IndexLevelToChoosen = static_cast<int32_t>(levels->levelRefsList.size() - 1);
+  PassLoadingScene(game, level);
+  if (script) {
+    game.world().Get<engine::InputScriptPlayer>().Play(
+        engine::LoadInputScript(scratch.script().string()));
   }
   return game;
 }
@@ -246,32 +272,32 @@ void BM_BreakFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BreakFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->Iterations(30)->Unit(benchmark::kMillisecond);
 
-// From the scene load to the end of the first frame, in which the level is built (no window).
+// The frame in which the loading scene hands over to the game room, and the game room's first
+// frame, in which the level is built from its map (no window).
 void BM_LevelLoad(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
+  double scene = 0, first = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    {
-      Options options;
-      options.mode = Options::Mode::kHeadless;
-      options.assetsDir = TheScratch().assets().string();
-      if (level >= 0) options.level = level;
-      Session session(options);
-      state.ResumeTiming();
-      session.Start();
-      if (level == kBigLevel) {
-        auto* levels = session.world().FindObjectOfType<delve::game::LevelManager>();
-        levels->levelRefsList.push_back({session.assets().LoadTemplate(kBigLevelPath)});
-        levels->ShouldStartChoosenLevel = true;
-        levels->IndexLevelToChoosen = static_cast<int32_t>(levels->levelRefsList.size() - 1);
-      }
-      session.world().Step(kFrameTime);
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
+    Game game;
+    Options options;
+    options.mode = Options::Mode::kPlay;  // no window is made: nothing is drawn
+    options.assetsDir = TheScratch().assets().string();
+    options.dataDir = TheScratch().FreshDataDir().string();
+    game.session = std::make_unique<Session>(options);
+    game.session->Start();
+    const double sceneMs = PassLoadingScene(game, level);
+    const double w0 = WallMs();
+    game.world().Step(kFrameTime);
+    const double firstMs = WallMs() - w0;
+    state.SetIterationTime((sceneMs + firstMs) * 1e-3);
+    scene += sceneMs;
+    first += firstMs;
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["room_load_ms"] = n > 0 ? scene / n : 0.0;
+  state.counters["level_build_ms"] = n > 0 ? first / n : 0.0;
 }
-BENCHMARK(BM_LevelLoad)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelLoad)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The navigation mesh of a loaded level: a full build against the rebuild the game does after one
 // block breaks.
