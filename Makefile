@@ -7,10 +7,10 @@ JOBS ?= $(shell nproc)
 DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
   libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 \
   libbullet-dev librecast-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libstb-dev \
-  zlib1g-dev libpugixml-dev libcurl4-openssl-dev libssl-dev fonts-dejavu-core libgtest-dev \
-  libgmock-dev libbenchmark-dev
+  zlib1g-dev libpugixml-dev libcurl4-openssl-dev libssl-dev clang-format fonts-dejavu-core \
+  libgtest-dev libgmock-dev libbenchmark-dev
 
-.PHONY: deps build play test bench clean
+.PHONY: deps configure build build-game play test bench format format-check clean
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -19,11 +19,17 @@ deps:
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
 
-build: deps
+configure: deps
 	cmake --preset $(PRESET) >/dev/null
+
+build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-play: build
+# Only the program: no tests or benchmarks before the window opens.
+build-game: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target delve
+
+play: build-game
 	$(BUILD_DIR)/app/delve $(ARGS)
 
 test: build
@@ -31,6 +37,23 @@ test: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x $$b ] && echo "== $$b" && $$b || exit 1; done
+
+# clang-format (Google style, 100 columns: .clang-format) on the lines changed since FORMAT_BASE
+# (default main), so nobody's untouched code is rewritten under them. format-check fails and shows
+# the diff when a changed line is not formatted. `make format FORMAT_BASE=--all` formats every file.
+FORMAT_BASE ?= main
+
+format:
+ifeq ($(FORMAT_BASE),--all)
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+else
+	@git clang-format --extensions cpp,h $(FORMAT_BASE) -- . || true
+endif
+
+format-check:
+	@out=$$(git clang-format --diff --extensions cpp,h $(FORMAT_BASE) -- .); \
+	if printf '%s\n' "$$out" | grep -q '^diff '; then printf '%s\n' "$$out"; \
+	  echo "format-check: run 'make format'"; exit 1; fi; echo "format-check: formatted"
 
 clean:
 	rm -rf build

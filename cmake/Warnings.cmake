@@ -7,23 +7,18 @@ endif()
 target_compile_definitions(delve_warnings INTERFACE GLM_FORCE_CTOR_INIT GLM_ENABLE_EXPERIMENTAL
                            GLM_FORCE_XYZW_ONLY)
 
-# While several people edit the tree a CMakeLists.txt may name a file not written yet: outside CI
-# such a target is skipped with a warning instead of breaking everyone's configure.
+# A CMakeLists.txt that names a missing file is an error: skipping the target would silently drop
+# a library or a whole test program.
 function(delve_sources_present out)
-  set(present TRUE)
   foreach(src IN LISTS ARGN)
     if(NOT IS_ABSOLUTE ${src})
       set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
     endif()
     if(NOT EXISTS ${src})
-      set(present FALSE)
-      if(DEFINED ENV{CI})
-        message(FATAL_ERROR "missing source file ${src}")
-      endif()
-      message(WARNING "skipping a target: ${src} does not exist yet")
+      message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE} names a missing source file: ${src}")
     endif()
   endforeach()
-  set(${out} ${present} PARENT_SCOPE)
+  set(${out} TRUE PARENT_SCOPE)
 endfunction()
 
 # delve_library(NAME SOURCES... [DEPS ...]): one static library per folder.

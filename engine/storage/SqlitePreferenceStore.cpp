@@ -72,7 +72,17 @@ std::string RecordsTable(const char* name) {
   return sql;
 }
 
-std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+// Built by appending into one string: GCC 12 misreads `"'" + path.string() + "'"` as an
+// overlapping copy (-Wrestrict) at -O3.
+std::string Quote(const std::filesystem::path& path) {
+  const std::string text = path.string();
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '\'';
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
 
 // The report of an unusable file is one line, whatever SQLite said.
 std::string OneLine(std::string text) {
