@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <string_view>
 
 namespace delve::engine::synth {
 namespace {
@@ -42,6 +43,10 @@ void Put16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
+// Byte by byte: GCC 12 at -O3 misreads an initializer-list insert here as an overflow.
+void PutTag(std::vector<uint8_t>& out, std::string_view tag) {
+  for (const char c : tag) out.push_back(static_cast<uint8_t>(c));
+}
 
 }  // namespace
 
@@ -80,9 +85,9 @@ std::vector<uint8_t> ToWav(const std::vector<int16_t>& pcm) {
   const uint32_t dataBytes = static_cast<uint32_t>(pcm.size() * 2);
   std::vector<uint8_t> out;
   out.reserve(44 + dataBytes);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  PutTag(out, "RIFF");
   Put32(out, 36 + dataBytes);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  PutTag(out, "WAVEfmt ");
   Put32(out, 16);
   Put16(out, 1);  // PCM
   Put16(out, 1);  // mono
@@ -90,7 +95,7 @@ std::vector<uint8_t> ToWav(const std::vector<int16_t>& pcm) {
   Put32(out, kSampleRate * 2);
   Put16(out, 2);
   Put16(out, 16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  PutTag(out, "data");
   Put32(out, dataBytes);
   for (const int16_t s : pcm) Put16(out, static_cast<uint16_t>(s));
   return out;
