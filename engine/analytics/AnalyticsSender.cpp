@@ -59,6 +59,17 @@ void AnalyticsSender::Wake() {
   wake_.notify_all();
 }
 
+void AnalyticsSender::Drain(std::chrono::milliseconds limit) {
+  if (!thread_.joinable()) return;
+  const auto deadline = Clock::now() + limit;
+  // Two idle passes after the first wake: the second one began after everything stored so far.
+  const uint64_t start = idlePasses_.load();
+  while (idlePasses_.load() < start + 2 && Clock::now() < deadline) {
+    Wake();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 void AnalyticsSender::Run() {
   while (!stop_) {
     bool busy = false;
@@ -67,6 +78,7 @@ void AnalyticsSender::Run() {
       if (Clock::now() >= channel.nextAttempt) busy = Service(channel) || busy;
     }
     if (busy) continue;
+    ++idlePasses_;
     auto until = Clock::now() + options_.idlePoll;
     for (const Channel& channel : channels_) {
       if (channel.nextAttempt > Clock::now()) until = std::min(until, channel.nextAttempt);

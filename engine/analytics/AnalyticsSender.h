@@ -46,6 +46,9 @@ class AnalyticsSender {
 
   // Something new waits: look now rather than at the next poll.
   void Wake();
+  // Gives the sender up to `limit` to post what waits (at exit); returns early once a pass found
+  // nothing more it could send now.
+  void Drain(std::chrono::milliseconds limit);
   // Ends the thread: a post under way is abandoned (its events stay in the outbox).
   void Stop();
 
@@ -83,6 +86,7 @@ class AnalyticsSender {
   std::condition_variable wake_;
   bool woken_ = false;
   std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> idlePasses_{0};
   std::thread thread_;
 };
 

@@ -45,7 +45,10 @@ void AnalyticsService::Build(std::unique_ptr<Outbox> outbox, const AnalyticsSett
 
 void AnalyticsService::Close() {
   if (gameAnalytics_) gameAnalytics_->EndSession();
-  if (sender_) sender_->Stop();
+  if (sender_) {
+    sender_->Drain(closeGrace_);
+    sender_->Stop();
+  }
 }
 
 void AnalyticsService::OnFrame(float) { facebook_->Update(); }

@@ -1,6 +1,7 @@
 #pragma once
 // The world's analytics: the two service clients, the outbox they write to and the sender that
 // empties it. Until Open is called the clients write to an outbox in memory and nothing is sent.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -24,8 +25,10 @@ class AnalyticsService : public Subsystem {
   // cannot be opened.
   void Open(const std::optional<std::filesystem::path>& dataDir, const AnalyticsSettings& settings,
             const SenderOptions& options = {}, size_t capacity = Outbox::kDefaultCapacity);
-  // Ends the session, stops the sender (what is unsent stays in the outbox).
+  // Ends the session, gives the sender a moment to post what waits, and stops it (what is unsent
+  // stays in the outbox for the next run).
   void Close();
+  void SetCloseGrace(std::chrono::milliseconds grace) { closeGrace_ = grace; }
 
   GameAnalyticsClient& gameAnalytics() { return *gameAnalytics_; }
   FacebookClient& facebook() { return *facebook_; }
@@ -42,6 +45,7 @@ class AnalyticsService : public Subsystem {
   std::unique_ptr<AnalyticsSender> sender_;
   std::unique_ptr<GameAnalyticsClient> gameAnalytics_;
   std::unique_ptr<FacebookClient> facebook_;
+  std::chrono::milliseconds closeGrace_{1500};
 };
 
 }  // namespace delve::engine

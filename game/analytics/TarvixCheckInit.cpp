@@ -11,10 +11,7 @@ void TarvixCheckInit::Awake() {
     sdkInitialized_ = sdk.initialized.Subscribe(this, &TarvixCheckInit::OnInitialized);
 }
 
-void TarvixCheckInit::OnDisable() {
-  world().Get<engine::PublisherSdk>().initialized.Unsubscribe(this,
-                                                              &TarvixCheckInit::OnInitialized);
-}
+void TarvixCheckInit::OnDisable() { sdkInitialized_.Reset(); }
 
 void TarvixCheckInit::OnInitialized() {}
 

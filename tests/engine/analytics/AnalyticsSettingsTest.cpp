@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/analytics/AnalyticsSettings.h"
+
+namespace delve::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AnalyticsSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) / ("settings_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    ::unsetenv("DELVE_ANALYTICS_GAME_KEY");
+  }
+  void Write(const std::string& text) { std::ofstream(dir / "settings.json") << text; }
+  fs::path dir;
+};
+
+TEST_F(AnalyticsSettingsTest, FileThenEnvironmentAndEachServiceNeedsAllItsValues) {
+  EXPECT_FALSE(AnalyticsSettings::Load(dir).progressionConfigured()) << "no file: nothing set";
+  Write(R"({"analytics": {"collector_url": "http://127.0.0.1:9", "game_key": "g1",
+                          "secret_key": "s1", "app_id": "42"}})");
+  AnalyticsSettings s = AnalyticsSettings::Load(dir);
+  EXPECT_TRUE(s.enabled);
+  EXPECT_TRUE(s.progressionConfigured());
+  EXPECT_FALSE(s.appEventsConfigured()) << "app id without endpoint and client token";
+  ::setenv("DELVE_ANALYTICS_GAME_KEY", "from-env", 1);
+  EXPECT_EQ(AnalyticsSettings::Load(dir).gameKey, "from-env");
+}
+
+TEST_F(AnalyticsSettingsTest, BadValuesNameTheFileAndTheKey) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"[1, 2]", "not a JSON object"},
+      {R"({"analytics": 3})", "/analytics"},
+      {R"({"analytics": {"colector_url": "http://x"}})", "colector_url"},
+      {R"({"analytics": {"collector_url": "ftp://x"}})", "collector_url"},
+      {R"({"analytics": {"collector_url": 7}})", "collector_url"},
+      {R"({"analytics": {"game_key": "a/../b"}})", "game_key"},
+      {R"({"analytics": {"enabled": "yes"}})", "enabled"},
+  };
+  for (const auto& [text, key] : cases) {
+    Write(text);
+    try {
+      AnalyticsSettings::Load(dir);
+      ADD_FAILURE() << "accepted " << text;
+    } catch (const std::runtime_error& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("settings.json"), std::string::npos) << message;
+      EXPECT_NE(message.find(key), std::string::npos) << message;
+    }
+  }
+}
+
+TEST_F(AnalyticsSettingsTest, TheSwitchKeepsTheRestAndTheFileStaysPrivate) {
+  Write(R"({"analytics": {"secret_key": "s1"}, "other": 1})");
+  AnalyticsSettings::WriteEnabled(dir, false);
+  const AnalyticsSettings s = AnalyticsSettings::Load(dir);
+  EXPECT_FALSE(s.enabled);
+  EXPECT_EQ(s.secretKey, "s1");
+  const auto doc = nlohmann::json::parse(std::ifstream(dir / "settings.json"));
+  EXPECT_EQ(doc.value("other", 0), 1);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "settings.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(EndpointForDisplay, ShowsOnlySchemeAndHost) {
+  EXPECT_EQ(EndpointForDisplay("https://user:pw@api.example:8443/v2/key?x=1"),
+            "https://api.example:8443");
+  EXPECT_EQ(EndpointForDisplay("http://127.0.0.1:5000"), "http://127.0.0.1:5000");
+}
+
+}  // namespace
+}  // namespace delve::engine
