@@ -37,6 +37,8 @@
 #include "game/combat/PlayerFightMonstersManager.h"
 #include "game/core/SavedValues.h"
 #include "game/levels/MineralManager.h"
+#include "game/pickaxes/ExtraPickaxeThrower.h"
+#include "game/pickaxes/PickaxesPlayerManager.h"
 #include "game/levels/LevelManager.h"
 #include "game/levels/LevelMapSource.h"
 
@@ -238,6 +240,34 @@ nlohmann::json FightReport(engine::World& world) {
   return fight;
 }
 
+// The extra pickaxes as a player (or a script) would find them: pick-ups lying in the mine by kind
+// and place, the one in the miner's hand, and those in flight.
+nlohmann::json PickaxesReport(engine::World& world) {
+  static constexpr std::pair<const char*, const char*> kKinds[] = {{"Pickaxe_Extra", "extra"},
+                                                                   {"Pickaxe_TNT", "tnt"}};
+  nlohmann::json pickups = nlohmann::json::array();
+  nlohmann::json flying = nlohmann::json::array();
+  for (const auto& [tag, kind] : kKinds) {
+    for (engine::GameObject* object : world.FindObjectsWithTag(tag)) {
+      if (object->IsDestroyRequested()) continue;
+      const engine::Vec3 p = object->transform().position();
+      const auto* thrower = object->GetComponent<game::ExtraPickaxeThrower>();
+      if (thrower == nullptr) {
+        pickups.push_back({{"kind", kind}, {"position", {p.x, p.z}}});
+      } else if (thrower->PickaxeState == game::ExtraPickaxeThrower::EPickaxeState::THROWING) {
+        flying.push_back({{"kind", kind}, {"position", {p.x, p.z}}});
+      }
+    }
+  }
+  nlohmann::json held = nullptr;
+  if (auto* manager = world.FindObjectOfType<game::PickaxesPlayerManager>()) {
+    const engine::GameObject* current = manager->CurrentTemplate.get();
+    if (manager->IsAdditionalPickaxeGetted && current != nullptr)
+      held = current->CompareTag("Pickaxe_TNT") ? "tnt" : "extra";
+  }
+  return {{"pickups", pickups}, {"inHand", held}, {"flying", flying}};
+}
+
 }  // namespace
 
 bool Session::WriteReportIfAsked(int frames) {
@@ -265,6 +295,7 @@ bool Session::WriteReportIfAsked(int frames) {
     report["player"] = {p.x, p.y, p.z};
   }
   report["fight"] = FightReport(*world_);
+  report["pickaxes"] = PickaxesReport(*world_);
   // What the frame submits to the renderer: the last drawn frame with a window, else the CPU
   // side alone (no draw calls of labels, overlays and passes then).
   auto& render = world_->Get<engine::RenderSystem>();

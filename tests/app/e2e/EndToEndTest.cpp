@@ -115,15 +115,23 @@ TEST_F(E2e, AnExplosivePickaxeFromTheMineBlowsUpBlocks) {
   const Played start = Play(DataDir("baseline"), "--frames 1", "", 1);
   const int blocksAtStart = Count(start.report, "components", "MineralManager");
   ASSERT_EQ(Count(start.report, "tags", "Pickaxe_TNT"), 1) << "the pick-up lies in the mine";
+  const json pickups = start.report.at("pickaxes").at("pickups");
+  ASSERT_EQ(pickups.size(), 1u);
+  EXPECT_EQ(pickups[0].at("kind"), "tnt");
+  EXPECT_NEAR(pickups[0].at("position")[0].get<double>(), -4.0, 1e-4);
+  EXPECT_NEAR(pickups[0].at("position")[1].get<double>(), -2.5, 1e-4);
 
   const Played held = Play(DataDir("held"), "--seconds 4.3", "level1_tnt.txt", 1);
   EXPECT_EQ(Count(held.report, "components", "ExtraPickaxeThrower"), 1) << held.reportText;
   EXPECT_EQ(Count(held.report, "tags", "Pickaxe_TNT"), 1) << "now in the hand";
+  EXPECT_EQ(held.report.at("pickaxes").at("inHand"), "tnt");
+  EXPECT_TRUE(held.report.at("pickaxes").at("pickups").empty());
   EXPECT_EQ(Count(held.report, "components", "MineralManager"), blocksAtStart);
 
   const Played blown = Play(DataDir("blown"), "--seconds 6", "level1_tnt.txt", 1);
   EXPECT_EQ(Count(blown.report, "components", "ExtraPickaxeThrower"), 0) << "used up";
   EXPECT_EQ(Count(blown.report, "tags", "Pickaxe_TNT"), 0);
+  EXPECT_TRUE(blown.report.at("pickaxes").at("inHand").is_null());
   EXPECT_LE(Count(blown.report, "components", "MineralManager"), blocksAtStart - 6)
       << blown.reportText;
   EXPECT_GT(Count(blown.report, "tags", "Gem"), 6) << "the broken blocks spilled their gems";
