@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kFloatsPerInstance = 20;
 constexpr int kMaxLights = 4;
-constexpr Vec2 kDefaultScreen{540, 960};
 
 std::string DefaultAssetRoot() {
   const char* env = std::getenv("DELVE_ASSETS");
@@ -66,7 +65,9 @@ void RenderSystem::SetWindow(std::shared_ptr<Window> window) {
   backBufferValid_ = false;
 }
 
-Vec2 RenderSystem::ScreenSize() const { return window_ ? window_->DrawableSize() : kDefaultScreen; }
+Vec2 RenderSystem::ScreenSize() const {
+  return window_ ? window_->DrawableSize() : screenWithoutWindow_;
+}
 
 void RenderSystem::SetAssetRoot(std::string root) {
   assetRoot_ = std::move(root);

@@ -56,8 +56,9 @@ class RenderSystem : public Subsystem {
 
   void SetWindow(std::shared_ptr<Window> window);
   Window* window() const { return window_.get(); }
-  // The drawable size of the window in pixels; 540x960 without a window.
+  // The drawable size of the window in pixels; without a window, the size set below (540x960).
   Vec2 ScreenSize() const;
+  void SetScreenSizeWithoutWindow(Vec2 size) { screenWithoutWindow_ = size; }
   // Where pictures (DrawImage, material textures) are read from; default $DELVE_ASSETS or
   // "assets".
   void SetAssetRoot(std::string root);
@@ -160,6 +161,7 @@ class RenderSystem : public Subsystem {
   void ReleaseGl();
 
   std::shared_ptr<Window> window_;
+  Vec2 screenWithoutWindow_{540, 960};
   std::string assetRoot_;
   Color ambient_{0.45f, 0.45f, 0.5f, 1.0f};
   // Renderers by slot (MeshRenderer::renderSlot_); a removed one leaves a null slot until the

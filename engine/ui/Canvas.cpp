@@ -1,5 +1,7 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -15,7 +17,8 @@ float Canvas::ScaleFactor(Vec2 screenSize) const {
     return 1.0f;
   const float logW = std::log2(screenSize.x / referenceResolution.x);
   const float logH = std::log2(screenSize.y / referenceResolution.y);
-  return std::exp2(logW + (logH - logW) * matchWidthOrHeight);
+  const float scale = std::exp2(logW + (logH - logW) * matchWidthOrHeight);
+  return fitInside ? std::min(scale, std::exp2(std::min(logW, logH))) : scale;
 }
 
 float Canvas::scaleFactor() const { return ScaleFactor(world().Get<Input>().screenSize()); }

@@ -5,7 +5,9 @@
 // The default match of 0 (width) keeps the layout's width on every portrait phone, whose
 // screens differ mostly in height: nothing is cut off at the sides, and anchored elements keep
 // to their edges. Elements are drawn in hierarchy order (later siblings on top); canvases by
-// sortingOrder (higher on top), then in the order they were enabled. A canvas under another
+// sortingOrder (higher on top), then in the order they were enabled. With `fitInside` the scale
+// never exceeds what fits the whole reference screen, so a landscape window shows the portrait
+// layout smaller instead of overflowing its height. A canvas under another
 // canvas is a plain part of the outer one.
 #include "engine/core/Component.h"
 #include "engine/math/MathUtil.h"
@@ -17,6 +19,7 @@ class Canvas : public Component {
  public:
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0.0f;
+  bool fitInside = false;
   int sortingOrder = 0;
 
   float ScaleFactor(Vec2 screenSize) const;

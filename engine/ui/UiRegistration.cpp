@@ -27,6 +27,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
   registry.Component<Canvas>("Canvas")
       .Field("referenceResolution", &Canvas::referenceResolution)
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .Field("fitInside", &Canvas::fitInside)
       .Field("sortingOrder", &Canvas::sortingOrder);
   registry.Component<CanvasGroup>("CanvasGroup")
       .Field("alpha", &CanvasGroup::alpha)

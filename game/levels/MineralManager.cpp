@@ -14,6 +14,7 @@
 #include "game/core/IPickaxeDamage.h"
 #include "game/levels/LevelParameters.h"
 #include "game/levels/TemplateSpawn.h"
+#include "game/presentation/CameraShake.h"
 
 namespace delve::game {
 
@@ -95,6 +96,7 @@ void MineralManager::Break(std::optional<float> rebuildDelay) {
   if (broken_) return;
   broken_ = true;
   world().Get<engine::AudioSystem>().Play("block_break");
+  CameraShake::Kick(world(), CameraShake::kBlockBreak);
   SpawnGems();
   if (ParticlesOnDestroy) {
     engine::GameObject& effect =

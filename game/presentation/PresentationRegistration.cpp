@@ -1,5 +1,7 @@
 #include "game/presentation/PresentationRegistration.h"
 
+#include "game/presentation/CameraFraming.h"
+#include "game/presentation/CameraShake.h"
 #include "game/presentation/CameraXZMaxPosition.h"
 #include "game/presentation/CircleWipeController.h"
 #include "game/presentation/CutOutMaskUI.h"
@@ -26,6 +28,17 @@ void RegisterPresentationComponents(engine::ComponentRegistry& registry) {
       .Field("_fadeColour", &CircleWipeController::_fadeColour)
       .Field("_fadeTexture", &CircleWipeController::_fadeTexture)
       .Field("_offset", &CircleWipeController::_offset);
+  registry.Component<CameraFraming>("CameraFraming")
+      .Field("viewWidth", &CameraFraming::viewWidth)
+      .Field("topMargin", &CameraFraming::topMargin)
+      .Field("sideMargin", &CameraFraming::sideMargin)
+      .Field("bottomMargin", &CameraFraming::bottomMargin)
+      .Field("minerHeight", &CameraFraming::minerHeight)
+      .Field("wallLayer", &CameraFraming::wallLayer)
+      .Field("areas", &CameraFraming::areas);
+  registry.Component<CameraShake>("CameraShake")
+      .Field("duration", &CameraShake::duration)
+      .Field("menus", &CameraShake::menus);
   registry.Component<SceneTransition>("SceneTransition")
       .Field("levels", &SceneTransition::levels)
       .Field("openOnStart", &SceneTransition::openOnStart);

@@ -14,6 +14,8 @@
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiSystem.h"
+#include "game/player/PlayerMovementManager.h"
+#include "game/presentation/CameraFraming.h"
 
 namespace delve::app {
 namespace {
@@ -28,13 +30,17 @@ struct GameScreen : testing::Test {
       std::make_shared<engine::MemoryPreferenceStore>();
   std::unique_ptr<Session> session;
 
-  void Open(bool developer, const std::string& script = "") {
+  void Open(bool developer, const std::string& script = "", int level = -1,
+            Vec2 screen = {540, 960}) {
     Options options;
     options.mode = Options::Mode::kHeadless;
     options.assetsDir = DELVE_ASSETS_DIR;
     options.developer = developer;
     if (!script.empty()) options.inputScript = std::string(DELVE_E2E_SCRIPTS) + "/" + script;
+    if (level >= 0) options.level = level;
     session = std::make_unique<Session>(options, saved);
+    world().Get<engine::RenderSystem>().SetScreenSizeWithoutWindow(screen);
+    world().Get<engine::Input>().SetScreenSize(screen);
     session->Start();
     Step(3);
   }
@@ -121,6 +127,48 @@ TEST_F(GameScreen, TheMuteSwitchIsRememberedAcrossRunsAndResets) {
   Tap("Sound Toggle");
   EXPECT_FALSE(world().Get<engine::AudioSystem>().muted());
   EXPECT_EQ(engine::Preferences::Of(world()).GetInt("sound_muted", 1), 0);
+}
+
+// The miner, head to feet, at every wall and corner of every shipped level, on a short and a tall
+// phone and a landscape window: always inside the picture and below the top bar.
+TEST_F(GameScreen, TheCameraKeepsTheMinerInTheFrameAtEveryWallAndCorner) {
+  for (const Vec2& screen : {Vec2(540, 960), Vec2(540, 1170), Vec2(960, 540)}) {
+    for (int level = 0; level < 3; ++level) {
+      Open(false, "", level, screen);
+      auto* framing = world().FindObjectOfType<game::CameraFraming>();
+      auto* mover = world().FindObjectOfType<game::PlayerMovementManager>();
+      engine::GameObject* holder = world().FindByName("Level Holder");
+      ASSERT_TRUE(framing && mover && holder);
+      const game::CameraFraming::Area area = framing->AreaOf(*holder);
+      ASSERT_FALSE(area.empty);
+      const float r = 0.45f;  // the miner's capsule
+      // Along the north wall the middle is the door, which would take the miner away: a wall
+      // point off to the side stands for it.
+      const float x[] = {area.min.x + 1 + r, 0.5f * (area.min.x + area.max.x) + 3, area.max.x - 1 - r};
+      const float z[] = {area.min.z + 1 + r, 0.5f * (area.min.z + area.max.z), area.max.z - 1 - r};
+      auto& render = world().Get<engine::RenderSystem>();
+      for (const float px : x) {
+        for (const float pz : z) {
+          mover->MovePlayerToPosition({px, 0, pz});
+          Step(90);  // the camera's damping settles
+          for (const engine::Vec3& p : {engine::Vec3(px - r, 0, pz - r), engine::Vec3(px + r, 0, pz - r),
+                                       engine::Vec3(px - r, framing->minerHeight, pz + r),
+                                       engine::Vec3(px + r, framing->minerHeight, pz + r)}) {
+            const engine::Vec3 s = render.WorldToScreenPoint(p);
+            const std::string where = "level " + std::to_string(level + 1) + " screen " +
+                                      std::to_string(int(screen.x)) + "x" +
+                                      std::to_string(int(screen.y)) + " miner at " +
+                                      std::to_string(px) + ", " + std::to_string(pz);
+            EXPECT_GE(s.x, 0) << where;
+            EXPECT_LE(s.x, screen.x) << where;
+            EXPECT_GE(s.y, 0) << where;
+            EXPECT_LE(s.y, screen.y * (1 - framing->topMargin) + 1) << where;
+          }
+        }
+      }
+      session.reset();
+    }
+  }
 }
 
 // Level 1 played through from a fresh save by the player's own touches.

@@ -86,6 +86,11 @@ TEST(RectTransformTest, CanvasScalesFromItsReferenceResolution) {
     ui.canvas.matchWidthOrHeight = c.match;
     EXPECT_NEAR(ui.canvas.ScaleFactor({1080, 2400}), c.scale, 1e-5f) << c.match;
   }
+  // Fitted inside, a landscape screen shows the whole portrait layout, by its height.
+  ui.canvas.matchWidthOrHeight = 0;
+  ui.canvas.fitInside = true;
+  EXPECT_NEAR(ui.canvas.ScaleFactor({1920, 1080}), 0.5625f, 1e-5f);
+  EXPECT_NEAR(ui.canvas.ScaleFactor({1080, 2400}), 1.0f, 1e-5f) << "portrait phones unchanged";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/World.h"
+#include "game/presentation/CameraShake.h"
 #include "game/presentation/CameraXZMaxPosition.h"
 
 namespace delve::game {
@@ -59,6 +60,37 @@ TEST_F(CameraBoundsTest, OnlyTheBodyStageIsClamped) {
   state.rawPosition = {50, 3, -50};
   bounds.PostPipelineStageCallback(vcam, engine::CameraStage::kBody, state, 0.1f);
   EXPECT_EQ(state.rawPosition, Vec3(10, 3, -10));
+}
+
+}  // namespace
+}  // namespace delve::game
+
+namespace delve::game {
+namespace {
+
+TEST_F(CameraBoundsTest, AShakeFadesBackToTheCameraAndNoneWhileAMenuIsOpen) {
+  auto& shake = rig.AddComponent<CameraShake>();
+  engine::GameObject& menu = world.CreateObject("Win Panel");
+  menu.SetActive(false);
+  shake.menus = {&menu};
+  const Vec3 rest = CameraFor({1, 0, 2});
+  CameraShake::Kick(world, CameraShake::kBlast);
+  float moved = 0.0f;
+  for (int i = 0; i < 10; ++i) moved = std::max(moved, glm::length(CameraFor({1, 0, 2}) - rest));
+  EXPECT_GT(moved, 0.05f);
+  EXPECT_LE(moved, CameraShake::kBlast * 1.2f);
+  for (int i = 0; i < 30; ++i) CameraFor({1, 0, 2});
+  EXPECT_EQ(CameraFor({1, 0, 2}), rest) << "back exactly where it belongs";
+
+  // A weaker kick does not cut a strong one short.
+  shake.Shake(CameraShake::kBlast);
+  shake.Shake(CameraShake::kBlockBreak);
+  EXPECT_EQ(shake.amplitude(), CameraShake::kBlast);
+
+  menu.SetActive(true);
+  for (int i = 0; i < 30; ++i) CameraFor({1, 0, 2});
+  CameraShake::Kick(world, CameraShake::kBlast);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(CameraFor({1, 0, 2}), rest) << "no shake in a menu";
 }
 
 }  // namespace

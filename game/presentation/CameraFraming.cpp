@@ -1,0 +1,147 @@
+#include "game/presentation/CameraFraming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "engine/camera/VirtualCamera.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/RenderSystem.h"
+#include "game/presentation/CameraXZMaxPosition.h"
+
+namespace delve::game {
+
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+constexpr float kReferenceAspect = 9.0f / 16.0f;
+
+// The ray through a screen point given as fractions (0..1 from the bottom left).
+Vec3 RayThrough(Vec2 fraction, float aspect, engine::Quat orientation, float fov) {
+  const float tanY = std::tan(glm::radians(fov) * 0.5f);
+  const Vec3 local((2.0f * fraction.x - 1.0f) * tanY * aspect, (2.0f * fraction.y - 1.0f) * tanY,
+                   1.0f);
+  return glm::normalize(orientation * local);
+}
+
+// Where, relative to the camera, a ray from a camera `height` up meets the plane y = `atY`.
+Vec3 HitAtHeight(Vec3 ray, float height, float atY) {
+  if (ray.y > -1e-4f) return ray * 1000.0f;  // looking up: far away
+  return ray * ((atY - height) / ray.y);
+}
+
+}  // namespace
+
+void CameraFraming::Start() {
+  if (const auto* vcam = GetComponent<engine::VirtualCamera>()) baseOffset_ = vcam->offset;
+}
+
+float CameraFraming::DistanceScale(Vec2 screen, float fov) const {
+  const float aspect = std::min(screen.x / std::max(screen.y, 1.0f), kReferenceAspect);
+  const float distance = glm::length(baseOffset_);
+  if (distance <= 0.0f) return 1.0f;
+  const float tanX = std::tan(glm::radians(fov) * 0.5f) * aspect;
+  return (viewWidth * 0.5f / tanX) / distance;
+}
+
+CameraFraming::Area CameraFraming::AreaOf(const engine::GameObject& root) const {
+  Area area;
+  const std::function<void(const engine::GameObject&)> visit = [&](const engine::GameObject& o) {
+    if (!o.activeSelf()) return;
+    const auto* box = o.layer() == wallLayer ? o.GetComponent<engine::BoxCollider>() : nullptr;
+    if (box != nullptr) {
+      const engine::Mat4 m = o.transform().localToWorldMatrix();
+      const Vec3 lo = box->center - box->size * 0.5f, hi = box->center + box->size * 0.5f;
+      for (int i = 0; i < 8; ++i) {
+        const Vec3 corner((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+        const Vec3 p(m * engine::Vec4(corner, 1.0f));
+        area.min = area.empty ? p : glm::min(area.min, p);
+        area.max = area.empty ? p : glm::max(area.max, p);
+        area.empty = false;
+      }
+    }
+    for (const engine::Transform* child : o.transform().children()) visit(child->gameObject());
+  };
+  visit(root);
+  return area;
+}
+
+CameraFraming::Bounds CameraFraming::BoundsFor(const Area& area, Vec2 screen,
+                                               engine::Quat orientation, float fov,
+                                               float height) const {
+  const float aspect = screen.x / std::max(screen.y, 1.0f);
+  const auto ray = [&](float fx, float fy) { return RayThrough({fx, fy}, aspect, orientation, fov); };
+  // The farthest the miner's body reaches: the walls' inner faces (walls are one tile thick).
+  const Vec2 reachX(area.min.x + 1.0f, area.max.x - 1.0f);
+  const Vec2 reachZ(area.min.z + 1.0f, area.max.z - 1.0f);
+
+  Bounds b;
+  // Z. South: the bottom edge on the outer wall, unless the miner's feet would drop below it.
+  const Vec3 bottomEdge = HitAtHeight(ray(0.5f, 0.0f), height, 0.0f);
+  const Vec3 feetLine = HitAtHeight(ray(0.5f, bottomMargin), height, 0.0f);
+  const float zMin = std::min(area.min.z - bottomEdge.z, reachZ.x - feetLine.z);
+  // North: the miner's head stays below the top bar.
+  const Vec3 headLine = HitAtHeight(ray(0.5f, 1.0f - topMargin), height, minerHeight);
+  const float zMax = std::max(zMin, reachZ.y - headLine.z);
+  b.z = {zMin, zMax};
+
+  // X, at the depth of the miner's feet in the middle of the screen.
+  const Vec3 leftEdge = HitAtHeight(ray(0.0f, 0.5f), height, 0.0f);
+  // The miner is checked where the view is narrowest: at the bottom of the screen.
+  const Vec3 leftLine = HitAtHeight(ray(sideMargin, bottomMargin), height, 0.0f);
+  float xMin = std::min(area.min.x - leftEdge.x, reachX.x - leftLine.x);
+  float xMax = std::max(area.max.x + leftEdge.x, reachX.y + leftLine.x);
+  if (xMin > xMax) xMin = xMax = (area.min.x + area.max.x) * 0.5f;  // narrower than the view
+  b.x = {xMin, xMax};
+  return b;
+}
+
+void CameraFraming::LateUpdate() {
+  auto* vcam = GetComponent<engine::VirtualCamera>();
+  auto* bounds = GetComponent<CameraXZMaxPosition>();
+  engine::RenderSystem* render = world().Find<engine::RenderSystem>();
+  const engine::GameObject* cameraObject = vcam != nullptr ? vcam->camera.get() : nullptr;
+  const engine::Camera* camera =
+      cameraObject != nullptr ? cameraObject->GetComponent<engine::Camera>() : nullptr;
+  if (vcam == nullptr || bounds == nullptr || render == nullptr || camera == nullptr) return;
+  const Vec2 screen = render->ScreenSize();
+  const float k = DistanceScale(screen, camera->fieldOfView);
+  vcam->offset = baseOffset_ * k;
+
+  // The area the miner stands in.
+  const engine::GameObject* miner = vcam->follow.get();
+  if (miner == nullptr) return;
+  const Vec3 at = miner->transform().position();
+  for (const auto& root : areas) {
+    const engine::GameObject* object = root.get();
+    if (object == nullptr) continue;
+    const size_t children = object->transform().children().size();
+    const bool same = object == lastArea_ && children == lastAreaChildren_ && screen == lastScreen_;
+    // Walls never move: an area is measured again only when its root gains or loses a child.
+    auto cached = std::find_if(cache_.begin(), cache_.end(),
+                               [&](const Cached& c) { return c.root == object; });
+    if (cached == cache_.end() || cached->children != children) {
+      if (cached == cache_.end()) cached = cache_.insert(cache_.end(), Cached{object, 0, {}});
+      cached->children = children;
+      cached->area = AreaOf(*object);
+    }
+    const Area& area = cached->area;
+    if (area.empty || at.x < area.min.x || at.x > area.max.x || at.z < area.min.z ||
+        at.z > area.max.z)
+      continue;
+    if (same) return;
+    const Bounds b = BoundsFor(area, screen, engine::EulerToQuat(vcam->fixedEulerAngles),
+                               camera->fieldOfView, vcam->offset.y);
+    bounds->SetXAndZ(b.x, b.z);
+    lastArea_ = object;
+    lastAreaChildren_ = children;
+    lastScreen_ = screen;
+    return;
+  }
+}
+
+}  // namespace delve::game

@@ -1,0 +1,62 @@
+#pragma once
+// Frames the mine for the screen it is shown on. On the virtual camera's object, beside its
+// bounds (CameraXZMaxPosition):
+// - the camera's distance follows the screen's shape so that `viewWidth` world units fit across
+//   any portrait screen (9:16 to 9:21 and beyond); wider screens keep the 9:16 distance;
+// - the bounds are worked out from the walls of the area the miner is in (the level, the win
+//   room), through the camera's own projection: the screen's edges stop at the outer walls where
+//   the area is large enough, and the miner, head to feet, always stays inside the picture and
+//   below the top bar (`topMargin`, a share of the screen's height).
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/math/MathUtil.h"
+
+namespace delve::game {
+
+class CameraFraming : public engine::Component {
+ public:
+  struct Area {
+    engine::Vec3 min{0, 0, 0}, max{0, 0, 0};
+    bool empty = true;
+  };
+
+  float viewWidth = 11.0f;
+  float topMargin = 0.12f;
+  float sideMargin = 0.03f;
+  float bottomMargin = 0.04f;
+  float minerHeight = 2.0f;
+  int wallLayer = 10;
+  // Roots whose Wall-layer children enclose an area the miner can be in.
+  std::vector<engine::Ref<engine::GameObject>> areas;
+
+  void Start() override;
+  void LateUpdate() override;
+
+  // The bounds (x range, z range of the camera) that frame `area` on a screen of `screen`
+  // pixels, for a camera of `orientation`, vertical `fov`, at `height` above the floor.
+  struct Bounds {
+    engine::Vec2 x, z;
+  };
+  Bounds BoundsFor(const Area& area, engine::Vec2 screen, engine::Quat orientation, float fov,
+                   float height) const;
+  // The distance scale for a screen: 1 keeps the template's offset.
+  float DistanceScale(engine::Vec2 screen, float fov) const;
+  // The box around the box colliders of the Wall-layer objects under `root`.
+  Area AreaOf(const engine::GameObject& root) const;
+
+ private:
+  struct Cached {
+    const engine::GameObject* root;
+    size_t children;
+    Area area;
+  };
+  std::vector<Cached> cache_;
+  engine::Vec3 baseOffset_{0, 12, -6.2f};
+  engine::Vec2 lastScreen_{0, 0};
+  const engine::GameObject* lastArea_ = nullptr;
+  size_t lastAreaChildren_ = 0;
+};
+
+}  // namespace delve::game
