@@ -47,13 +47,12 @@ void World::Awaken(GameObject& root) {
 void World::AwakeAndEnable(Component& component) {
   if (!component.awoken_) {
     component.awoken_ = true;
-    pendingStart_.push_back(std::static_pointer_cast<Component>(component.shared_from_this()));
     component.Awake();
   }
   if (component.enabled_ && !component.live_ && !component.destroyed_ &&
       component.gameObject().activeInHierarchy()) {
     component.live_ = true;
-    startsDue_ = true;
+    QueueStart(component);
     component.OnEnable();
   }
 }
@@ -68,7 +67,6 @@ void World::DeliverEnable(GameObject& root) {
       if (c->destroyed_) continue;
       if (!c->awoken_) {
         c->awoken_ = true;
-        pendingStart_.push_back(c);
         c->Awake();
       }
       toEnable.push_back(c);
@@ -77,7 +75,7 @@ void World::DeliverEnable(GameObject& root) {
   for (const auto& c : toEnable) {
     if (c->enabled_ && !c->live_ && !c->destroyed_ && c->gameObject().activeInHierarchy()) {
       c->live_ = true;
-      startsDue_ = true;
+      QueueStart(*c);
       c->OnEnable();
     }
   }
@@ -124,7 +122,7 @@ void World::OnComponentEnabledChanged(Component& component) {
   if (object.dormant_ || !component.awoken_ || !object.activeInHierarchy()) return;
   if (component.enabled_ && !component.live_) {
     component.live_ = true;
-    startsDue_ = true;
+    QueueStart(component);
     component.OnEnable();
   } else if (!component.enabled_ && component.live_) {
     component.live_ = false;
@@ -205,6 +203,7 @@ void World::DestroyComponentNow(Component& component) {
   }
   if (component.awoken_) component.OnDestroy();
   component.destroyed_ = true;
+  componentsRemovedFrom_.push_back(&component.gameObject());
   removalDue_ = true;
 }
 
@@ -228,14 +227,16 @@ void World::ProcessDestroys() {
 void World::RemoveDestroyed(bool endOfFrame) {
   if (!removalDue_ || (stepping_ && !endOfFrame)) return;
   removalDue_ = false;
-  for (const auto& o : objects_) {
+  // Only objects that lost a component while they stay need their lists trimmed.
+  for (GameObject* o : componentsRemovedFrom_) {
     if (!o->destroyed_)
       std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
   }
+  componentsRemovedFrom_.clear();
   for (auto* list : {&updaters_, &fixedUpdaters_, &lateUpdaters_})
     std::erase_if(*list, [](const Component* c) { return c->destroyed_; });
   std::erase_if(components_, [](const auto& c) { return c->destroyed_; });
-  std::erase_if(pendingStart_, [](const auto& c) { return c.expired() || c.lock()->destroyed_; });
+  std::erase_if(startQueue_, [](const auto& c) { return c.expired() || c.lock()->destroyed_; });
   // Keep the removed objects alive until every list is consistent, then let them go.
   std::vector<std::shared_ptr<GameObject>> removed;
   for (auto& o : objects_) {
@@ -363,22 +364,23 @@ void World::ForEachRunning(std::vector<Component*>& list, uint8_t skipBit, Fn&& 
   if (drop) std::erase_if(list, [skipBit](const Component* c) { return (c->noCallbacks_ & skipBit) != 0; });
 }
 
+void World::QueueStart(Component& component) {
+  if (!component.started_)
+    startQueue_.push_back(std::static_pointer_cast<Component>(component.shared_from_this()));
+}
+
 void World::RunStarts() {
-  // The list keeps inactive components until they become active: rescan it only after something
-  // was enabled. Components made active during a Start get theirs in the same pass.
-  if (!startsDue_) return;
-  startsDue_ = false;
-  for (size_t i = 0; i < pendingStart_.size(); ++i) {
-    const auto c = pendingStart_[i].lock();
+  // Only components that became live since the last pass are looked at, in the order they did
+  // (templates enable parent before child). Those made live during a Start get theirs in the
+  // same pass.
+  for (size_t i = 0; i < startQueue_.size(); ++i) {
+    const auto c = startQueue_[i].lock();
     if (!c || c->destroyed_ || c->started_) continue;
     if (!c->IsActiveAndEnabled()) continue;
     c->started_ = true;
     c->Start();
   }
-  std::erase_if(pendingStart_, [](const auto& weak) {
-    const auto c = weak.lock();
-    return !c || c->destroyed_ || c->started_;
-  });
+  startQueue_.clear();
 }
 
 void World::RunFixedSteps(float dt) {

@@ -156,6 +156,7 @@ class World {
   void DeliverDisable(GameObject& root);
   void AwakeAndEnable(Component& component);
 
+  void QueueStart(Component& component);
   void RunStarts();
   void RunFixedSteps(float dt);
   // Calls fn on every started, live component of `list`; drops those whose callback turned out
@@ -179,11 +180,11 @@ class World {
   std::vector<std::shared_ptr<Component>> components_;  // creation order
   // Those that may have each per-frame callback, creation order.
   std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_;
-  std::vector<std::weak_ptr<Component>> pendingStart_;
+  std::vector<std::weak_ptr<Component>> startQueue_;  // became live, not started yet
   std::vector<RunningRoutine> routines_;
   std::vector<PendingDestroy> pendingDestroys_;
+  std::vector<GameObject*> componentsRemovedFrom_;  // alive until the next RemoveDestroyed
   bool removalDue_ = false;
-  bool startsDue_ = false;  // a component became live since the last start pass
   bool stepping_ = false;
   std::vector<std::unique_ptr<Subsystem>> subsystems_;
   std::unordered_map<std::type_index, Subsystem*> subsystemIndex_;
