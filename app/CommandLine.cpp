@@ -50,6 +50,10 @@ options:
   --screenshot PNG   write the last frame as a PNG (works headless too)
   --report FILE      write a JSON summary of the end state (frames, objects by tag and
                      component type, the player's position, the saved progress)
+  --report-on EVENT[+S]
+                     end the run S seconds (default 0) after the game event EVENT (LevelWon,
+                     UpgradeBought, ...) first happens and write the report then; --frames or
+                     --seconds is the time allowed, and a run that ends before the event fails
   --size WxH         window size in pixels (default 540x960)
   --dev              developer shortcuts in the top bar (its far left adds 500 gems, its far
                      right fails the level)
@@ -101,6 +105,18 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       options.screenshot = value(a);
     } else if (a == "--report") {
       options.report = value(a);
+    } else if (a == "--report-on") {
+      const std::string v = value(a);
+      const size_t plus = v.find('+');
+      options.reportOn = v.substr(0, plus);
+      if (options.reportOn->empty())
+        throw std::invalid_argument("--report-on expects EVENT or EVENT+SECONDS, got '" + v + "'");
+      if (plus != std::string::npos) {
+        options.reportOnDelay = ParseNumber<double>(a, v.substr(plus + 1), 0.0);
+        if (options.reportOnDelay > 3600.0)
+          throw std::invalid_argument("--report-on: at most 3600 seconds after the event, got '" +
+                                      v + "'");
+      }
     } else if (a == "--size") {
       const std::string v = value(a);
       const size_t x = v.find('x');

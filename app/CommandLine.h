@@ -20,6 +20,9 @@ struct Options {
   std::optional<std::string> recordFile;
   std::optional<std::string> screenshot;
   std::optional<std::string> report;
+  // --report-on EVENT[+S]: the run ends and reports S seconds after the hub event's first raise.
+  std::optional<std::string> reportOn;
+  double reportOnDelay = 0.0;
   bool developer = false;
   int width = 540, height = 960;  // of the window (or the offscreen screenshot)
   std::vector<std::string> commandArgs;  // after "prefs", "check-level", "sounds", "settings",

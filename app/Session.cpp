@@ -35,6 +35,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/combat/EnemyManager.h"
 #include "game/combat/PlayerFightMonstersManager.h"
+#include "game/core/GameAction.h"
 #include "game/core/SavedValues.h"
 #include "game/levels/MineralManager.h"
 #include "game/pickaxes/ExtraPickaxeThrower.h"
@@ -276,6 +277,10 @@ bool Session::WriteReportIfAsked(int frames) {
   report["frames"] = frames;
   report["time"] = world_->time().time;
   report["scene"] = world_->Get<engine::SceneManager>().activeScenePath();
+  if (reportEventSeen_)
+    report["event"] = {{"name", *options_.reportOn},
+                       {"frame", reportEventSeen_->frame},
+                       {"time", reportEventSeen_->time}};
   std::map<std::string, int> tags, components;
   const auto& registry = engine::ComponentRegistry::Global();
   world_->VisitHierarchy(false, [&](engine::GameObject& object) {
@@ -345,19 +350,55 @@ void Session::PassLoadingScene() {
   }
 }
 
+void Session::WatchReportEvent() {
+  runStartFrame_ = world_->time().frameCount;
+  if (!options_.reportOn) return;
+  reportEventSubscription_ = game::GameAction::SubscribeByName(*options_.reportOn, [this] {
+    if (!reportEventSeen_)
+      reportEventSeen_ = EventSeen{world_->time().frameCount - runStartFrame_, world_->time().time};
+  });
+  if (reportEventSubscription_) return;
+  std::string names;
+  for (std::string_view n : game::GameAction::Names())
+    names += (names.empty() ? "" : ", ") + std::string(n);
+  throw std::runtime_error("--report-on: no game event '" + *options_.reportOn +
+                           "' (events: " + names + ")");
+}
+
+bool Session::ReportEventDue() const {
+  // The time is a sum of frame times: allow for its rounding.
+  return reportEventSeen_ &&
+         world_->time().time + 1e-6 >= reportEventSeen_->time + options_.reportOnDelay;
+}
+
+bool Session::ReportEventReached() const {
+  if (!options_.reportOn || ReportEventDue()) return true;
+  std::cerr << "delve: --report-on " << *options_.reportOn << ": "
+            << (reportEventSeen_ ? "the run ended before the delay after the event passed"
+                                 : "the event did not happen in the time allowed")
+            << "\n";
+  return false;
+}
+
 int Session::RunHeadless() {
   int frames = 60;
+  // Waiting for an event: up to ten minutes of play unless told otherwise.
+  if (options_.reportOn) frames = static_cast<int>(600.0f / kHeadlessFrameTime);
   if (options_.frames) frames = *options_.frames;
   if (options_.seconds)
     frames = static_cast<int>(std::ceil(*options_.seconds / kHeadlessFrameTime - 1e-6));
-  for (int i = 0; i < frames; ++i) {
+  WatchReportEvent();
+  int played = 0;
+  while (played < frames && !ReportEventDue()) {
     world_->Step(kHeadlessFrameTime);
     ApplyLevelOverride();
+    ++played;
   }
   if (options_.screenshot) world_->Get<engine::RenderSystem>().RenderFrame();
-  const bool reported = WriteReportIfAsked(frames);
+  const bool reached = ReportEventReached();
+  const bool reported = WriteReportIfAsked(played);
   const bool levelSet = FinishLevelOverride();
-  return SaveScreenshotIfAsked() && reported && levelSet ? 0 : 1;
+  return SaveScreenshotIfAsked() && reported && levelSet && reached ? 0 : 1;
 }
 
 int Session::RunWindow() {
@@ -381,7 +422,8 @@ int Session::RunWindow() {
   engine::FrameLimiter limiter;
   int swapInterval = windowOptions.vsync ? 1 : 0;
   int sleepTimeout = engine::FramePolicy::kSystemSetting;
-  while (!input.quitRequested()) {
+  WatchReportEvent();
+  while (!input.quitRequested() && !ReportEventDue()) {
     if (policy.vSyncCount() != swapInterval) {
       swapInterval = policy.vSyncCount();
       SDL_GL_SetSwapInterval(swapInterval);
@@ -407,9 +449,10 @@ int Session::RunWindow() {
     limiter.Wait(policy.targetFrameRate());
   }
   if (options_.recordFile) world_->Get<engine::InputRecorder>().Save();
+  const bool reached = ReportEventReached();
   const bool reported = WriteReportIfAsked(frame);
   const bool levelSet = FinishLevelOverride();
-  return SaveScreenshotIfAsked() && reported && levelSet ? 0 : 1;
+  return SaveScreenshotIfAsked() && reported && levelSet && reached ? 0 : 1;
 }
 
 }  // namespace delve::app

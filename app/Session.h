@@ -1,9 +1,12 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/CommandLine.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/core/Event.h"
 #include "engine/core/World.h"
 #include "engine/storage/DataFolderLock.h"
 #include "engine/storage/PreferenceStore.h"
@@ -38,6 +41,20 @@ class Session {
   void PassLoadingScene();
   bool SaveScreenshotIfAsked();
   bool WriteReportIfAsked(int frames);
+  // --report-on: subscribes to the named event (throws for an unknown name); the run is due to
+  // end once the event has happened and its delay has passed.
+  void WatchReportEvent();
+  bool ReportEventDue() const;
+  // False (with a message) when a run asked to end at an event ended before it.
+  bool ReportEventReached() const;
+
+  struct EventSeen {
+    int64_t frame = 0;  // the run's frame, counted from 1
+    double time = 0.0;
+  };
+  std::optional<engine::Subscription> reportEventSubscription_;
+  std::optional<EventSeen> reportEventSeen_;
+  int64_t runStartFrame_ = 0;  // frames stepped before the run proper (the loading scene)
 
   Options options_;
   std::unique_ptr<engine::DataFolderLock> lock_;  // released last

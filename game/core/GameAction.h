@@ -5,7 +5,11 @@
 // the component is destroyed. Raise calls the handlers in subscription order on the caller's
 // stack; a raiser raises only when HasSubscribers(). The lists live for the whole run, across
 // scene loads. The rules for changes made during a raise are in engine/core/Event.h.
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
@@ -55,6 +59,13 @@ struct GameAction {
 
   // Empties every list, as at program start (test fixtures start from a clean hub).
   static void ClearAll();
+
+  // Subscribes `handler` to the event of that name, whatever its arguments (for tools that watch
+  // the game, such as the headless runner's report); nullopt for an unknown name.
+  static std::optional<engine::Subscription> SubscribeByName(std::string_view name,
+                                                             std::function<void()> handler);
+  // The events' names, in declaration order.
+  static std::vector<std::string_view> Names();
 };
 
 }  // namespace delve::game

@@ -20,6 +20,10 @@ TEST(CommandLine, ReadsTheHeadlessRunnerFlags) {
   EXPECT_EQ(o.level, 2);
   EXPECT_EQ(o.inputScript, "in.txt");
   EXPECT_EQ(o.screenshot, "s.png");
+  const Options at = ParseCommandLine({"--headless", "--report-on", "LevelWon+2.5"});
+  EXPECT_EQ(at.reportOn, "LevelWon");
+  EXPECT_EQ(at.reportOnDelay, 2.5);
+  EXPECT_EQ(ParseCommandLine({"--report-on", "UpgradeBought"}).reportOnDelay, 0.0);
   EXPECT_EQ(ParseCommandLine({"prefs", "set", "k", "3", "--data-dir", "d"}).commandArgs,
             (std::vector<std::string>{"set", "k", "3"}));
   EXPECT_EQ(ParseCommandLine({"prefs", "set", "k", "-3"}).commandArgs.back(), "-3");
@@ -37,6 +41,10 @@ TEST(CommandLine, BadFlagsNameWhatIsWrong) {
       {{"--level"}, "--level needs a value"},
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--frames", "5", "--seconds", "1"}, "not both"},
+      {{"--report-on", "+2"}, "--report-on expects EVENT or EVENT+SECONDS"},
+      {{"--report-on", "LevelWon+soon"}, "--report-on expects a number"},
+      {{"--report-on", "LevelWon+-1"}, "--report-on expects a number"},
+      {{"--report-on", "LevelWon+4000"}, "at most 3600 seconds"},
   };
   for (const auto& c : cases) {
     try {

@@ -97,4 +97,14 @@ TEST_F(Program, BadFlagsExitWithUsageErrors) {
   EXPECT_THAT(r.output, HasSubstr("--frames expects a number"));
 }
 
+// A run asked to end at an event fails when the name is unknown or the event never comes.
+TEST_F(Program, ReportOnAnEventThatDoesNotComeFails) {
+  const Result unknown = RunDelve("--headless --report-on LevelWonn");
+  EXPECT_NE(unknown.exitCode, 0);
+  EXPECT_THAT(unknown.output, HasSubstr("no game event 'LevelWonn' (events: OnLevelStarted"));
+  const Result never = RunDelve("--headless --frames 5 --report-on LevelWon");
+  EXPECT_EQ(never.exitCode, 1);
+  EXPECT_THAT(never.output, HasSubstr("--report-on LevelWon: the event did not happen"));
+}
+
 }  // namespace

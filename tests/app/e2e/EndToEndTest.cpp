@@ -47,7 +47,8 @@ class E2e : public testing::Test {
   fs::path DataDir(const std::string& name) const { return dir_ / ("data-" + name); }
 
   // Plays the game room from the save in `data` (a new folder starts a fresh save). `playTime` is
-  // "--seconds S" or "--frames N"; `script` is a file in scripts/, or empty for no touches.
+  // "--seconds S", "--frames N" or "--report-on EVENT[+S]"; `script` is a file in scripts/, or
+  // empty for no touches.
   Played Play(const fs::path& data, const std::string& playTime, const std::string& script,
               int seed) {
     static int runs = 0;
@@ -151,35 +152,41 @@ int FirstPrice(const std::string& upgradeType) {
 }
 
 // Level 1 from a fresh save, played to the next level by scripts/level1_loop.txt. The same script
-// is replayed to four moments (the run is deterministic): after the mining, after the purchase, in
-// the win room, and after NEXT LEVEL.
+// is replayed to four moments, found by the game's own events (the run is deterministic): the
+// frame before the purchase, the purchase, the win room, and after NEXT LEVEL.
 TEST_F(E2e, Level1FromMiningToTheNextLevel) {
   constexpr int kDeveloperGems = 500;
   const Played start = Play(DataDir("baseline"), "--frames 1", "", 1);
   const int blocksAtStart = Count(start.report, "components", "MineralManager");
 
-  const Played mined = Play(DataDir("mined"), "--seconds 23.9", "level1_loop.txt", 1);
+  const Played bought = Play(DataDir("bought"), "--report-on UpgradeBought", "level1_loop.txt", 1);
+  ASSERT_TRUE(bought.report.contains("event")) << bought.reportText;
+  const int boughtFrame = bought.report.at("event").at("frame").get<int>();
+  EXPECT_EQ(bought.report.at("frames").get<int>(), boughtFrame);
+  const Played mined =
+      Play(DataDir("mined"), "--frames " + std::to_string(boughtFrame - 1), "level1_loop.txt", 1);
   EXPECT_LT(Count(mined.report, "components", "MineralManager"), blocksAtStart);
-  const int minedGems = Value(mined.report, "preferences", "player_gems_collected", 0);
-  EXPECT_GT(minedGems, 0) << "the miner walked over spilled gems";
+  const int gemsBefore = Value(mined.report, "preferences", "player_gems_collected", 0);
+  EXPECT_GT(gemsBefore, kDeveloperGems) << "the miner walked over spilled gems";
+  EXPECT_EQ(Value(mined.report, "preferences", "Pickaxe_Durability", 0), 0);
 
-  const Played bought = Play(DataDir("bought"), "--seconds 28", "level1_loop.txt", 1);
-  const int balance = minedGems + kDeveloperGems - FirstPrice("PICKAXE_DURABILITY");
+  const int balance = gemsBefore - FirstPrice("PICKAXE_DURABILITY");
   EXPECT_EQ(Value(bought.report, "preferences", "player_gems_collected", -1), balance);
   EXPECT_EQ(Value(bought.report, "preferences", "Pickaxe_Durability", 0), 1);
   EXPECT_EQ(Value(bought.report, "preferences", "current_level_index", 0), 0);
 
   // The door faded the screen and sent the miner to the win room far off the mine; its entrance
-  // brought up the win panel, whose NEXT LEVEL button is one more enabled button.
-  const Played panel = Play(DataDir("panel"), "--seconds 36.4", "level1_loop.txt", 1);
+  // won the level and brought up the win panel, whose NEXT LEVEL button is one more enabled button.
+  const Played panel = Play(DataDir("panel"), "--report-on LevelWon", "level1_loop.txt", 1);
   ASSERT_TRUE(panel.report.contains("player") && panel.report.at("player").is_array());
   EXPECT_LT(panel.report.at("player").at(0).get<double>(), -100.0) << panel.reportText;
   EXPECT_EQ(Count(panel.report, "components", "Button"),
             Count(start.report, "components", "Button") + 1);
   EXPECT_EQ(Value(panel.report, "preferences", "current_level_index", 0), 0);
 
+  // The script taps NEXT LEVEL within two seconds of the win; the reload follows.
   const fs::path data = DataDir("won");
-  const Played won = Play(data, "--seconds 38.5", "level1_loop.txt", 1);
+  const Played won = Play(data, "--report-on LevelWon+4", "level1_loop.txt", 1);
   EXPECT_EQ(SavedValue(data, "current_level_index"), 1) << won.reportText;
   EXPECT_EQ(SavedValue(data, "Pickaxe_Durability"), 1);
   EXPECT_EQ(SavedValue(data, "player_gems_collected"), balance);
