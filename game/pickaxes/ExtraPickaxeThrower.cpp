@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "game/core/GameAction.h"
 #include "game/economy/PlayerUpgradesScript.h"
+#include "game/pickaxes/PickaxeRelease.h"
 
 namespace delve::game {
 
@@ -64,6 +65,12 @@ void ExtraPickaxeThrower::AnimationShouldThrow() {
   directionOfPickaxeMove = modelTransform ? modelTransform->transform().forward() : Vec3(0, 0, 1);
   transform().SetRotation(ShootingPickaxeOnThrowRotation);
   if (engine::Collider* collider = PickaxeCollider.get()) {
+    if (modelTransform && pickAxeReflection) {
+      const Vec3 axis = modelTransform->transform().position();
+      const Vec3 hand = transform().position();
+      transform().SetPosition(ClearReleasePoint(world(), *collider, Vec3(axis.x, hand.y, axis.z),
+                                                hand, pickAxeReflection->LayersThatReflects));
+    }
     collider->isTrigger = false;
     collider->SetEnabled(true);
   }

@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "game/core/GameAction.h"
 #include "game/economy/PlayerUpgradesScript.h"
+#include "game/pickaxes/PickaxeRelease.h"
 
 namespace delve::game {
 
@@ -67,6 +68,13 @@ void PlayerThrowingPickaxeManager::AnimationShouldThrow() {
   if (ShouldThrowBackWards) directionOfPickaxeMove = -directionOfPickaxeMove;
   if (pickaxe != nullptr) pickaxe->transform().SetRotation(ShootingPickaxeOnThrowRotation);
   if (engine::Collider* collider = PickaxeCollider.get()) {
+    if (pickaxe != nullptr && pickAxeReflection) {
+      engine::Transform& t = pickaxe->transform();
+      const Vec3 root = transform().position();
+      const Vec3 body(root.x, t.position().y, root.z);
+      t.SetPosition(ClearReleasePoint(world(), *collider, body, t.position(),
+                                      pickAxeReflection->LayersThatReflects));
+    }
     collider->isTrigger = false;
     collider->SetEnabled(true);
   }

@@ -1,33 +1,36 @@
-#include "game/combat/CombatRegistration.h"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <glm/geometric.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/geometric.hpp>
-#include <gtest/gtest.h>
 
 #include "engine/animation/AnimationRegistration.h"
 #include "engine/animation/Animator.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/particles/ParticleRegistration.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/RenderRegistration.h"
 #include "engine/storage/MemoryPreferenceStore.h"
 #include "engine/storage/Preferences.h"
-#include "engine/input/Input.h"
+#include "engine/tween/TweenRegistration.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiRegistration.h"
+#include "game/combat/CombatRegistration.h"
 #include "game/core/CoreRegistration.h"
-#include "game/economy/EconomyRegistration.h"
-#include "engine/tween/TweenRegistration.h"
 #include "game/core/GameAction.h"
+#include "game/economy/EconomyRegistration.h"
 #include "game/levels/LevelRegistration.h"
 #include "game/pickaxes/PickaxesRegistration.h"
 #include "game/pickaxes/PlayerThrowingPickaxeManager.h"
@@ -187,6 +190,71 @@ TEST_F(PlayerContentTest, TheStickOfAFrameMovesTheMinerThatFrame) {
   world.Step(kDt);
   EXPECT_GT(player->transform().position().x - before.x, 0.05f);
   EXPECT_NE(model.rotation(), facing);
+}
+
+// Counts the main pickaxe's contacts with a block.
+struct PickaxeHits : engine::Component {
+  int hits = 0;
+  void OnCollisionEnter(const engine::Collision& c) override {
+    if (c.gameObject != nullptr && c.gameObject->tag() == "Pickaxe") ++hits;
+  }
+};
+
+// A one-cell map piece: walls on layer 10, blocks on layer 11, cells one unit wide.
+struct ThrowInAMap : PlayerContentTest {
+  engine::GameObject& Cell(int layer, float x, float z) {
+    engine::GameObject& o = world.CreateObject(layer == 10 ? "Wall" : "Block");
+    o.SetLayer(layer);
+    o.transform().SetPosition({x, 0, z});
+    auto& box = o.AddComponent<engine::BoxCollider>();
+    box.size = {1, 2, 1};
+    box.center = {0, 1, 0};
+    return o;
+  }
+  PickaxeHits& Block(float x, float z) { return Cell(11, x, z).AddComponent<PickaxeHits>(); }
+  // Throws straight ahead (+Z); the widest |x| of the pickaxe's centre until it is back in hand.
+  float ThrowAndWatch() {
+    world.Step(kDt);
+    GameAction::JoystickReleased.Raise({0, 1});
+    float widest = 0.0f;
+    for (int i = 0; i < 600; ++i) {
+      world.Step(kDt);
+      if (thrower->PickaxeState == State::THROWING || thrower->PickaxeState == State::BACK_TO_HAND)
+        widest =
+            std::max(widest, std::abs(thrower->ShootingPickaxeTransform->transform().position().x));
+      if (i > 30 && thrower->PickaxeState == State::IN_HAND) break;
+    }
+    return widest;
+  }
+};
+
+TEST_F(ThrowInAMap, APickaxeThrownDownAOneCellCorridorStaysInsideItAndReachesItsEnd) {
+  for (int z = -2; z <= 6; ++z) {
+    Cell(10, -1, static_cast<float>(z));
+    Cell(10, 1, static_cast<float>(z));
+  }
+  PickaxeHits& end = Block(0, 6);
+  const float widest = ThrowAndWatch();
+  EXPECT_LT(widest + 0.3f, 0.5f + 0.01f) << "the pickaxe (radius 0.3) went into a side wall";
+  EXPECT_EQ(end.hits, 1);
+  EXPECT_EQ(thrower->PickaxeState, State::IN_HAND);
+}
+
+TEST_F(ThrowInAMap, AThrowAgainstASideWallBreaksWhatTheSameThrowBreaksInTheOpen) {
+  // The miner's capsule (radius 0.35, skin 0.05) touches a wall face 0.4 from its axis; its
+  // pickaxe hand is on +X.
+  for (const float wall : {0.0f, 0.9f, -0.9f}) {
+    SCOPED_TRACE(wall);
+    world.DestroySceneObjects({player});
+    world.Step(kDt);
+    if (wall != 0.0f) {
+      for (int z = -3; z <= 8; ++z) Cell(10, wall, static_cast<float>(z));
+    }
+    PickaxeHits& first = Block(0, 3);
+    ThrowAndWatch();
+    EXPECT_EQ(first.hits, 1);
+    EXPECT_EQ(thrower->PickaxeState, State::IN_HAND);
+  }
 }
 
 }  // namespace
