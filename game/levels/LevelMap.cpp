@@ -277,6 +277,14 @@ void ResolvePickup(Build& b, LevelMap::Marker& m) {
   b.RequireOpen(m.label, m.kind, m.position);
 }
 
+// Props only decorate: a crystal that wobbles when brushed, a rock that sparkles.
+void ResolveProp(Build& b, LevelMap::Marker& m) {
+  b.RefuseOtherProperties(m, {"kind"});
+  m.templatePath = b.ChooseBy(m, "kind", b.pieces.props).templatePath;
+  m.container = "Props";
+  b.RequireOpen(m.label, m.kind, m.position);
+}
+
 // A door stands across its cell and takes the place of the walls its frame covers.
 void ResolveDoor(Build& b, LevelMap::Marker& m) {
   const std::string& file = b.map.file;
@@ -328,7 +336,8 @@ struct ObjectKind {
 constexpr ObjectKind kObjectKinds[] = {{"pad", ResolvePad},
                                        {"pickup", ResolvePickup},
                                        {"artifact", ResolveArtifact},
-                                       {"door", ResolveDoor}};
+                                       {"door", ResolveDoor},
+                                       {"prop", ResolveProp}};
 
 std::string ObjectKindNames() {
   std::string out = "player_start";

@@ -74,6 +74,7 @@ LevelPieces LevelPieces::Load(const engine::AssetDatabase& assets) {
   pieces.artifacts = in.Choices("artifacts");
   pieces.doors = in.Choices("doors");
   pieces.pickups = in.Choices("pickups");
+  pieces.props = in.Choices("props");
   return pieces;
 }
 

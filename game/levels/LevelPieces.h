@@ -23,7 +23,7 @@ struct LevelPieces {
   std::string block, wall, floor, grout;
   std::vector<std::string> defaultGems;
   std::vector<std::string> defaultColourRows;
-  std::vector<Choice> pads, artifacts, doors, pickups;
+  std::vector<Choice> pads, artifacts, doors, pickups, props;
 
   // Throws engine::AssetError naming the file, the entry and what is wrong.
   static LevelPieces Load(const engine::AssetDatabase& assets);

@@ -16,6 +16,8 @@
 #include "engine/ui/UiSystem.h"
 #include "game/player/PlayerMovementManager.h"
 #include "game/presentation/CameraFraming.h"
+#include "game/presentation/PlayTweenOnTouch.h"
+#include "engine/particles/ParticleSystem.h"
 
 namespace delve::app {
 namespace {
@@ -169,6 +171,23 @@ TEST_F(GameScreen, TheCameraKeepsTheMinerInTheFrameAtEveryWallAndCorner) {
       session.reset();
     }
   }
+}
+
+TEST_F(GameScreen, ACrystalInTheMineWobblesAndGlintsWhenTheMinerWalksIntoIt) {
+  Open(false);
+  const auto crystals = world().FindObjectsOfType<game::PlayTweenOnTouch>();
+  ASSERT_FALSE(crystals.empty());
+  engine::GameObject& crystal = crystals.front()->gameObject();
+  engine::GameObject* wobble = world().FindByName("Wobble");
+  auto* glint = crystal.GetComponentInChildren<engine::ParticleSystem>();
+  ASSERT_TRUE(wobble && glint);
+  const engine::Quat rest = wobble->transform().localRotation();
+  auto* mover = world().FindObjectOfType<game::PlayerMovementManager>();
+  const engine::Vec3 at = crystal.transform().position();
+  mover->MovePlayerToPosition({at.x, 0, at.z + 0.3f});
+  Step(12);
+  EXPECT_NE(wobble->transform().localRotation(), rest);
+  EXPECT_GT(glint->particleCount(), 0);
 }
 
 // Level 1 played through from a fresh save by the player's own touches.

@@ -134,7 +134,7 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
         << "in the top wall row";
 
     // Pads by the start on open floor; the artifact and the door behind blocks, reached by
-    // breaking; pickaxe pick-ups either way.
+    // breaking; pickaxe pick-ups and props either way.
     const LevelMap map = LevelMap::Load((AssetsRoot() / l.path).string(),
                                          LevelPieces::Load(engine::AssetDatabase(AssetsRoot())));
     const std::vector<bool> walking = Reachable(map, false), mining = Reachable(map, true);
@@ -142,7 +142,7 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
       SCOPED_TRACE(m.label);
       engine::Vec3 at = m.position;
       if (m.kind == "door") at.z -= 1.0f;  // its front cell
-      if (m.kind != "pickup") {
+      if (m.kind != "pickup" && m.kind != "prop") {
         EXPECT_EQ(CanReach(map, walking, at), m.kind == "pad");
       }
       EXPECT_TRUE(CanReach(map, mining, at));
