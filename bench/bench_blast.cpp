@@ -8,9 +8,11 @@
 // Counters (milliseconds): the steady median frame, the blast's own frame, the worst frame of the
 // 4.5 s after it and that worst frame as a multiple of the steady median, as measured (the work of
 // the frame) and as shown at 60 frames a second (a frame lasts its work or 1/60 s, whichever is
-// longer), and the worst frame's share of a 60 Hz frame; the blocks broken, the pieces made and
-// the navigation-mesh rebuilds done.
+// longer), and the worst frame's share of a 60 Hz frame; the same median and worst in the thread's
+// CPU time (what the game itself spent, whatever else the machine runs); the blocks broken, the
+// pieces made (counted once every block has shattered) and the navigation-mesh rebuilds done.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,11 +26,14 @@
 #include "app/CommandLine.h"
 #include "app/Session.h"
 #include "engine/assets/Template.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
+#include "game/core/GameAction.h"
 #include "game/levels/LevelParameters.h"
 #include "game/levels/MeshDestroy.h"
 #include "game/levels/MineralManager.h"
@@ -63,6 +68,12 @@ double WallMs() {
       .count();
 }
 
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0.0;
   std::sort(v.begin(), v.end());
@@ -92,7 +103,7 @@ engine::Vec3 BlastCentre(engine::World& world, float radius, size_t* reached) {
 
 void BM_TntBlast(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  std::vector<double> steady, after;
+  std::vector<double> steady, after, steadyCpu, afterCpu;
   double blastFrame = 0, blocksBroken = 0, pieces = 0, rebuilds = 0;
   for (auto _ : state) {
     const fs::path data =
@@ -123,33 +134,48 @@ void BM_TntBlast(benchmark::State& state) {
     size_t reached = 0;
     const engine::Vec3 centre =
         BlastCentre(world, blast->dataContainerAsset->TNTPickaxe_RadiusToDestroy, &reached);
-    tnt.transform().SetPosition(centre + engine::Vec3(0, 0.1f, 0));
+    tnt.transform().SetPosition(centre);
     thrower->PickaxeState = game::ExtraPickaxeThrower::EPickaxeState::THROWING;
     thrower->TimeToHitSomething = 1e6f;
 
     for (int i = 0; i < kSteadyFrames; ++i) {
-      const double t0 = WallMs();
+      const double t0 = WallMs(), c0 = ThreadCpuMs();
       world.Step(kFrameTime);
       steady.push_back(WallMs() - t0);
+      steadyCpu.push_back(ThreadCpuMs() - c0);
     }
     auto* levelParameters = world.FindObjectOfType<game::LevelParameters>();
     const int rebuildsBefore = levelParameters->navMeshRebuilds();
     const size_t blocksBefore = world.FindObjectsOfType<game::MineralManager>().size();
-    const size_t shattersBefore = world.FindObjectsOfType<game::MeshDestroy>().size();
 
-    const double t0 = WallMs();
-    blast->OnHitAction(centre);
-    world.Step(kFrameTime);
-    blastFrame += WallMs() - t0;
-    after.push_back(WallMs() - t0);
+    // It goes off as in play: at the contact its now solid collider makes with the block it
+    // overlaps, in the next physics step.
+    int blasts = 0;
+    engine::Subscription counting = game::GameAction::ExtraPickaxeDestroyed.Subscribe(
+        [&](game::ExtraPickaxeThrower*) { ++blasts; });
+    thrower->PickaxeCollider->isTrigger = false;
+    thrower->PickaxeCollider->SetEnabled(true);
+    for (int i = 0; i < 10 && blasts == 0; ++i) {
+      const double t0 = WallMs(), c0 = ThreadCpuMs();
+      world.Step(kFrameTime);
+      if (blasts > 0) {
+        blastFrame += WallMs() - t0;
+        after.push_back(WallMs() - t0);
+        afterCpu.push_back(ThreadCpuMs() - c0);
+      }
+    }
+    if (blasts == 0) state.SkipWithError("the explosive pickaxe did not go off");
     const size_t blocksAfter = world.FindObjectsOfType<game::MineralManager>().size();
     blocksBroken += static_cast<double>(blocksBefore - blocksAfter);
-    pieces += static_cast<double>(world.FindObjectsOfType<game::MeshDestroy>().size() +
-                                  blocksBefore - blocksAfter - shattersBefore);
     for (int i = 0; i < kAfterFrames; ++i) {
-      const double s = WallMs();
+      const double s = WallMs(), c = ThreadCpuMs();
       world.Step(kFrameTime);
       after.push_back(WallMs() - s);
+      afterCpu.push_back(ThreadCpuMs() - c);
+      if (i == 10) {  // every block shattered by now; the pieces carry hull colliders
+        for (auto* piece : world.FindObjectsOfType<game::MeshDestroy>())
+          pieces += piece->GetComponent<engine::MeshCollider>() != nullptr ? 1.0 : 0.0;
+      }
     }
     rebuilds += levelParameters->navMeshRebuilds() - rebuildsBefore;
 
@@ -166,6 +192,12 @@ void BM_TntBlast(benchmark::State& state) {
   state.counters["shown_worst_x_median"] =
       std::max(worst, kDisplayFrameMs) / std::max(median, kDisplayFrameMs);
   state.counters["worst_share_of_60hz"] = worst / kDisplayFrameMs;
+  const double cpuMedian = Median(steadyCpu);
+  const double cpuWorst =
+      afterCpu.empty() ? 0.0 : *std::max_element(afterCpu.begin(), afterCpu.end());
+  state.counters["cpu_steady_median_ms"] = cpuMedian;
+  state.counters["cpu_worst_after_ms"] = cpuWorst;
+  state.counters["cpu_worst_x_median"] = cpuMedian > 0 ? cpuWorst / cpuMedian : 0.0;
   state.counters["blocks_broken"] = blocksBroken / n;
   state.counters["pieces"] = pieces / n;
   state.counters["nav_rebuilds"] = rebuilds / n;

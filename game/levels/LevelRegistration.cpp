@@ -10,6 +10,7 @@
 #include "game/levels/LevelParameters.h"
 #include "game/levels/MeshDestroy.h"
 #include "game/levels/MineralManager.h"
+#include "game/levels/ShatterAfterFrames.h"
 #include "game/levels/NavMeshBakeOnStart.h"
 #include "game/levels/PlayerStartPoint.h"
 #include "game/levels/BlockDamageMarks.h"
@@ -76,6 +77,8 @@ void RegisterLevelComponents(engine::ComponentRegistry& registry) {
       .Field("ExplodeForce", &MeshDestroy::ExplodeForce)
       .Field("DebrisLifetime", &MeshDestroy::DebrisLifetime)
       .Field("DebrisLayer", &MeshDestroy::DebrisLayer);
+  registry.Component<ShatterAfterFrames>("ShatterAfterFrames")
+      .Field("Frames", &ShatterAfterFrames::Frames);
   registry.Component<NavMeshBakeOnStart>("NavMeshBakeOnStart");
   registry.Component<PlayerStartPoint>("PlayerStartPoint");
   registry.Component<BlockDamageMarks>("BlockDamageMarks").Field("marksParent", &BlockDamageMarks::marksParent);

@@ -1,5 +1,9 @@
 #include "game/pickaxes/TNTPickaxeManagerOnHit.h"
 
+#include <algorithm>
+#include <glm/geometric.hpp>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -8,15 +12,22 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/core/Extensions.h"
 #include "game/core/GameAction.h"
 #include "game/levels/MeshDestroy.h"
 #include "game/levels/MineralManager.h"
+#include "game/levels/ShatterAfterFrames.h"
 #include "game/levels/TemplateSpawn.h"
 
 namespace delve::game {
 
 using engine::Vec3;
+
+namespace {
+constexpr size_t kShattersPerFrame = 5;
+}  // namespace
 
 const DataContainerAsset& TNTPickaxeManagerOnHit::Tuning() const {
   static const DataContainerAsset kDefaults;
@@ -42,10 +53,38 @@ void TNTPickaxeManagerOnHit::OnCollisionEnter(const engine::Collision& collision
   OnHitAction(point);
 }
 
+void TNTPickaxeManagerOnHit::ShatterLater(MeshDestroy& shatter, int32_t frames) {
+  engine::GameObject& block = shatter.gameObject();
+  engine::GameObject& standIn = world().CreateObject(block.name());
+  standIn.SetLayer(shatter.DebrisLayer >= 0 ? shatter.DebrisLayer : block.layer());
+  standIn.transform().SetPositionAndRotation(block.transform().position(),
+                                             block.transform().rotation());
+  standIn.transform().SetLocalScale(block.transform().localScale());
+  auto& renderer = standIn.AddComponent<engine::MeshRenderer>();
+  if (const auto* source = block.GetComponent<engine::MeshRenderer>()) {
+    renderer.mesh = source->mesh;
+    if (engine::Mesh::FindBuiltin(source->mesh) == nullptr && source->currentMesh() != nullptr)
+      renderer.SetMesh(std::make_shared<engine::Mesh>(*source->currentMesh()));
+    if (source->HasOwnMaterial()) {
+      renderer.SetMaterial(source->currentMaterial());
+    } else {
+      renderer.SetSharedMaterial(source->sharedMaterial);
+    }
+    renderer.castShadows = source->castShadows;
+  }
+  auto& again = standIn.AddComponent<MeshDestroy>();
+  again.CutCascades = shatter.CutCascades;
+  again.ExplodeForce = shatter.ExplodeForce;
+  again.DebrisLifetime = shatter.DebrisLifetime;
+  again.DebrisLayer = shatter.DebrisLayer;
+  standIn.AddComponent<ShatterAfterFrames>().Frames = frames;
+}
+
 void TNTPickaxeManagerOnHit::OnHitAction(Vec3 collisionPoint) {
   exploded_ = true;
   const DataContainerAsset& data = Tuning();
   const Vec3 center = transform().position();
+  std::vector<std::pair<float, MeshDestroy*>> shatters;
   const std::vector<engine::Collider*> reached = world().Get<engine::PhysicsSystem>().OverlapSphere(
       center, data.TNTPickaxe_RadiusToDestroy, static_cast<uint32_t>(OnlyMineralsLayerMask));
   for (size_t i = 0; i < reached.size(); ++i) {
@@ -54,7 +93,21 @@ void TNTPickaxeManagerOnHit::OnHitAction(Vec3 collisionPoint) {
     if (mineral == nullptr || mineral->broken()) continue;
     mineral->DestroyWithDelay(data.TNTPickaxe_DelayBetweenDestroyingMinerals *
                               static_cast<float>(i));
-    if (MeshDestroy* shatter = block.GetComponent<MeshDestroy>()) shatter->DestroyMesh();
+    if (MeshDestroy* shatter = block.GetComponent<MeshDestroy>()) {
+      const Vec3 offset = block.transform().position() - center;
+      shatters.push_back({glm::dot(offset, offset), shatter});
+    }
+  }
+  // The nearest blocks fly apart in the blast's own frame, the others from stand-ins over the next
+  // few frames, so a big blast does not cut every block in one frame.
+  std::stable_sort(shatters.begin(), shatters.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t j = 0; j < shatters.size(); ++j) {
+    if (j < kShattersPerFrame) {
+      shatters[j].second->DestroyMesh();
+    } else {
+      ShatterLater(*shatters[j].second, static_cast<int32_t>(j / kShattersPerFrame));
+    }
   }
   if (ParticlesOnHitToSpawn) {
     engine::GameObject& effect = TemplateSpawn::At(world(), *ParticlesOnHitToSpawn, collisionPoint);

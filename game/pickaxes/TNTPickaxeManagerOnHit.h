@@ -7,6 +7,7 @@
 #include "engine/core/Ref.h"
 #include "engine/math/MathUtil.h"
 #include "game/core/DataContainerAsset.h"
+#include "game/levels/MeshDestroy.h"
 #include "game/pickaxes/ExtraPickaxeThrower.h"
 
 namespace delve::game {
@@ -32,6 +33,8 @@ class TNTPickaxeManagerOnHit : public engine::Component {
 
  private:
   const DataContainerAsset& Tuning() const;
+  // A look-alike of the block (it breaks this frame) that shatters `frames` frames from now.
+  void ShatterLater(MeshDestroy& shatter, int32_t frames);
 
   bool exploded_ = false;
 };

@@ -11,6 +11,7 @@
 #include "engine/particles/ParticleRegistration.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
@@ -191,6 +192,37 @@ TEST_F(TntBlastTest, FiveBlocksBreakAndSpillInOneFrameAndTheRebuildsAreStaggered
   EXPECT_EQ(world.FindObjectsOfType<MineralManager>().size(), 1u);
   EXPECT_EQ(Debris().size(), 5u * 2u) << "each broken block shattered into two pieces";
   EXPECT_NE(world.FindByName("Monster"), nullptr) << "the block that carried one hatched it";
+}
+
+// Up to five blocks fly apart in the blast's frame, the nearest; the rest from look-alikes over the
+// next frames. Every block breaks (and stops blocking) at once.
+TEST_F(TntBlastTest, ABigBlastShattersTheNearestBlocksFirstAndTheRestOverTheNextFrames) {
+  std::vector<engine::Ref<MineralManager>> blocks;
+  for (int i = 0; i < 8; ++i)
+    blocks.emplace_back(&AddBlock({i % 2 ? -1.5f : 1.5f, 0.5f, 0.5f * static_cast<float>(i)}));
+  engine::GameObject& wall = world.CreateObject("Wall");  // what sets it off, straight ahead
+  wall.SetLayer(kWall);
+  wall.transform().SetPosition({0, 0.5f, 1.0f});
+  wall.AddComponent<engine::BoxCollider>().size = {1, 1, 0.5f};
+  Frames(1);
+  Throw();
+  const auto pieceZs = [this] {
+    std::vector<float> zs;
+    for (engine::GameObject* o : Debris())
+      if (o->GetComponent<engine::MeshCollider>() != nullptr)
+        zs.push_back(o->transform().position().z);
+    return zs;
+  };
+  for (int i = 0; i < 30 && destroyedEvents == 0; ++i) Frames(1);
+  ASSERT_EQ(destroyedEvents, 1);
+  for (auto& block : blocks) EXPECT_FALSE(block) << "every block breaks in the blast's frame";
+  const std::vector<float> first = pieceZs();
+  EXPECT_EQ(first.size(), 10u) << "five blocks, two pieces each";
+  for (float z : first) EXPECT_LT(z, 2.1f) << "the nearest five";
+  EXPECT_EQ(Debris().size(), 13u) << "and three look-alikes waiting";
+  Frames(1);
+  EXPECT_EQ(pieceZs().size(), 16u);
+  EXPECT_EQ(Debris().size(), 16u);
 }
 
 // The sphere is centred on the pickaxe where the blast goes off, whatever the contact point.
