@@ -33,8 +33,8 @@ class PreferenceStore {
   virtual const std::string& LastError() const = 0;
   // The most recent write failed (and nothing since succeeded): what the player sees is not saved.
   virtual bool LastWriteFailed() const = 0;
-  // What the player must be told about the saved progress found at start-up (a damaged file kept
-  // aside); empty when there is nothing to tell.
+  // When the saved progress found at start-up was damaged: one short line for the player saying
+  // where it was kept; empty when there is nothing to tell.
   virtual const std::string& OpeningNotice() const;
 
  protected:

@@ -174,8 +174,7 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_d
   const std::string problem_text = OneLine(problem->text);
   log_ << "preferences: " << Quote(path_) << " " << problem_text << "; kept it as "
        << Quote(*moved_aside_) << " and started with empty preferences\n";
-  opening_notice_ = "The saved progress was damaged (" + problem_text + "). It was kept as " +
-                    moved_aside_->filename().string() + " and the game starts afresh.";
+  opening_notice_ = "kept as " + moved_aside_->filename().string() + ", a new game starts";
   if (std::optional<Problem> again = TryOpen()) {
     throw PreferenceStoreUnavailable("preferences: cannot create a new store at " + Quote(path_) +
                                      ": " + OneLine(again->text));

@@ -13,6 +13,7 @@
 #include "game/presentation/DeveloperShortcuts.h"
 #include "game/presentation/GameSounds.h"
 #include "game/presentation/PanelSwitch.h"
+#include "game/presentation/SaveStatusMark.h"
 
 namespace delve::game {
 
@@ -20,6 +21,11 @@ void RegisterPresentationComponents(engine::ComponentRegistry& registry) {
   registry.Component<DeveloperShortcuts>("DeveloperShortcuts");
   registry.Component<DeveloperOnly>("DeveloperOnly");
   registry.Component<PanelSwitch>("PanelSwitch");
+  registry.Component<SaveStatusMark>("SaveStatusMark")
+      .Field("notSavedMark", &SaveStatusMark::notSavedMark)
+      .Field("notice", &SaveStatusMark::notice)
+      .Field("noticeText", &SaveStatusMark::noticeText)
+      .Field("noticeSeconds", &SaveStatusMark::noticeSeconds, engine::FieldRange::Positive(60));
   registry.Component<CircleWipeController>("CircleWipeController")
       .Field("shader", &CircleWipeController::shader)
       .Field("_horizontal", &CircleWipeController::_horizontal)
