@@ -7,12 +7,12 @@
 namespace delve::game {
 
 void SaveStatusMark::Start() {
-  if (noticeText) noticeText->text = engine::Preferences::Get().OpeningNotice();
+  if (noticeText) noticeText->text = engine::Preferences::Of(world()).OpeningNotice();
   Update();
 }
 
 void SaveStatusMark::Update() {
-  const engine::PreferenceStore& store = engine::Preferences::Get();
+  const engine::PreferenceStore& store = engine::Preferences::Of(world());
   if (notSavedMark) notSavedMark->SetActive(store.LastWriteFailed());
   if (notice) {
     noticeShownFor_ += world().time().deltaTime;

@@ -30,14 +30,13 @@ struct SaveStatusMarkTest : testing::Test {
   engine::Text& noticeText = notice.AddComponent<engine::Text>();
 
   void SetUp() override {
-    engine::Preferences::Use(store);
+    world.Get<engine::Preferences>().Use(store);
     auto& status = hud.AddComponent<SaveStatusMark>();
     status.notSavedMark = &mark;
     status.notice = &notice;
     status.noticeText = &noticeText;
     status.noticeSeconds = 1;
   }
-  void TearDown() override { engine::Preferences::Use(nullptr); }
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) world.Step(0.1f);
   }
@@ -67,6 +66,7 @@ TEST_F(SaveStatusMarkTest, ADamagedSaveFoundAtStartIsToldForAWhile) {
 
   engine::World quiet;
   store->notice.clear();
+  quiet.Get<engine::Preferences>().Use(store);
   engine::GameObject& other = quiet.CreateObject("Notice");
   auto& status = quiet.CreateObject("Save Status").AddComponent<SaveStatusMark>();
   status.notice = &other;
