@@ -8,9 +8,9 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
   libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 \
   libbullet-dev librecast-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libstb-dev \
   zlib1g-dev libpugixml-dev libcurl4-openssl-dev libssl-dev clang-format fonts-dejavu-core \
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
 
-.PHONY: deps configure build build-game play test bench format format-check clean
+.PHONY: deps configure build build-game play test bench fuzz format format-check clean
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -54,6 +54,14 @@ format-check:
 	@out=$$(git clang-format --diff --extensions cpp,h $(FORMAT_BASE) -- .); \
 	if printf '%s\n' "$$out" | grep -q '^diff '; then printf '%s\n' "$$out"; \
 	  echo "format-check: run 'make format'"; exit 1; fi; echo "format-check: formatted"
+
+# Each fuzz target for FUZZ_SECONDS (FUZZ_PARALLEL at a time), seeded from the shipped assets.
+FUZZ_SECONDS ?= 300
+FUZZ_PARALLEL ?= 1
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	tools/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 clean:
 	rm -rf build

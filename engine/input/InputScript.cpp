@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
 namespace delve::engine {
 
 namespace {
+
+constexpr double kMaxSeconds = 1e6;
+constexpr double kMaxCoordinate = 1e5;
 
 class LineParser {
  public:
@@ -27,6 +31,11 @@ class LineParser {
     const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), value);
     if (ec != std::errc() || end != w.data() + w.size())
       Fail(std::string("expected a number for ") + what + ", got '" + w + "'");
+    // "inf" and "nan" parse too; a script is a few minutes of play.
+    if (!std::isfinite(value) || std::fabs(value) > kMaxSeconds) {
+      Fail(std::string(what) + " " + w + " is out of range (allowed up to " +
+           std::to_string(static_cast<int>(kMaxSeconds)) + " seconds)");
+    }
     return value;
   }
 
@@ -51,6 +60,10 @@ class LineParser {
     if (w.empty() || ec != std::errc() || end != w.data() + w.size())
       Fail(std::string("expected a coordinate (pixels, or a percentage like 50%) for ") + what +
            ", got '" + words_[i] + "'");
+    if (!std::isfinite(value) || std::fabs(value) > kMaxCoordinate) {
+      Fail(std::string("the ") + what + " coordinate " + words_[i] +
+           " is out of range (allowed -100000..100000)");
+    }
     c.value = static_cast<float>(value);
     return c;
   }

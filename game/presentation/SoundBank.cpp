@@ -182,8 +182,10 @@ void SoundBank::RegisterAll(engine::AudioSystem& audio) {
       {"blast", Blast},       {"tap", Tap},
       {kMusic, Music},
   };
-  for (const auto& [name, make] : sounds) {
-    if (!audio.Has(name)) audio.Register(name, [make] { return Render(make()); });
+  for (const auto& sound : sounds) {
+    // A copy, not the binding: clang before 16 cannot capture a structured binding.
+    const auto make = sound.second;
+    if (!audio.Has(sound.first)) audio.Register(sound.first, [make] { return Render(make()); });
   }
   if (!audio.Has("gem"))
     audio.RegisterTakes("gem", kGemTakes, [](int take) { return Render(Gem(take)); },

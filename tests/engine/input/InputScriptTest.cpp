@@ -56,6 +56,10 @@ TEST(InputScriptTest, ParseErrorsNameFileAndLine) {
       {"0 drag 1 2 3 4\n\n\n", "<duration> [hold]"},
       {"0 drag 1 2 3 4 1 forever\n\n\n", "<duration> [hold]"},
       {"-1 down 1 1 1\n\n\n", "must not be negative"},
+      {"nan down 1 1 1\n\n\n", "the time nan is out of range"},
+      {"0 drag 1 2 3 4 inf\n\n\n", "the duration inf is out of range"},
+      {"0 down 1 1e300 1\n\n\n", "the x coordinate 1e300 is out of range"},
+      {"0 move 1 1 -1e39%\n\n\n", "the y coordinate -1e39% is out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
