@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -44,7 +46,7 @@ void ReadContext::DeferReference(const std::string& path,
 GameObject* ReadContext::ResolvePath(const std::string& path, GameObject* base) const {
   if (path.empty() || path == ".") return base;
   if (path.rfind("@ext:", 0) == 0) {
-    const size_t index = std::stoul(path.substr(5));
+    const size_t index = codec_detail::TokenIndex(path, 5);
     if (index >= externalObjects.size()) return nullptr;
     const auto target = externalObjects[index].lock();
     if (!target || target->IsDestroyed()) return nullptr;
@@ -57,7 +59,7 @@ GameObject* ReadContext::ResolvePath(const std::string& path, GameObject* base) 
     std::string rest = path.substr(5);
     while (current != nullptr && !rest.empty()) {
       const size_t slash = rest.find('/');
-      const size_t index = std::stoul(rest.substr(0, slash));
+      const size_t index = codec_detail::TokenIndex(rest.substr(0, slash), 0);
       rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
       auto& children = current->transform().children();
       current = index < children.size() ? &children[index]->gameObject() : nullptr;
@@ -131,7 +133,7 @@ void FieldCodec<LazyTemplate>::Read(const nlohmann::json& value, LazyTemplate& o
   if (!value.is_string()) ctx.Expected("a template path", value);
   const std::string path = value.get<std::string>();
   if (path.rfind("@asset:", 0) == 0) {
-    const size_t index = std::stoul(path.substr(7));
+    const size_t index = codec_detail::TokenIndex(path, 7);
     if (index >= ctx.externalAssets.size()) ctx.Fail("unknown asset token " + path);
     out = LazyTemplate(std::static_pointer_cast<const Template>(ctx.externalAssets[index]));
     return;
@@ -178,6 +180,14 @@ std::string WriteContext::AssetToken(std::shared_ptr<const void> asset) {
 }
 
 namespace codec_detail {
+
+size_t TokenIndex(const std::string& token, size_t prefix) {
+  size_t index = 0;
+  const char* begin = token.data() + std::min(prefix, token.size());
+  const char* end = token.data() + token.size();
+  const auto [at, ec] = std::from_chars(begin, end, index);
+  return ec == std::errc() && at == end && begin != end ? index : SIZE_MAX;
+}
 
 std::string TypeName(const nlohmann::json& value) {
   switch (value.type()) {

@@ -105,6 +105,8 @@ class WriteContext {
 namespace codec_detail {
 
 std::string TypeName(const nlohmann::json& value);
+// The number after a token's prefix ("@asset:3"); SIZE_MAX when there is none.
+size_t TokenIndex(const std::string& token, size_t prefix);
 int EnumFromJson(const nlohmann::json& value, std::type_index type, ReadContext& ctx);
 nlohmann::json EnumToJson(int value, std::type_index type);
 void ReadRecord(const nlohmann::json& value, void* object, std::type_index type, ReadContext& ctx);
@@ -248,7 +250,7 @@ struct FieldCodec {
   };
 
   static std::shared_ptr<const void> ExternalAsset(const std::string& token, ReadContext& ctx) {
-    const size_t index = std::stoul(token.substr(7));
+    const size_t index = codec_detail::TokenIndex(token, 7);
     if (index >= ctx.externalAssets.size()) ctx.Fail("unknown asset token " + token);
     return ctx.externalAssets[index];
   }

@@ -112,6 +112,11 @@ engine::Vec2 RangeProperty(const engine::TiledMap& map, const engine::TiledPrope
   } catch (const std::exception&) {
     Fail(map.file, "map property '" + p.name + "'", "expected \"min, max\", got \"" + p.value.get<std::string>() + "\"");
   }
+  // stof reads "inf" and "nan" too.
+  if (!std::isfinite(out.x) || !std::isfinite(out.y)) {
+    Fail(map.file, "map property '" + p.name + "'",
+         "expected finite numbers, got \"" + p.value.get<std::string>() + "\"");
+  }
   if (out.x > out.y) Fail(map.file, "map property '" + p.name + "'", "min is greater than max");
   return out;
 }

@@ -189,6 +189,7 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
   Write("templates/slow.json", R"({"components": [{"type": "Mover", "speed": 0}]})");
   Write("templates/many.json", R"({"components": [{"type": "Mover", "count": 18446744073709551615}]})");
   Write("templates/picture.json", R"({"components": [{"type": "Mover", "picture": "/etc/shadow"}]})");
+  Write("templates/token.json", R"({"components": [{"type": "Mover", "tuning": "@asset:x"}]})");
   Write("templates/pictures.json", R"({"components": [{"type": "Mover", "pictures": ["ok.png", "../../x.png"]}]})");
   AssetDatabase db(root_, registry_);
   const struct {
@@ -219,6 +220,7 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
       {"templates/many.json", {"/components/0/count", "out of range", "-2147483648..2147483647"}},
       {"templates/picture.json", {"/components/0/picture", "/etc/shadow", "relative path"}},
       {"templates/pictures.json", {"/components/0/pictures/1", "leaves the assets folder"}},
+      {"templates/token.json", {"/components/0/tuning", "unknown asset token @asset:x"}},
   };
   for (const auto& c : cases) {
     const std::string error = ErrorOf([&] { db.LoadTemplate(c.path); });
