@@ -1,0 +1,245 @@
+// The saved progress across kills of the process: a forked child plays a scripted run of the real
+// game on a real store and is killed at a chosen moment, over and over, each run going on from the
+// progress the last one left. Every committed state is reported to the parent as it happens, so
+// the parent sees the whole history: each step must be one game action, and after every kill the
+// store must open as it was last committed (or one action later, when the kill fell between the
+// commit and its report).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Registration.h"
+#include "app/Session.h"
+#include "engine/storage/SqlitePreferenceStore.h"
+#include "game/core/DataContainerAsset.h"
+#include "game/core/SavedValues.h"
+#include "game/economy/PlayerDroppedMaterialCollecting.h"
+#include "game/economy/PlayerUpgradeIndicator.h"
+#include "game/economy/PlayerUpgradesScript.h"
+#include "game/levels/LevelManager.h"
+
+namespace delve {
+namespace {
+
+namespace fs = std::filesystem;
+using State = std::map<std::string, int>;
+
+// Passes every call to the real store and, after each write that committed, sends the whole
+// saved state to the parent as one line (one write call, so a kill never splits a line).
+class ReportingStore : public engine::PreferenceStore {
+ public:
+  ReportingStore(std::shared_ptr<engine::PreferenceStore> real, int fd)
+      : real_(std::move(real)), fd_(fd) {}
+  int GetInt(std::string_view key, int fallback) const override {
+    return real_->GetInt(key, fallback);
+  }
+  bool HasKey(std::string_view key) const override { return real_->HasKey(key); }
+  bool SetInt(std::string_view key, int value) override { return Report(real_->SetInt(key, value)); }
+  bool DeleteAll() override { return Report(real_->DeleteAll()); }
+  Entries List() const override { return real_->List(); }
+  bool Commit(const Entries& sets) override { return Report(real_->Commit(sets)); }
+  const std::string& LastError() const override { return real_->LastError(); }
+  bool LastWriteFailed() const override { return real_->LastWriteFailed(); }
+
+ private:
+  bool Report(bool ok) {
+    if (!ok) return false;
+    std::string line;
+    for (const auto& [key, value] : real_->List()) line += key + "=" + std::to_string(value) + " ";
+    line += "\n";
+    if (write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(4);
+    return true;
+  }
+  std::shared_ptr<engine::PreferenceStore> real_;
+  int fd_;
+};
+
+State Parse(const std::string& line) {
+  State state;
+  std::istringstream words(line);
+  std::string word;
+  while (words >> word) {
+    const size_t eq = word.find('=');
+    state[word.substr(0, eq)] = std::stoi(word.substr(eq + 1));
+  }
+  return state;
+}
+
+int Get(const State& state, const std::string& key) {
+  auto it = state.find(key);
+  return it == state.end() ? 0 : it->second;
+}
+
+class SaveKillTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "delve-kill-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    app::RegisterAllTypes();
+    tuning_ = assets_.LoadDataAsset<game::DataContainerAsset>("data/tuning.json");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The pad's price of the next level of `kind` when the saved level is `level`.
+  int Price(game::EPlayerUpgrade_Type kind, int level) const {
+    game::PlayerUpgradeIndicator pad;
+    pad.dataContainerAsset = tuning_;
+    pad.playerUpgrade_Type = kind;
+    pad.currentLevel = level;
+    return pad.GetPriceForNextLevel();
+  }
+
+  // What one game action can change: empty when `after` follows from `before` by one.
+  std::string Step(const State& before, const State& after) const {
+    using game::EPlayerUpgrade_Type;
+    const std::string gems = game::PlayerDroppedMaterialCollecting::gems_count_collected;
+    std::map<std::string, int> changed;
+    for (const auto* state : {&before, &after}) {
+      for (const auto& [key, value] : *state) {
+        if (Get(before, key) != Get(after, key)) changed[key] = Get(after, key) - Get(before, key);
+      }
+    }
+    if (changed.empty()) return "";  // a value written again
+    if (changed.size() == 1 && changed.count(gems)) {
+      const int gained = changed[gems];
+      if (gained == 1) return "";
+      if (gained == game::PlayerDroppedMaterialCollecting().HowMuchToAddWithButton) return "";
+      return "the wallet changed by " + std::to_string(gained);
+    }
+    const struct {
+      const char* key;
+      EPlayerUpgrade_Type kind;
+    } upgrades[] = {
+        {game::PlayerUpgradesScript::pickaxe_durability_store_key,
+         EPlayerUpgrade_Type::PICKAXE_DURABILITY},
+        {game::PlayerUpgradesScript::pickaxe_penetration_store_key,
+         EPlayerUpgrade_Type::PICKAXE_PENETRATION},
+        {game::PlayerUpgradesScript::pickaxe_speed_store_key,
+         EPlayerUpgrade_Type::PICKAXE_MOVEMENT_SPEED},
+        {game::PlayerUpgradesScript::player_speed_store_key,
+         EPlayerUpgrade_Type::PLAYER_MOVEMENT_SPEED},
+    };
+    for (const auto& upgrade : upgrades) {
+      if (changed.size() != 2 || !changed.count(gems) || !changed.count(upgrade.key)) continue;
+      const int price = Price(upgrade.kind, Get(before, upgrade.key));
+      if (changed[upgrade.key] == 1 && changed[gems] == -price) return "";
+      return std::string("a purchase of ") + upgrade.key + " changed its level by " +
+             std::to_string(changed[upgrade.key]) + " and the wallet by " +
+             std::to_string(changed[gems]) + ", the price is " + std::to_string(price);
+    }
+    if (changed.size() == 1) {
+      const auto& [key, delta] = *changed.begin();
+      if (key == game::LevelManager::kLevelIndexKey && (delta == 1 || Get(after, key) == 0)) {
+        return "";
+      }
+      // An artifact found: its tag's key becomes 1.
+      if (Get(before, key) == 0 && Get(after, key) == 1) return "";
+    }
+    std::string what = "changed together:";
+    for (const auto& [key, delta] : changed) what += " " + key + " by " + std::to_string(delta);
+    return what;
+  }
+
+  // Plays level 1 in a child from the saved progress and kills it after `delay` (none: lets it
+  // play to the end); returns the states it committed, in order.
+  std::vector<State> Play(std::optional<std::chrono::microseconds> delay) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      std::ostringstream quiet;
+      auto real = std::make_shared<engine::SqlitePreferenceStore>(
+          dir_, game::SavedProgressOptions(), quiet);
+      app::Options options;
+      options.mode = app::Options::Mode::kHeadless;
+      options.assetsDir = DELVE_ASSETS_DIR;
+      options.inputScript = std::string(DELVE_E2E_SCRIPTS) + "/level1_loop.txt";
+      options.seconds = 40;
+      options.level = 0;
+      app::Session session(options, std::make_shared<ReportingStore>(real, fds[1]));
+      session.Start();
+      session.RunHeadless();
+      _exit(0);
+    }
+    close(fds[1]);
+    if (delay) {
+      std::this_thread::sleep_for(*delay);
+      kill(child, SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "child failed: " << status;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    close(fds[0]);
+    std::vector<State> states;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) states.push_back(Parse(line));
+    return states;
+  }
+
+  fs::path dir_;
+  engine::AssetDatabase assets_{DELVE_ASSETS_DIR};
+  std::shared_ptr<const game::DataContainerAsset> tuning_;
+};
+
+TEST_F(SaveKillTest, EveryKillLeavesTheLastCommittedStateAndEveryStepIsOneAction) {
+  State saved;
+  int steps = 0;
+  int purchases = 0;
+  // Checks one run's reported history from `saved`, then what the store holds after it.
+  auto check = [&](const std::vector<State>& history) {
+    State before = saved;
+    for (const State& state : history) {
+      EXPECT_EQ(Step(before, state), "") << "step " << steps;
+      for (const char* key : {"Pickaxe_Durability", "Pickaxe_Penetration", "Pickaxe_Speed",
+                              "Player_Speed"}) {
+        purchases += Get(state, key) - Get(before, key);
+      }
+      before = state;
+      ++steps;
+    }
+    std::ostringstream log;
+    engine::SqlitePreferenceStore store(dir_, game::SavedProgressOptions(), log);
+    EXPECT_FALSE(store.MovedAsidePath().has_value()) << log.str();
+    const auto entries = store.List();
+    const State found(entries.begin(), entries.end());
+    if (found != before) {
+      EXPECT_EQ(Step(before, found), "") << "the store holds a state no commit was reported for";
+    }
+    saved = found;
+  };
+
+  // One whole run tells how long the level takes here; the kills then fall all over it.
+  const auto start = std::chrono::steady_clock::now();
+  check(Play(std::nullopt));
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  constexpr int kKills = 24;
+  for (int kill = 0; kill < kKills; ++kill) {
+    // Spread evenly, shifted by a varying fraction so no two runs die at the same frame.
+    const auto delay = whole * (kill * 97 % kKills) / kKills + whole * (kill % 7) / (7 * kKills);
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");
+    check(Play(delay));
+  }
+  // The runs saved gems and bought upgrades, and the kills fell among those writes.
+  EXPECT_GT(steps, 100);
+  EXPECT_GT(purchases, 0);
+}
+
+}  // namespace
+}  // namespace delve
