@@ -18,11 +18,18 @@ constexpr int kMaxStraightPoints = 256;
 
 glm::vec3 ToVec(const float* v) { return {v[0], v[1], v[2]}; }
 
+// Checked before the builder derives cell counts from them: a zero cell size would divide into
+// infinity and then into an int.
+const NavMeshSettings& Checked(const NavMeshSettings& settings) {
+  const std::string error = settings.Validate();
+  if (!error.empty()) throw std::invalid_argument(error);
+  return settings;
+}
+
 }  // namespace
 
-NavMesh::NavMesh(const NavMeshSettings& settings) : settings_(settings), builder_(settings) {
-  const std::string error = settings_.Validate();
-  if (!error.empty()) throw std::invalid_argument(error);
+NavMesh::NavMesh(const NavMeshSettings& settings)
+    : settings_(Checked(settings)), builder_(settings_) {
   nav_ = dtAllocNavMesh();
   query_ = dtAllocNavMeshQuery();
   filter_ = new dtQueryFilter();
