@@ -199,8 +199,14 @@ bool Session::FinishLevelOverride() {
 }
 
 void Session::StartInputScript() {
+  // A script's times, and a recording's, count from the game room on, as in a headless run: the
+  // loading scene takes as long as the machine needs.
+  touchesPending_ = world_->FindObjectOfType<game::LoadingScene>() != nullptr;
+  if (touchesPending_) return;
   if (options_.inputScript)
     world_->Get<engine::InputScriptPlayer>().Play(engine::LoadInputScript(*options_.inputScript));
+  if (options_.recordFile && options_.mode == Options::Mode::kPlay)
+    world_->Get<engine::InputRecorder>().Start(*options_.recordFile);
 }
 
 bool Session::SaveScreenshotIfAsked() {
@@ -412,7 +418,6 @@ int Session::RunWindow() {
   auto window = std::make_shared<engine::Window>(windowOptions);
   world_->Get<engine::RenderSystem>().SetWindow(window);
   world_->Get<engine::AudioSystem>().OpenDevice();
-  if (options_.recordFile) world_->Get<engine::InputRecorder>().Start(*options_.recordFile);
   auto& input = world_->Get<engine::Input>();
   const double limit = options_.seconds ? *options_.seconds : 0.0;
   uint64_t last = SDL_GetPerformanceCounter();
@@ -442,13 +447,18 @@ int Session::RunWindow() {
     last = now;
     world_->Step(dt);
     ApplyLevelOverride();
+    if (touchesPending_) StartInputScript();
     played += dt;
     ++frame;
     if (options_.frames && frame >= *options_.frames) break;
     if (limit > 0 && played >= limit) break;
     limiter.Wait(policy.targetFrameRate());
   }
-  if (options_.recordFile) world_->Get<engine::InputRecorder>().Save();
+  if (options_.recordFile) {
+    auto& recorder = world_->Get<engine::InputRecorder>();
+    if (touchesPending_) recorder.Start(*options_.recordFile);  // closed before the game room
+    recorder.Save();
+  }
   const bool reached = ReportEventReached();
   const bool reported = WriteReportIfAsked(frame);
   const bool levelSet = FinishLevelOverride();
