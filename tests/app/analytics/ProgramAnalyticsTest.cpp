@@ -70,7 +70,8 @@ TEST_F(ProgramAnalytics, APlayedLevelReachesTheCollectorsSignedAndComplete) {
       return CollectorAnswer{200, R"({"enabled": true, "server_ts": 1})"};
     return CollectorAnswer{};
   });
-  const auto run = RunDelve(Args("--headless --seconds 1"), Env(collector));
+  // Level index 2 is the level the player sees as 3.
+  const auto run = RunDelve(Args("--headless --seconds 1 --level 2"), Env(collector));
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(run.output.find(kSecret), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find(kToken), std::string::npos) << run.output;
@@ -89,8 +90,8 @@ TEST_F(ProgramAnalytics, APlayedLevelReachesTheCollectorsSignedAndComplete) {
                             (e.contains("LevelId") ? " " + e["LevelId"].dump() : ""));
     }
   }
-  EXPECT_EQ(progression, (std::vector<std::string>{"user", "Start:level_1", "session_end"}));
-  EXPECT_EQ(appEvents, (std::vector<std::string>{"fb_mobile_activate_app", "level_start 1"}));
+  EXPECT_EQ(progression, (std::vector<std::string>{"user", "Start:level_3", "session_end"}));
+  EXPECT_EQ(appEvents, (std::vector<std::string>{"fb_mobile_activate_app", "level_start 3"}));
 
   const auto status = RunDelve("analytics status --data-dir " + data.string(), Env(collector));
   EXPECT_EQ(status.exitCode, 0) << status.output;
