@@ -68,6 +68,28 @@ TEST(PhysicsQueryTest, RaycastFindsTheNearestColliderOnTheMask) {
   EXPECT_FALSE(physics.Raycast({0, 0, 0}, {1, 0, 0}, 2.0f));
 }
 
+// Bullet refreshes the bounds of active bodies only: statics never, resting bodies not while they
+// sleep. Whatever moves is refreshed when it is synced, so queries see it where it is now.
+TEST(PhysicsQueryTest, QueriesSeeARestingBodyAndAStaticWhereTheyWereMovedTo) {
+  World world;
+  Floor(world);
+  GameObject& ball = Ball(world, "Ball", {0, 0.5f, 0}, 0.5f);
+  GameObject& wall = Box(world, "Wall", {5, 0.5f, 0}, {1, 1, 1});
+  Frames(world, 240);  // the ball settles and goes to sleep
+  ASSERT_TRUE(ball.GetComponent<Rigidbody>()->IsSleeping());
+  PhysicsSystem& physics = world.Get<PhysicsSystem>();
+  RaycastHit hit;
+  ball.transform().SetPosition({0, 0.5f, 10});
+  wall.transform().SetPosition({-5, 0.5f, 0});
+  ASSERT_TRUE(physics.Raycast({0, 0.5f, 20}, {0, 0, -1}, 100.0f, kAllLayers, &hit));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Ball");
+  EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+  ASSERT_TRUE(physics.Raycast({-10, 0.5f, 0}, {1, 0, 0}, 100.0f, kAllLayers, &hit));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Wall");
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  EXPECT_FALSE(physics.Raycast({10, 0.5f, 0}, {-1, 0, 0}, 9.0f));  // nothing left where it was
+}
+
 TEST(PhysicsBodyTest, ForceModesChangeVelocityAsDocumented) {
   struct Case {
     ForceMode mode;

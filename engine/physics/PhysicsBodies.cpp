@@ -1,0 +1,229 @@
+// Bullet bodies built from the colliders, kept in step with the transforms; the physics step.
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/World.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsImpl.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace delve::engine {
+
+btTransform PhysicsSystem::Impl::PoseOf(const Entry& e) const {
+  const Transform& t = e.collider->transform();
+  const Quat rotation = t.rotation();
+  btTransform pose;
+  pose.setOrigin(ToBt(t.position() + rotation * e.localCenter));
+  pose.setRotation(e.controller ? btQuaternion::getIdentity() : ToBt(rotation));
+  return pose;
+}
+
+uint64_t PhysicsSystem::Impl::HashOf(const Entry& e) const {
+  const float values[6] = {e.collider->center.x,
+                           e.collider->center.y,
+                           e.collider->center.z,
+                           e.scale.x,
+                           e.scale.y,
+                           e.scale.z};
+  return HashFloats(e.collider->ShapeHash(), values, 6);
+}
+
+void PhysicsSystem::Impl::Unbuild(Entry& e) {
+  if (e.body) {
+    if (Rigidbody* rb = e.boundRigidbody.get(); rb != nullptr && rb->body_ == e.body.get()) {
+      rb->velocity_ = ToVec(e.body->getLinearVelocity());
+      rb->angularVelocity_ = ToVec(e.body->getAngularVelocity());
+      rb->body_ = nullptr;
+    }
+    dynamics->removeRigidBody(e.body.get());
+    e.body.reset();
+  }
+  e.boundRigidbody = nullptr;
+  e.shape.reset();
+  e.built = false;
+}
+
+void PhysicsSystem::Impl::ApplyBodySettings(Entry& e, const Rigidbody& rb) {
+  btRigidBody& body = *e.body;
+  const float mass = std::max(rb.mass, kMinMass);
+  if (std::abs(body.getMass() - mass) > 1e-6f * mass) {
+    btVector3 inertia(0, 0, 0);
+    e.shape->calculateLocalInertia(mass, inertia);
+    body.setMassProps(mass, inertia);
+    body.updateInertiaTensor();
+  }
+  body.setGravity(rb.useGravity ? ToBt(owner.gravity_) : btVector3(0, 0, 0));
+  // Bullet damps by (1 - d)^dt; this keeps a drag of k close to an exponential decay at rate k.
+  body.setDamping(1.0f - std::exp(-std::max(0.0f, rb.drag)),
+                  1.0f - std::exp(-std::max(0.0f, rb.angularDrag)));
+  const int c = rb.constraints;
+  body.setLinearFactor(btVector3(c & RigidbodyConstraints::kFreezePositionX ? 0 : 1,
+                                 c & RigidbodyConstraints::kFreezePositionY ? 0 : 1,
+                                 c & RigidbodyConstraints::kFreezePositionZ ? 0 : 1));
+  body.setAngularFactor(btVector3(c & RigidbodyConstraints::kFreezeRotationX ? 0 : 1,
+                                  c & RigidbodyConstraints::kFreezeRotationY ? 0 : 1,
+                                  c & RigidbodyConstraints::kFreezeRotationZ ? 0 : 1));
+}
+
+void PhysicsSystem::Impl::Build(Entry& e, Role role, bool trigger, int layer) {
+  Unbuild(e);
+  e.built = true;
+  e.role = role;
+  e.trigger = trigger;
+  e.layer = layer;
+  e.filterVersion = filterVersion;
+  e.reportable = role != Role::kStatic;
+  e.localCenter = e.collider->center * e.scale;
+  e.shapeHash = HashOf(e);
+  e.shape = e.collider->CreateShape(e.scale);
+  if (!e.shape) return;
+
+  const bool dynamic = role == Role::kDynamic;
+  Rigidbody* rb = e.rigidbody.get();
+  const float mass = dynamic ? std::max(rb->mass, kMinMass) : 0.0f;
+  btVector3 inertia(0, 0, 0);
+  if (dynamic) e.shape->calculateLocalInertia(mass, inertia);
+  btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, e.shape.get(), inertia);
+  e.body = std::make_unique<btRigidBody>(info);
+  e.body->setUserPointer(&e);
+  const btTransform pose = PoseOf(e);
+  e.body->setWorldTransform(pose);
+  e.body->setInterpolationWorldTransform(pose);
+
+  int flags = e.body->getCollisionFlags();
+  // A mass-0 body is created static; kinematic ones (and statics the game moves) must lose
+  // that flag and never sleep, or they make no contacts with static colliders.
+  const bool kinematic = !dynamic && (role != Role::kStatic || e.movedStatic);
+  if (kinematic) {
+    flags &= ~btCollisionObject::CF_STATIC_OBJECT;
+    flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  }
+  if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  e.body->setCollisionFlags(flags);
+  if (kinematic) e.body->setActivationState(DISABLE_DEACTIVATION);
+  dynamics->addRigidBody(e.body.get(), kGroup, kMask);
+
+  if (dynamic) {
+    ApplyBodySettings(e, *rb);
+    e.body->setLinearVelocity(ToBt(rb->velocity_));
+    e.body->setAngularVelocity(ToBt(rb->angularVelocity_));
+    rb->body_ = e.body.get();
+    e.boundRigidbody = rb;
+    btVector3 sphereCenter;
+    btScalar sphereRadius = 0;
+    e.shape->getBoundingSphere(sphereCenter, sphereRadius);
+    e.body->setCcdMotionThreshold(0.5f * sphereRadius);
+    e.body->setCcdSweptSphereRadius(0.4f * sphereRadius);
+  }
+  e.stepPose = pose;
+  e.velocity = Vec3(0.0f);
+}
+
+void PhysicsSystem::Impl::SyncAll(bool stepping) {
+  ApplyRemovals();
+  for (auto& e : entries) {
+    if (e->alive && e->built && !e->controller && e->collider->isTrigger != e->trigger) {
+      ++structureVersion;  // a trigger flag can move the mass to another collider
+      break;
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i]->alive) SyncEntry(*entries[i], stepping);
+  }
+}
+
+void PhysicsSystem::Impl::SyncEntry(Entry& e, bool stepping) {
+  if (e.resolvedStructure != structureVersion) Resolve(e);
+  Transform& t = e.collider->transform();
+  const uint64_t chain = ChainVersion(t);
+  const bool moved = chain != e.chainVersion;
+  if (moved || !e.built) e.scale = t.lossyScale();
+  const Role role = DesiredRole(e);
+  const bool trigger = e.controller == nullptr && e.collider->isTrigger;
+  const int layer = e.object->layer();
+  // The first write to a static collider's transform turns it into a moving one.
+  const bool movedStatic =
+      role == Role::kStatic && (e.movedStatic || (e.built && e.role == Role::kStatic && moved));
+  if (!e.built || role != e.role || trigger != e.trigger || layer != e.layer ||
+      movedStatic != e.movedStatic || e.filterVersion != filterVersion ||
+      HashOf(e) != e.shapeHash) {
+    e.movedStatic = movedStatic;
+    Build(e, role, trigger, layer);
+    e.chainVersion = chain;
+  } else if (moved && e.body) {
+    e.chainVersion = chain;
+    const btTransform pose = PoseOf(e);
+    e.body->setWorldTransform(pose);
+    e.body->setInterpolationWorldTransform(pose);
+    if (role == Role::kDynamic) e.body->activate(true);
+    dynamics->updateSingleAabb(e.body.get());
+  }
+  if (stepping && e.role == Role::kKinematic && e.body) SweepKinematic(e);
+}
+
+void PhysicsSystem::Impl::Step(float step) {
+  sweepTouches.clear();
+  SyncAll(true);
+  for (auto& e : entries) {
+    if (!e->alive || e->role != Role::kDynamic || !e->body) continue;
+    Rigidbody* rb = e->rigidbody.get();
+    if (rb == nullptr) continue;
+    ApplyBodySettings(*e, *rb);
+    btRigidBody& body = *e->body;
+    if (rb->pendingDeltaV_ != Vec3(0.0f)) {
+      body.activate(true);
+      body.applyCentralImpulse(ToBt(rb->pendingDeltaV_) * body.getMass());
+    }
+    if (rb->pendingForce_ != Vec3(0.0f)) {
+      body.activate(true);
+      body.applyCentralForce(ToBt(rb->pendingForce_));
+    }
+    if (rb->pendingTorque_ != Vec3(0.0f)) {
+      body.activate(true);
+      body.applyTorque(ToBt(rb->pendingTorque_));
+    }
+    if (rb->pendingTorqueImpulse_ != Vec3(0.0f)) {
+      body.activate(true);
+      body.applyTorqueImpulse(ToBt(rb->pendingTorqueImpulse_));
+    }
+  }
+  for (auto& e : entries) {
+    Rigidbody* rb = e->rigidbody.get();
+    if (rb == nullptr) continue;
+    rb->pendingForce_ = rb->pendingDeltaV_ = Vec3(0.0f);
+    rb->pendingTorque_ = rb->pendingTorqueImpulse_ = Vec3(0.0f);
+  }
+
+  dynamics->stepSimulation(step, 0);
+
+  for (auto& e : entries) {
+    if (!e->alive || !e->body) continue;
+    if (e->role == Role::kDynamic) {
+      Rigidbody* rb = e->rigidbody.get();
+      if (rb == nullptr || !e->body->isActive()) continue;
+      const btTransform& pose = e->body->getWorldTransform();
+      const Quat rotation = ToQuat(pose.getRotation());
+      Transform& t = e->collider->transform();
+      t.SetPositionAndRotation(ToVec(pose.getOrigin()) - rotation * e->localCenter, rotation);
+      e->chainVersion = ChainVersion(t);
+      rb->velocity_ = ToVec(e->body->getLinearVelocity());
+      rb->angularVelocity_ = ToVec(e->body->getAngularVelocity());
+    } else {
+      const btVector3 delta = e->body->getWorldTransform().getOrigin() - e->stepPose.getOrigin();
+      e->velocity = ToVec(delta) / step;
+    }
+  }
+
+  std::vector<Event> events = std::move(pendingExits);
+  pendingExits.clear();
+  CollectEvents(events);
+  for (auto& e : entries) {
+    if (e->body) e->stepPose = e->body->getWorldTransform();
+  }
+  Dispatch(events);
+}
+
+}  // namespace delve::engine

@@ -1,0 +1,108 @@
+// Registration of colliders and what each one is.
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/World.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsImpl.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace delve::engine {
+
+PhysicsSystem::Impl::Entry* PhysicsSystem::Impl::Find(uint64_t id) const {
+  auto it = index.find(id);
+  return it == index.end() ? nullptr : it->second;
+}
+
+void PhysicsSystem::Impl::Register(Collider& collider) {
+  if (Entry* existing = Find(collider.physicsId_); existing != nullptr && existing->alive) return;
+  auto entry = std::make_unique<Entry>();
+  entry->id = ++nextId;
+  entry->collider = &collider;
+  entry->controller = dynamic_cast<CharacterController*>(&collider);
+  entry->object = &collider.gameObject();
+  collider.physicsId_ = entry->id;
+  index[entry->id] = entry.get();
+  entries.push_back(std::move(entry));
+  ++structureVersion;
+}
+
+void PhysicsSystem::Impl::Unregister(Collider& collider) {
+  Entry* e = Find(collider.physicsId_);
+  collider.physicsId_ = 0;
+  if (e == nullptr || !e->alive) return;
+  // The exits are sent at the next dispatch; the sides stay alive until then.
+  for (auto it = touching.begin(); it != touching.end();) {
+    if (it->first.first != e->id && it->first.second != e->id) {
+      ++it;
+      continue;
+    }
+    Entry* low = Find(it->first.first);
+    Entry* high = Find(it->first.second);
+    if (low != nullptr && high != nullptr) {
+      pendingExits.push_back(
+          {it->second.trigger ? EventKind::kTriggerExit : EventKind::kCollisionExit,
+           MakeSide(*low),
+           MakeSide(*high),
+           {}});
+    }
+    it = touching.erase(it);
+  }
+  e->alive = false;
+  removalsDue = true;
+  ++structureVersion;
+}
+
+void PhysicsSystem::Impl::ApplyRemovals() {
+  if (!removalsDue) return;
+  removalsDue = false;
+  for (auto& e : entries) {
+    if (e->alive) continue;
+    Unbuild(*e);
+    index.erase(e->id);
+  }
+  std::erase_if(entries, [](const auto& e) { return !e->alive; });
+}
+
+bool PhysicsSystem::Impl::ShouldPair(const Entry& a, const Entry& b) const {
+  return a.alive && b.alive && (a.reportable || b.reportable) && a.object != b.object &&
+         (a.bodyKey == nullptr || a.bodyKey != b.bodyKey) && LayersCollide(a.layer, b.layer);
+}
+
+bool PhysicsSystem::Impl::LayersCollide(int a, int b) const {
+  if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
+  return (layerRows[a] >> b) & 1u;
+}
+
+void PhysicsSystem::Impl::Resolve(Entry& e) {
+  e.resolvedStructure = structureVersion;
+  e.primary = false;
+  Rigidbody* rb = e.controller ? nullptr : e.collider->attachedRigidbody();
+  e.rigidbody = rb;
+  e.bodyKey = rb;
+  if (rb == nullptr) e.bodyKey = e.collider->GetComponentInParent<CharacterController>();
+  e.bodyObject = rb != nullptr && &rb->gameObject() != e.object ? &rb->gameObject() : nullptr;
+  // Only colliders on the body's own object can carry its mass; those on children follow.
+  if (rb == nullptr || e.bodyObject != nullptr) return;
+  Collider* first = nullptr;
+  Collider* firstSolid = nullptr;
+  for (Collider* c : e.object->GetComponents<Collider>()) {
+    if (dynamic_cast<CharacterController*>(c) != nullptr || !c->IsActiveAndEnabled()) continue;
+    if (first == nullptr) first = c;
+    if (firstSolid == nullptr && !c->isTrigger) firstSolid = c;
+  }
+  e.primary = (firstSolid != nullptr ? firstSolid : first) == e.collider;
+}
+
+PhysicsSystem::Impl::Role PhysicsSystem::Impl::DesiredRole(const Entry& e) const {
+  if (e.controller != nullptr) return Role::kController;
+  Rigidbody* rb = e.rigidbody.get();
+  if (rb == nullptr) return Role::kStatic;
+  if (rb->isKinematic) return Role::kKinematic;
+  return e.primary ? Role::kDynamic : Role::kFollower;
+}
+
+}  // namespace delve::engine
