@@ -55,6 +55,11 @@ options:
                      UpgradeBought, ...) first happens and write the report then; --frames or
                      --seconds is the time allowed, and a run that ends before the event fails
   --size WxH         window size in pixels (default 540x960)
+  --autoplay         a bot plays through the player's own touches: walks, throws, collects,
+                     buys, fights, takes the artifact and the door, presses the buttons.
+                     Headless, the run ends once it has won the levels (or at --frames /
+                     --seconds); the exit code is 1 if it did not win them all
+  --levels N         with --autoplay: how many levels to win (default: each level once)
   --dev              developer shortcuts in the top bar (its far left adds 500 gems, its far
                      right fails the level)
 )";
@@ -127,6 +132,10 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         throw std::invalid_argument("--size expects 64..8192 pixels a side, got '" + v + "'");
     } else if (a == "--dev") {
       options.developer = true;
+    } else if (a == "--autoplay") {
+      options.autoplay = true;
+    } else if (a == "--levels") {
+      options.levelsToWin = ParseNumber<int>(a, value(a), 1);
     } else if (command && options.mode != Options::Mode::kHelp && a.rfind("--", 0) != 0) {
       // Values such as "-3" are positional too.
       options.commandArgs.push_back(a);
@@ -136,6 +145,10 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (options.mode == Options::Mode::kSounds && options.commandArgs.size() != 1)
     throw std::invalid_argument("sounds expects one folder to write the WAV files to");
+  if (options.levelsToWin && !options.autoplay)
+    throw std::invalid_argument("--levels goes with --autoplay");
+  if (options.autoplay && options.inputScript)
+    throw std::invalid_argument("give --autoplay or --input, not both");
   if (options.frames && options.seconds)
     throw std::invalid_argument("give --frames or --seconds, not both");
   return options;

@@ -25,6 +25,8 @@ struct Options {
   double reportOnDelay = 0.0;
   bool developer = false;
   int width = 540, height = 960;  // of the window (or the offscreen screenshot)
+  bool autoplay = false;
+  std::optional<int> levelsToWin;  // with --autoplay
   std::vector<std::string> commandArgs;  // after "prefs", "check-level", "sounds", "settings",
                                          // "analytics"
 };

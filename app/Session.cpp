@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -33,6 +34,7 @@
 #include "engine/storage/Preferences.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "engine/ui/UiSystem.h"
+#include "game/autoplay/Autopilot.h"
 #include "game/combat/EnemyManager.h"
 #include "game/combat/PlayerFightMonstersManager.h"
 #include "game/core/GameAction.h"
@@ -51,6 +53,9 @@ namespace delve::app {
 namespace {
 
 constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
+// An autoplay run that is not timed ends when the levels are won, or after ten minutes of game
+// time a level.
+constexpr int kAutoplayFramesPerLevel = 60 * 60 * 10;
 // How long the publisher SDK takes to start in a window; headless runs start it on the first frame.
 constexpr float kWindowSdkInitDelay = 0.5f;
 
@@ -307,6 +312,7 @@ bool Session::WriteReportIfAsked(int frames) {
   }
   report["fight"] = FightReport(*world_);
   report["pickaxes"] = PickaxesReport(*world_);
+  if (options_.autoplay) report["autopilot"] = world_->Get<game::Autopilot>().Report();
   // What the frame submits to the renderer: the last drawn frame with a window, else the CPU
   // side alone (no draw calls of labels, overlays and passes then).
   auto& render = world_->Get<engine::RenderSystem>();
@@ -344,6 +350,13 @@ void Session::Start() {
   // from the game room on.
   if (options_.mode == Options::Mode::kHeadless) PassLoadingScene();
   StartInputScript();
+  if (options_.autoplay) {
+    // A timed run (a soak) plays on, level after level, until the time is up; otherwise each
+    // level of the list once.
+    const bool timed = options_.frames || options_.seconds;
+    world_->Get<game::Autopilot>().Start(
+        options_.levelsToWin.value_or(timed ? std::numeric_limits<int>::max() : 0));
+  }
 }
 
 void Session::PassLoadingScene() {
@@ -387,15 +400,19 @@ bool Session::ReportEventReached() const {
 }
 
 int Session::RunHeadless() {
+  const bool untilWon = options_.autoplay && !options_.frames && !options_.seconds;
+  auto& autopilot = world_->Get<game::Autopilot>();
   int frames = 60;
   // Waiting for an event: up to ten minutes of play unless told otherwise.
   if (options_.reportOn) frames = static_cast<int>(600.0f / kHeadlessFrameTime);
+  if (untilWon)
+    frames = kAutoplayFramesPerLevel * std::min(std::max(autopilot.levelsToWin(), 1), 1000);
   if (options_.frames) frames = *options_.frames;
   if (options_.seconds)
     frames = static_cast<int>(std::ceil(*options_.seconds / kHeadlessFrameTime - 1e-6));
   WatchReportEvent();
   int played = 0;
-  while (played < frames && !ReportEventDue()) {
+  while (played < frames && !ReportEventDue() && !(untilWon && autopilot.done())) {
     world_->Step(kHeadlessFrameTime);
     ApplyLevelOverride();
     ++played;
@@ -404,6 +421,12 @@ int Session::RunHeadless() {
   const bool reached = ReportEventReached();
   const bool reported = WriteReportIfAsked(played);
   const bool levelSet = FinishLevelOverride();
+  if (untilWon && !autopilot.done()) {
+    std::cerr << "delve: the autopilot won " << autopilot.levelsWon() << " of "
+              << autopilot.levelsToWin() << " levels in " << played / 60
+              << " s of game time\n";
+    return 1;
+  }
   return SaveScreenshotIfAsked() && reported && levelSet && reached ? 0 : 1;
 }
 

@@ -1,0 +1,131 @@
+// The autopilot wins every shipped level from a fresh save, for several seeds, within a bound of
+// game time; and it plays the same game for the same seed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tests/app/support/RunDelve.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using delve::testing_support::Result;
+using delve::testing_support::RunDelve;
+
+// A level takes a careful player a few minutes at most.
+constexpr double kSecondsPerLevel = 240;
+
+json ReadJson(const fs::path& path) {
+  std::ifstream in(path);
+  return json::parse(in);
+}
+
+// The level list of the game room, as shipped.
+int ShippedLevelCount() {
+  const json scene = ReadJson(fs::path(DELVE_ASSETS_DIR) / "scenes" / "game.json");
+  int count = 0;
+  const std::function<void(const json&)> visit = [&](const json& node) {
+    if (node.is_object()) {
+      if (node.contains("levelRefsList") && node["levelRefsList"].is_array())
+        count = static_cast<int>(node["levelRefsList"].size());
+      for (const auto& [key, value] : node.items()) visit(value);
+    } else if (node.is_array()) {
+      for (const json& v : node) visit(v);
+    }
+  };
+  visit(scene);
+  return count;
+}
+
+class Autoplay : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Parameterised names hold '/': keep them one folder.
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir_ = fs::temp_directory_path() / ("delve-autoplay-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  json Play(const std::string& flags, int* exitCode = nullptr) {
+    static int runs = 0;
+    const fs::path report = dir_ / ("report-" + std::to_string(++runs) + ".json");
+    const std::string args = "--headless --autoplay --assets " + std::string(DELVE_ASSETS_DIR) +
+                             " --data-dir " + (dir_ / ("data-" + std::to_string(runs))).string() +
+                             " --report " + report.string() + " " + flags;
+    const Result r = RunDelve(args);
+    if (exitCode != nullptr) *exitCode = r.exitCode;
+    else EXPECT_EQ(r.exitCode, 0) << args << "\n" << r.output;
+    if (!fs::exists(report)) {
+      ADD_FAILURE() << "no report from " << args << "\n" << r.output;
+      return json::object();
+    }
+    return ReadJson(report);
+  }
+
+  fs::path dir_;
+};
+
+class AutoplayLevel : public Autoplay, public testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(AutoplayLevel, WinsFromAFreshSave) {
+  const auto [level, seed] = GetParam();
+  const json report = Play("--level " + std::to_string(level) + " --levels 1 --seed " +
+                           std::to_string(seed));
+  ASSERT_TRUE(report.contains("autopilot")) << report.dump(1);
+  const json& levels = report["autopilot"]["levels"];
+  ASSERT_FALSE(levels.empty()) << report.dump(1);
+  const json& played = levels.front();
+  EXPECT_EQ(played["level"], level + 1);
+  EXPECT_TRUE(played["won"].get<bool>()) << played.dump();
+  EXPECT_LT(played["secondsToWin"].get<double>(), kSecondsPerLevel) << played.dump();
+  EXPECT_GT(played["throws"].get<int>(), 0);
+  EXPECT_GT(played["blocksBroken"].get<int>(), 0);
+  // The win is saved: the next start is the next level.
+  EXPECT_EQ(report["preferences"].value("current_level_index", 0),
+            (level + 1) % ShippedLevelCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryShippedLevel, AutoplayLevel,
+                         testing::Combine(testing::Range(0, ShippedLevelCount()),
+                                          testing::Values(1, 2, 3)),
+                         [](const testing::TestParamInfo<std::tuple<int, int>>& param) {
+                           return "Level" + std::to_string(std::get<0>(param.param) + 1) + "Seed" +
+                                  std::to_string(std::get<1>(param.param));
+                         });
+
+// From a fresh save through the whole list, with the economy carried from level to level, and the
+// run replays exactly.
+TEST_F(Autoplay, PlaysTheWholeGameTheSameWayForASeed) {
+  const json first = Play("--seed 5");
+  const json second = Play("--seed 5");
+  ASSERT_TRUE(first.contains("autopilot"));
+  EXPECT_EQ(first["autopilot"]["levelsWon"], ShippedLevelCount());
+  EXPECT_EQ(first["autopilot"], second["autopilot"]);
+  EXPECT_EQ(first["preferences"], second["preferences"]);
+  // What the report says was collected and spent is what the wallet holds.
+  int wallet = 0;
+  for (const json& l : first["autopilot"]["levels"])
+    wallet += l["gemsCollected"].get<int>() - l["gemsSpent"].get<int>();
+  EXPECT_EQ(first["preferences"].value("player_gems_collected", 0), wallet);
+}
+
+// A timed run plays on past the list (a soak) and ends with success when the time is up.
+TEST_F(Autoplay, ATimedRunPlaysOnLevelAfterLevel) {
+  const json report = Play("--seconds 200 --seed 2");
+  EXPECT_GT(report["autopilot"]["levelsWon"].get<int>(), 0);
+  int exitCode = -1;
+  Play("--frames 30 --levels 3", &exitCode);
+  EXPECT_EQ(exitCode, 0) << "a timed run is not judged by its wins";
+}
+
+}  // namespace
