@@ -169,6 +169,10 @@ Autopilot::~Autopilot() {
 
 void Autopilot::Start(int levelsToWin) {
   levelsToWin_ = std::max(0, levelsToWin);
+  if (levelsToWin_ == 0) {
+    if (const auto* levels = world().FindObjectOfType<LevelManager>())
+      levelsToWin_ = std::max(1, static_cast<int>(levels->levelRefsList.size()));
+  }
   if (!started_) world().Get<engine::Input>().AddFeed(this);
   started_ = true;
 }
