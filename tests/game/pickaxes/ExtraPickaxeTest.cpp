@@ -11,10 +11,10 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Event.h"
 #include "engine/core/World.h"
-#include "engine/particles/ParticleRegistration.h"
-#include "engine/particles/ParticleSystem.h"
 #include "engine/navigation/ColliderNavGeometry.h"
 #include "engine/navigation/NavGeometry.h"
+#include "engine/particles/ParticleRegistration.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/render/RenderRegistration.h"
@@ -267,8 +267,9 @@ TEST_F(ExtraPickaxeTest, TheShippedExtraPickaxesAreWiredUp) {
 // A block of the shipped mine blown to pieces: the pieces are debris on a layer that neither the
 // miner, the pickaxes nor the monsters collide with, and the navigation mesh leaves them out.
 TEST_F(ExtraPickaxeTest, ShatterPiecesAreDebrisThatBlocksNothing) {
-  engine::GameObject& block = engine::Instantiate(
-      world, *assets.LoadTemplate("templates/mine/block.json"), {4, 0.45f, 4}, engine::kIdentityRotation);
+  engine::GameObject& block =
+      engine::Instantiate(world, *assets.LoadTemplate("templates/mine/block.json"), {4, 0.45f, 4},
+                          engine::kIdentityRotation);
   auto* shatter = block.GetComponent<MeshDestroy>();
   ASSERT_NE(shatter, nullptr);
   world.Step(kDt);
