@@ -8,12 +8,12 @@ namespace delve::engine {
 void RegisterNavigationComponents(ComponentRegistry& registry) {
   registry.Component<NavMeshSurface>("NavMeshSurface").Field("layerMask", &NavMeshSurface::layerMask);
   registry.Component<NavMeshAgent>("NavMeshAgent")
-      .Field("speed", &NavMeshAgent::speed)
+      .Field("speed", &NavMeshAgent::speed, FieldRange::NonNegative(1000))
       .Field("acceleration", &NavMeshAgent::acceleration)
       .Field("angularSpeed", &NavMeshAgent::angularSpeed)
       .Field("stoppingDistance", &NavMeshAgent::stoppingDistance)
-      .Field("radius", &NavMeshAgent::radius)
-      .Field("height", &NavMeshAgent::height);
+      .Field("radius", &NavMeshAgent::radius, FieldRange::Positive(1000))
+      .Field("height", &NavMeshAgent::height, FieldRange::Positive(1000));
 }
 
 }  // namespace delve::engine

@@ -13,18 +13,18 @@ void RegisterParticleComponents(ComponentRegistry& registry) {
   registry.Enum<ParticleStopAction>("ParticleStopAction",
                                     {{"None", 0}, {"Disable", 1}, {"Destroy", 2}});
   registry.Record<ParticleBurst>("ParticleBurst")
-      .Field("time", &ParticleBurst::time)
-      .Field("count", &ParticleBurst::count);
+      .Field("time", &ParticleBurst::time, FieldRange::NonNegative(3600))
+      .Field("count", &ParticleBurst::count, FieldRange::NonNegative(100000));
   registry.Record<ParticleShape>("ParticleShape")
       .Field("type", &ParticleShape::type)
-      .Field("radius", &ParticleShape::radius)
+      .Field("radius", &ParticleShape::radius, FieldRange::NonNegative(1000))
       .Field("angle", &ParticleShape::angle);
   registry.Record<ParticleColorOverLifetime>("ParticleColorOverLifetime")
       .Field("enabled", &ParticleColorOverLifetime::enabled)
       .Field("start", &ParticleColorOverLifetime::start)
       .Field("end", &ParticleColorOverLifetime::end);
   registry.Component<ParticleSystem>("ParticleSystem")
-      .Field("duration", &ParticleSystem::duration)
+      .Field("duration", &ParticleSystem::duration, FieldRange::NonNegative(3600))
       .Field("looping", &ParticleSystem::looping)
       .Field("playOnAwake", &ParticleSystem::playOnAwake)
       .Field("startLifetime", &ParticleSystem::startLifetime)
@@ -32,7 +32,7 @@ void RegisterParticleComponents(ComponentRegistry& registry) {
       .Field("startSize", &ParticleSystem::startSize)
       .Field("startColor", &ParticleSystem::startColor)
       .Field("gravityModifier", &ParticleSystem::gravityModifier)
-      .Field("rateOverTime", &ParticleSystem::rateOverTime)
+      .Field("rateOverTime", &ParticleSystem::rateOverTime, FieldRange::NonNegative(100000))
       .Field("bursts", &ParticleSystem::bursts)
       .Field("shape", &ParticleSystem::shape)
       .Field("simulationSpace", &ParticleSystem::simulationSpace)
@@ -42,7 +42,7 @@ void RegisterParticleComponents(ComponentRegistry& registry) {
       .Field("mesh", &ParticleSystem::mesh)
       .Field("stopAction", &ParticleSystem::stopAction);
   registry.Component<TrailRenderer>("TrailRenderer")
-      .Field("time", &TrailRenderer::time)
+      .Field("time", &TrailRenderer::time, FieldRange::NonNegative(3600))
       .Field("startWidth", &TrailRenderer::startWidth)
       .Field("endWidth", &TrailRenderer::endWidth)
       .Field("startColor", &TrailRenderer::startColor)

@@ -25,22 +25,22 @@ void RegisterPhysicsComponents(ComponentRegistry& registry) {
   auto box = registry.Component<BoxCollider>("BoxCollider");
   ColliderFields(box).Field("size", &BoxCollider::size);
   auto sphere = registry.Component<SphereCollider>("SphereCollider");
-  ColliderFields(sphere).Field("radius", &SphereCollider::radius);
+  ColliderFields(sphere).Field("radius", &SphereCollider::radius, FieldRange::Positive(1000));
   auto capsule = registry.Component<CapsuleCollider>("CapsuleCollider");
   ColliderFields(capsule)
-      .Field("radius", &CapsuleCollider::radius)
-      .Field("height", &CapsuleCollider::height)
+      .Field("radius", &CapsuleCollider::radius, FieldRange::Positive(1000))
+      .Field("height", &CapsuleCollider::height, FieldRange::Positive(1000))
       .Field("direction", &CapsuleCollider::direction);
   auto mesh = registry.Component<MeshCollider>("MeshCollider");
   ColliderFields(mesh).Field("vertices", &MeshCollider::vertices);
   registry.Component<CharacterController>("CharacterController")
       .Field<Vec3>("center", &CharacterController::center)
-      .Field("radius", &CharacterController::radius)
-      .Field("height", &CharacterController::height)
+      .Field("radius", &CharacterController::radius, FieldRange::Positive(1000))
+      .Field("height", &CharacterController::height, FieldRange::Positive(1000))
       .Field("skinWidth", &CharacterController::skinWidth)
       .Field("slopeLimit", &CharacterController::slopeLimit);
   registry.Component<Rigidbody>("Rigidbody")
-      .Field("mass", &Rigidbody::mass)
+      .Field("mass", &Rigidbody::mass, FieldRange::Positive(1e6))
       .Field("drag", &Rigidbody::drag)
       .Field("angularDrag", &Rigidbody::angularDrag)
       .Field("useGravity", &Rigidbody::useGravity)

@@ -19,13 +19,13 @@ void RegisterTweenComponents(ComponentRegistry& registry) {
       .Field("tweenType", &TweenAnimation::type)  // "type" names the component itself
       .Field("target", &TweenAnimation::target)
       .Field("endValue", &TweenAnimation::endValue)
-      .Field("duration", &TweenAnimation::duration)
+      .Field("duration", &TweenAnimation::duration, FieldRange::NonNegative(3600))
       .Field("ease", &TweenAnimation::ease)
       .Field("loops", &TweenAnimation::loops)
       .Field("loopType", &TweenAnimation::loopType)
       .Field("isRelative", &TweenAnimation::isRelative)
       .Field("isFrom", &TweenAnimation::isFrom)
-      .Field("delay", &TweenAnimation::delay)
+      .Field("delay", &TweenAnimation::delay, FieldRange::NonNegative(3600))
       .Field("autoPlay", &TweenAnimation::autoPlay)
       .Field("autoKill", &TweenAnimation::autoKill);
 }

@@ -34,7 +34,8 @@ void RegisterEconomyComponents(engine::ComponentRegistry& registry) {
       .Field("PlayerLayerMask", &P::PlayerLayerMask)
       .Field("lastPlayerPosition", &P::lastPlayerPosition)
       .Field("PlayerOnTrigger", &P::PlayerOnTrigger)
-      .Field("TimeThatPlayerNeedToStayBeforeBuy", &P::TimeThatPlayerNeedToStayBeforeBuy)
+      .Field("TimeThatPlayerNeedToStayBeforeBuy", &P::TimeThatPlayerNeedToStayBeforeBuy,
+             engine::FieldRange::NonNegative(3600))
       .Field("timer", &P::timer)
       .Field("animationOnPlayerEnterTrigger", &P::animationOnPlayerEnterTrigger)
       .Field("playerDroppedMaterialCollecting", &P::playerDroppedMaterialCollecting)

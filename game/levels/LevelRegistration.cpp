@@ -60,7 +60,8 @@ void RegisterLevelComponents(engine::ComponentRegistry& registry) {
       .Field("ParticlesOnDestroy", &MineralManager::ParticlesOnDestroy)
       .Field("ParticlesOffset", &MineralManager::ParticlesOffset)
       .Field("Animation_RelativeScale", &MineralManager::Animation_RelativeScale)
-      .Field("Animation_Duration", &MineralManager::Animation_Duration);
+      .Field("Animation_Duration", &MineralManager::Animation_Duration,
+             engine::FieldRange::NonNegative(60));
 
   registry.Component<LevelManager>("LevelManager")
       .Field("LevelCompletedGO", &LevelManager::LevelCompletedGO)
@@ -75,7 +76,7 @@ void RegisterLevelComponents(engine::ComponentRegistry& registry) {
   registry.Component<MeshDestroy>("MeshDestroy")
       .Field("CutCascades", &MeshDestroy::CutCascades)
       .Field("ExplodeForce", &MeshDestroy::ExplodeForce)
-      .Field("DebrisLifetime", &MeshDestroy::DebrisLifetime)
+      .Field("DebrisLifetime", &MeshDestroy::DebrisLifetime, engine::FieldRange::NonNegative(3600))
       .Field("DebrisLayer", &MeshDestroy::DebrisLayer);
   registry.Component<ShatterAfterFrames>("ShatterAfterFrames")
       .Field("Frames", &ShatterAfterFrames::Frames);
@@ -86,7 +87,8 @@ void RegisterLevelComponents(engine::ComponentRegistry& registry) {
   registry.Component<LoadingScene>("LoadingScene").Field("gameRoomScene", &LoadingScene::gameRoomScene);
   registry.Component<GameController>("GameController");
   registry.Component<FPSCapper>("FPSCapper").Field("fps_target", &FPSCapper::fps_target);
-  registry.Component<DestroyAfterDelay>("DestroyAfterDelay").Field("Delay", &DestroyAfterDelay::Delay);
+  registry.Component<DestroyAfterDelay>("DestroyAfterDelay")
+      .Field("Delay", &DestroyAfterDelay::Delay, engine::FieldRange::NonNegative(3600));
 }
 
 }  // namespace delve::game

@@ -28,7 +28,7 @@ void RegisterWinRoomComponents(engine::ComponentRegistry& registry) {
   // The artifact list is filled from the children at start.
   registry.Component<ArtifactsInWinRoomManager>("ArtifactsInWinRoomManager");
   registry.Component<ArtefactManager>("ArtefactManager")
-      .Field("MoveDuration", &ArtefactManager::MoveDuration)
+      .Field("MoveDuration", &ArtefactManager::MoveDuration, engine::FieldRange::NonNegative(60))
       .Field("YOffset", &ArtefactManager::YOffset);
   registry.Component<CanvasGroupAlphaTarget>("CanvasGroupAlphaTarget");
 }
