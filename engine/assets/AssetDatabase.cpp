@@ -93,7 +93,8 @@ void AssetDatabase::ClearCache() {
   dataAssets_.clear();
 }
 
-std::shared_ptr<const Template> AssetDatabase::LoadTemplate(const std::string& assetPath) {
+std::shared_ptr<const Template> AssetDatabase::LoadTemplate(const std::string& assetPath,
+                                                            bool trialBuild) {
   if (auto it = templates_.find(assetPath); it != templates_.end()) return it->second;
   const std::string extension = std::filesystem::path(assetPath).extension().string();
   nlohmann::json json;
@@ -106,6 +107,7 @@ std::shared_ptr<const Template> AssetDatabase::LoadTemplate(const std::string& a
   auto loaded = std::make_shared<const Template>(assetPath, std::move(json), this);
   // Cached before the check so templates that refer to each other load.
   templates_[assetPath] = loaded;
+  if (!trialBuild) return loaded;
   loading_.push_back(assetPath);
   try {
     ValidateTemplate(*loaded);

@@ -39,7 +39,10 @@ class AssetDatabase {
   // Parses a JSON asset; parse errors name the file, line and column.
   nlohmann::json LoadJson(const std::string& assetPath) const;
 
-  std::shared_ptr<const Template> LoadTemplate(const std::string& assetPath);
+  // A new template is built once in a scratch world to report its errors now. A caller that
+  // instantiates it at once may skip that (`trialBuild` false): the instantiation reports the
+  // same errors and cleans up after itself, and a level of hundreds of objects is built once.
+  std::shared_ptr<const Template> LoadTemplate(const std::string& assetPath, bool trialBuild = true);
   std::shared_ptr<const void> LoadDataAsset(const std::string& assetPath, std::type_index type);
   template <class T>
   std::shared_ptr<const T> LoadDataAsset(const std::string& assetPath) {

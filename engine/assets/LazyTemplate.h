@@ -17,7 +17,8 @@ class LazyTemplate {
       : assets_(&assets), path_(std::move(path)) {}
 
   // The template, loaded from its file on the first call (null when none is named). A bad file
-  // throws AssetError naming it, as loading it directly would.
+  // throws AssetError naming it. It is loaded to be instantiated at once, so without the trial
+  // build of AssetDatabase::LoadTemplate: instantiating it reports what that would.
   std::shared_ptr<const Template> Get() const;
   bool IsLoaded() const { return loaded_ != nullptr; }
   explicit operator bool() const { return loaded_ != nullptr || !path_.empty(); }

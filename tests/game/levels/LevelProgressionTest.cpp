@@ -229,17 +229,26 @@ TEST_F(LevelProgressionTest, SavedKeysLetterForLetter) {
 }
 
 TEST_F(LevelProgressionTest, OnlyThePlayedLevelIsReadAndAMissingOneIsRefusedAtLoad) {
-  // A broken level file that is not played is never read; playing it names the file.
-  std::ofstream(root / "levels/l1.json") << "{ not json";
-  Load("scenes/three.json");
-  EXPECT_EQ(Played(), std::vector<std::string>{"Level0"});
-  Manager().StartNextLevel();
-  Step();
-  try {
+  // A broken level file that is not played is never read; playing it names the file and leaves
+  // no half-built level behind, whether the file is not JSON or names what does not exist.
+  for (const char* broken : {"{ not json",
+                             R"({"name": "Level1", "children": [{"components": [{"type": "NoSuchComponent"}]}]})"}) {
+    SCOPED_TRACE(broken);
+    std::ofstream(root / "levels/l1.json") << broken;
+    assets->ClearCache();
+    engine::Preferences::Of(world).SetInt("current_level_index", 0);
+    Load("scenes/three.json");
+    EXPECT_EQ(Played(), std::vector<std::string>{"Level0"});
+    Manager().StartNextLevel();
     Step();
-    ADD_FAILURE() << "the broken level was played";
-  } catch (const engine::AssetError& e) {
-    EXPECT_NE(std::string(e.what()).find("l1.json"), std::string::npos) << e.what();
+    try {
+      Step();
+      ADD_FAILURE() << "the broken level was played";
+    } catch (const engine::AssetError& e) {
+      EXPECT_NE(std::string(e.what()).find("l1.json"), std::string::npos) << e.what();
+    }
+    Step();
+    EXPECT_TRUE(Played().empty());
   }
   // A level file that is not there at all is found out when the scene loads.
   fs::remove(root / "levels/l2.json");
