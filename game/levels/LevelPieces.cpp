@@ -29,12 +29,21 @@ struct Reader {
   std::string PathMember(const char* name) const {
     return Path(Member(name, &json::is_string, "expected an asset path"), std::string("/") + name);
   }
+  // "/name/i", appended piece by piece: GCC 12 at -O3 misreads `"/" + std::string(...)` as an
+  // overlapping copy (-Wrestrict).
+  static std::string ItemPath(const char* name, size_t i) {
+    std::string path = "/";
+    path += name;
+    path += '/';
+    path += std::to_string(i);
+    return path;
+  }
   std::vector<std::string> PathList(const char* name) const {
     const json& list = Member(name, &json::is_array, "expected a list of asset paths");
     if (list.empty()) Fail(std::string("/") + name, "is empty");
     std::vector<std::string> out;
     for (size_t i = 0; i < list.size(); ++i)
-      out.push_back(Path(list[i], "/" + std::string(name) + "/" + std::to_string(i)));
+      out.push_back(Path(list[i], ItemPath(name, i)));
     return out;
   }
   std::vector<LevelPieces::Choice> Choices(const char* name) const {
@@ -42,7 +51,7 @@ struct Reader {
     if (list.empty()) Fail(std::string("/") + name, "is empty");
     std::vector<LevelPieces::Choice> out;
     for (size_t i = 0; i < list.size(); ++i) {
-      const std::string where = "/" + std::string(name) + "/" + std::to_string(i);
+      const std::string where = ItemPath(name, i);
       const json& entry = list[i];
       if (!entry.is_object() || !entry.contains("kind") || !entry["kind"].is_string() ||
           entry["kind"].get<std::string>().empty() || !entry.contains("template"))

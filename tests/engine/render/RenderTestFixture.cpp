@@ -13,8 +13,12 @@ Color Image::At(int x, int y) const {
 }
 
 std::string ToString(Color c) {
-  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-         std::to_string(c.a) + ")";
+  // Appended piece by piece: GCC 12 at -O3 misreads `"(" + std::string` (-Wrestrict).
+  std::string out = "(";
+  for (const float v : {c.r, c.g, c.b}) out += std::to_string(v) + ", ";
+  out += std::to_string(c.a);
+  out += ')';
+  return out;
 }
 
 void RenderTest::SetUp() {
