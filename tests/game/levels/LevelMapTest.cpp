@@ -81,9 +81,15 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     const char* artifactTag;
     int monsters;
     size_t monsterKinds;
-  } levels[] = {{"levels/level1.tmj", 14, 20, 49, 2, "Artifact_Crown", 0, 0},
-                {"levels/level2.tmj", 18, 26, 120, 3, "Artifact_Goblet", 2, 1},
-                {"levels/level3.tmj", 22, 32, 146, 5, "Artifact_Crystal", 5, 2}};
+    size_t doors;  // the door to win and the plain doors of side rooms
+  } levels[] = {{"levels/level1.tmj", 14, 20, 49, 2, "Artifact_Crown", 0, 0, 1},
+                {"levels/level2.tmj", 18, 26, 120, 3, "Artifact_Goblet", 2, 1, 1},
+                {"levels/level3.tmj", 22, 32, 146, 5, "Artifact_Crystal", 5, 2, 1},
+                {"levels/level4.tmj", 18, 26, 66, 5, "Artifact_Goblet", 3, 1, 1},
+                {"levels/level5.tmj", 20, 28, 96, 6, "Artifact_Crown", 3, 2, 3},
+                {"levels/level6.tmj", 22, 30, 169, 6, "Artifact_Crystal", 4, 2, 1},
+                {"levels/level7.tmj", 20, 28, 133, 10, "Artifact_Goblet", 4, 2, 1},
+                {"levels/level8.tmx", 24, 32, 105, 8, "Artifact_Crystal", 6, 2, 2}};
   for (const auto& l : levels) {
     SCOPED_TRACE(l.path);
     engine::GameObject& holder = world.CreateObject("Holder");
@@ -126,15 +132,19 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     ASSERT_NE(artifacts, nullptr);
     ASSERT_EQ(artifacts->transform().children().size(), 1u);
     EXPECT_EQ(artifacts->transform().children()[0]->gameObject().tag(), l.artifactTag);
-    EXPECT_EQ(level.GetComponentsInChildren<DoorToWinInteraction>().size(), 1u);
+    const auto toWin = level.GetComponentsInChildren<DoorToWinInteraction>();
+    ASSERT_EQ(toWin.size(), 1u);
     const engine::GameObject* doors = level.FindChild("Doors");
     ASSERT_NE(doors, nullptr);
-    ASSERT_EQ(doors->transform().children().size(), 1u);
-    EXPECT_GT(doors->transform().children()[0]->position().z, l.height * 0.5f - 1.0f)
-        << "in the top wall row";
+    ASSERT_EQ(doors->transform().children().size(), l.doors);
+    for (const engine::Transform* door : doors->transform().children()) {
+      if (toWin[0]->gameObject().transform().IsChildOf(*door)) {
+        EXPECT_GT(door->position().z, l.height * 0.5f - 1.0f) << "in the top wall row";
+      }
+    }
 
-    // Pads by the start on open floor; the artifact and the door behind blocks, reached by
-    // breaking; pickaxe pick-ups and props either way.
+    // Pads by the start on open floor; the artifact and the door to win behind blocks, reached
+    // by breaking; pickaxe pick-ups, props and plain doors either way.
     const LevelMap map = LevelMap::Load((AssetsRoot() / l.path).string(),
                                          LevelPieces::Load(engine::AssetDatabase(AssetsRoot())));
     const std::vector<bool> walking = Reachable(map, false), mining = Reachable(map, true);
@@ -142,7 +152,9 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
       SCOPED_TRACE(m.label);
       engine::Vec3 at = m.position;
       if (m.kind == "door") at.z -= 1.0f;  // its front cell
-      if (m.kind != "pickup" && m.kind != "prop") {
+      const engine::TiledProperty* doorKind = m.properties.Find("kind");
+      const bool plainDoor = m.kind == "door" && doorKind != nullptr && doorKind->value == "plain";
+      if (m.kind != "pickup" && m.kind != "prop" && !plainDoor) {
         EXPECT_EQ(CanReach(map, walking, at), m.kind == "pad");
       }
       EXPECT_TRUE(CanReach(map, mining, at));
@@ -153,12 +165,13 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     Step();  // the set-up hands out the gems; the blocks prepare them and show their colours
     EXPECT_GT(parameters->AllCountOfMinerals, static_cast<int>(l.blocks));
     if (l.maxDurability == 2) {
-      // The first upgrade is paid for by breaking about a third of the first level.
+      // The first upgrade is paid for by breaking about a fifth of the first level: buying comes
+      // early and often.
       int cheapest = INT32_MAX;
       for (PlayerUpgradeIndicator* pad : level.GetComponentsInChildren<PlayerUpgradeIndicator>())
         cheapest = std::min(cheapest, pad->GetPriceForNextLevel());
-      EXPECT_GT(cheapest, parameters->AllCountOfMinerals / 4);
-      EXPECT_LT(cheapest, parameters->AllCountOfMinerals * 2 / 5);
+      EXPECT_GT(cheapest, parameters->AllCountOfMinerals / 8);
+      EXPECT_LT(cheapest, parameters->AllCountOfMinerals / 4);
     }
     int prepared = 0;
     for (MineralManager* b : blocks) prepared += static_cast<int>(b->GemsToDrop.size());
