@@ -36,7 +36,9 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
       .Field("color", &TextMesh::color)
       .Field("characterSize", &TextMesh::characterSize)
       .Field("alignment", &TextMesh::alignment)
-      .Field("bold", &TextMesh::bold);
+      .Field("bold", &TextMesh::bold)
+      .Field("outlineColor", &TextMesh::outlineColor)
+      .Field("keepOnScreen", &TextMesh::keepOnScreen);
 }
 
 }  // namespace delve::engine

@@ -424,11 +424,37 @@ void RenderSystem::DrawLabels(const Camera& camera) {
     const float height =
         label->characterSize * std::abs(label->transform().lossyScale().y) * pixelsPerUnitAtOne / p.z;
     if (height < 1.0f) continue;
-    painter_->DrawText({p.x, p.y - height * 0.5f, 0.0f, height}, label->text, height, label->color,
-                       label->alignment, label->bold);
+    Rect rect{p.x, p.y - height * 0.5f, 0.0f, height};
+    if (label->keepOnScreen) {
+      const float width = painter_->MeasureText(label->text, height, label->bold).x;
+      rect = PlaceLabel({p.x - width * 0.5f, rect.y, width, height});
+      rect = {rect.x + width * 0.5f, rect.y, 0.0f, height};
+    }
+    if (label->outlineColor.a > 0.0f) {
+      const float o = std::max(1.0f, height * 0.07f);
+      for (const Vec2& d : {Vec2(-o, 0), Vec2(o, 0), Vec2(0, -o), Vec2(0, o), Vec2(-o, -o),
+                           Vec2(o, -o), Vec2(-o, o), Vec2(o, o)}) {
+        painter_->DrawText({rect.x + d.x, rect.y + d.y, 0.0f, height}, label->text, height,
+                           label->outlineColor, label->alignment, label->bold);
+      }
+    }
+    painter_->DrawText(rect, label->text, height, label->color, label->alignment, label->bold);
   }
   painter_->End();
   stats_.drawCalls += painter_->drawCalls();
+}
+
+Rect RenderSystem::PlaceLabel(Rect rect) const {
+  const Vec2 screen = ScreenSize();
+  const float margin = std::max(4.0f, rect.height * 0.15f);
+  for (const auto& [id, out] : labelKeepOut_) {
+    const bool overlaps = rect.x < out.x + out.width && rect.x + rect.width > out.x &&
+                          rect.y < out.y + out.height && rect.y + rect.height > out.y;
+    if (overlaps) rect.y = out.y + out.height + margin;
+  }
+  rect.x = std::clamp(rect.x, margin, std::max(margin, screen.x - rect.width - margin));
+  rect.y = std::clamp(rect.y, margin, std::max(margin, screen.y - rect.height - margin));
+  return rect;
 }
 
 void RenderSystem::DrawFullScreenPasses() {

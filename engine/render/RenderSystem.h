@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -59,6 +60,13 @@ class RenderSystem : public Subsystem {
   // The drawable size of the window in pixels; without a window, the size set below (540x960).
   Vec2 ScreenSize() const;
   void SetScreenSizeWithoutWindow(Vec2 size) { screenWithoutWindow_ = size; }
+  // Screen rectangles (pixels from the bottom left) that labels kept on screen move off, e.g. a
+  // button drawn over the world.
+  void SetLabelKeepOut(int id, Rect rect) { labelKeepOut_[id] = rect; }
+  void ClearLabelKeepOut(int id) { labelKeepOut_.erase(id); }
+  // Where a label kept on screen is drawn: `rect` moved inside the screen and off the keep-out
+  // rectangles (upwards).
+  Rect PlaceLabel(Rect rect) const;
   // Where pictures (DrawImage, material textures) are read from; default $DELVE_ASSETS or
   // "assets".
   void SetAssetRoot(std::string root);
@@ -162,6 +170,7 @@ class RenderSystem : public Subsystem {
 
   std::shared_ptr<Window> window_;
   Vec2 screenWithoutWindow_{540, 960};
+  std::map<int, Rect> labelKeepOut_;
   std::string assetRoot_;
   Color ambient_{0.45f, 0.45f, 0.5f, 1.0f};
   // Renderers by slot (MeshRenderer::renderSlot_); a removed one leaves a null slot until the

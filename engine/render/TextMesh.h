@@ -16,6 +16,11 @@ class TextMesh : public Component {
   float characterSize = 0.5f;
   TextAlign alignment = TextAlign::kCenter;
   bool bold = true;
+  // Drawn around the letters when its alpha is above 0, so the line reads over any floor.
+  Color outlineColor{0, 0, 0, 0};
+  // Slid back inside the screen's edges (and off the keep-out rectangles of the renderer)
+  // instead of being cut.
+  bool keepOnScreen = false;
 
   void OnEnable() override;
   void OnDisable() override;

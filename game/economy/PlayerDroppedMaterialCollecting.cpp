@@ -116,9 +116,26 @@ bool PlayerDroppedMaterialCollecting::StoreBalance(
     stored = store.Commit(sets);
   }
   if (!stored) return false;
+  const bool rose = balance > CollectedCount;
   CollectedCount = balance;
   ShowBalance();
+  if (rose) PopCounter();
   return true;
+}
+
+void PlayerDroppedMaterialCollecting::PopCounter() {
+  engine::Text* text = CollectedText.get();
+  if (text == nullptr) return;
+  engine::Transform& counter = text->transform();
+  // Each pop starts from the counter's own size, so quick pick-ups never leave it swollen.
+  if (!counterScaleKnown_) {
+    counterScale_ = counter.localScale();
+    counterScaleKnown_ = true;
+  }
+  if (counterPop_) counterPop_->Kill();
+  counter.SetLocalScale(counterScale_);
+  counterPop_ = world().Get<engine::TweenSystem>().Scale(counter, counterScale_ * 1.3f, 0.08f);
+  counterPop_->SetLoops(2, engine::LoopType::kYoyo);
 }
 
 void PlayerDroppedMaterialCollecting::ShowBalance() {

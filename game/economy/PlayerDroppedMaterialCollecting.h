@@ -13,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/storage/PreferenceStore.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Text.h"
 #include "game/core/DataContainerAsset.h"
 
@@ -52,6 +53,10 @@ class PlayerDroppedMaterialCollecting : public engine::Component,
   bool OnAnimationEvent(std::string_view function, const engine::AnimationEventArgs& args) override;
 
  private:
+  void PopCounter();
+  std::shared_ptr<engine::Tween> counterPop_;
+  engine::Vec3 counterScale_{1, 1, 1};
+  bool counterScaleKnown_ = false;
   int32_t Stored_Gems_Collected() const;
   // Stores `balance` (with `alsoCommit`); on success the balance and the counter take it.
   bool StoreBalance(int32_t balance, const engine::PreferenceStore::Entries& alsoCommit = {});

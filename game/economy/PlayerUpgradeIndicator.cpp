@@ -145,6 +145,11 @@ void PlayerUpgradeIndicator::OnTriggerExit(engine::Collider& other) {
   PlayerOnTrigger = false;
 }
 
+float PlayerUpgradeIndicator::WaitProgress() const {
+  if (!PlayerOnTrigger || TimeThatPlayerNeedToStayBeforeBuy <= 0.0f) return 0.0f;
+  return std::clamp(timer / TimeThatPlayerNeedToStayBeforeBuy, 0.0f, 1.0f);
+}
+
 void PlayerUpgradeIndicator::ManagePlayerBuying() {
   if (PriceRow() == nullptr) return;
   if (!playerDroppedMaterialCollecting) {
@@ -159,7 +164,10 @@ void PlayerUpgradeIndicator::ManagePlayerBuying() {
       key != nullptr ? engine::SaturateToInt32(int64_t{currentLevel} + 1) : -1;
   engine::PreferenceStore::Entries level;
   if (key != nullptr) level.emplace_back(key, nextLevel);
-  if (!wallet->ManageBuyingWithGems(GetPriceForNextLevel(), level)) return;
+  if (!wallet->ManageBuyingWithGems(GetPriceForNextLevel(), level)) {
+    if (wallet->CollectedCount < GetPriceForNextLevel()) purchaseRefused.Raise();
+    return;
+  }
 
   currentLevel = nextLevel;
   SetPriceOnUI();

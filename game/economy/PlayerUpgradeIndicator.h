@@ -9,6 +9,7 @@
 
 #include "engine/assets/Template.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -44,6 +45,10 @@ class PlayerUpgradeIndicator : public engine::Component {
   engine::Ref<PlayerDroppedMaterialCollecting> playerDroppedMaterialCollecting;
   std::shared_ptr<const engine::Template> VisualGemTemplate;
   engine::Ref<engine::GameObject> playerTransform;
+  // Raised when a player who stood long enough could not afford the price (for feedback).
+  engine::Event<> purchaseRefused;
+  // Share of the stand-still wait done, 0..1 (0 while nobody waits on the pad).
+  float WaitProgress() const;
 
   // The price of level currentLevel + 1, never negative and saturated at the largest multiple
   // of ten an int32 holds. Without a tuning row for the kind the pad sells nothing and this is

@@ -80,10 +80,11 @@ CameraFraming::Bounds CameraFraming::BoundsFor(const Area& area, Vec2 screen,
   const Vec2 reachZ(area.min.z + 1.0f, area.max.z - 1.0f);
 
   Bounds b;
-  // Z. South: the bottom edge on the outer wall, unless the miner's feet would drop below it.
-  const Vec3 bottomEdge = HitAtHeight(ray(0.5f, 0.0f), height, 0.0f);
+  // Z. South: the bottom edge on the near wall's inner top edge, so no band of wall and black
+  // is wasted, unless the miner's feet would drop below it.
+  const Vec3 bottomEdge = HitAtHeight(ray(0.5f, 0.0f), height, area.max.y);
   const Vec3 feetLine = HitAtHeight(ray(0.5f, bottomMargin), height, 0.0f);
-  const float zMin = std::min(area.min.z - bottomEdge.z, reachZ.x - feetLine.z);
+  const float zMin = std::min(reachZ.x - bottomEdge.z, reachZ.x - feetLine.z);
   // North: the miner's head stays below the top bar.
   const Vec3 headLine = HitAtHeight(ray(0.5f, 1.0f - topMargin), height, minerHeight);
   const float zMax = std::max(zMin, reachZ.y - headLine.z);
@@ -91,8 +92,9 @@ CameraFraming::Bounds CameraFraming::BoundsFor(const Area& area, Vec2 screen,
 
   // X, at the depth of the miner's feet in the middle of the screen.
   const Vec3 leftEdge = HitAtHeight(ray(0.0f, 0.5f), height, 0.0f);
-  // The miner is checked where the view is narrowest: at the bottom of the screen.
-  const Vec3 leftLine = HitAtHeight(ray(sideMargin, bottomMargin), height, 0.0f);
+  // The miner is checked where the view is narrowest for him: at the bottom of the screen, at
+  // the height of his head (nearer the camera, so it spreads wider than his feet).
+  const Vec3 leftLine = HitAtHeight(ray(sideMargin, bottomMargin), height, minerHeight);
   float xMin = std::min(area.min.x - leftEdge.x, reachX.x - leftLine.x);
   float xMax = std::max(area.max.x + leftEdge.x, reachX.y + leftLine.x);
   if (xMin > xMax) xMin = xMax = (area.min.x + area.max.x) * 0.5f;  // narrower than the view

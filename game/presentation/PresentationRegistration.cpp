@@ -12,6 +12,8 @@
 #include "game/presentation/DeveloperOnly.h"
 #include "game/presentation/DeveloperShortcuts.h"
 #include "game/presentation/GameSounds.h"
+#include "game/presentation/LabelKeepOut.h"
+#include "game/presentation/PadFeedback.h"
 #include "game/presentation/PanelSwitch.h"
 #include "game/presentation/SaveStatusMark.h"
 
@@ -26,24 +28,31 @@ void RegisterPresentationComponents(engine::ComponentRegistry& registry) {
       .Field("notice", &SaveStatusMark::notice)
       .Field("noticeText", &SaveStatusMark::noticeText)
       .Field("noticeSeconds", &SaveStatusMark::noticeSeconds, engine::FieldRange::Positive(60));
+  registry.Component<LabelKeepOut>("LabelKeepOut");
+  registry.Component<PadFeedback>("PadFeedback")
+      .Field("segments", &PadFeedback::segments, engine::FieldRange::Between(1, 256))
+      .Field("radius", &PadFeedback::radius, engine::FieldRange::Positive(100))
+      .Field("fillColor", &PadFeedback::fillColor)
+      .Field("emptyColor", &PadFeedback::emptyColor)
+      .Field("refusedColor", &PadFeedback::refusedColor);
   registry.Component<CircleWipeController>("CircleWipeController")
       .Field("shader", &CircleWipeController::shader)
       .Field("_horizontal", &CircleWipeController::_horizontal)
       .Field("_verical", &CircleWipeController::_verical)
-      .Field("_duration", &CircleWipeController::_duration)
+      .Field("_duration", &CircleWipeController::_duration, engine::FieldRange::Positive(60))
       .Field("_fadeColour", &CircleWipeController::_fadeColour)
       .Field("_fadeTexture", &CircleWipeController::_fadeTexture)
       .Field("_offset", &CircleWipeController::_offset);
   registry.Component<CameraFraming>("CameraFraming")
-      .Field("viewWidth", &CameraFraming::viewWidth)
-      .Field("topMargin", &CameraFraming::topMargin)
-      .Field("sideMargin", &CameraFraming::sideMargin)
-      .Field("bottomMargin", &CameraFraming::bottomMargin)
+      .Field("viewWidth", &CameraFraming::viewWidth, engine::FieldRange::Positive(1000))
+      .Field("topMargin", &CameraFraming::topMargin, engine::FieldRange::Between(0, 0.5))
+      .Field("sideMargin", &CameraFraming::sideMargin, engine::FieldRange::Between(0, 0.5))
+      .Field("bottomMargin", &CameraFraming::bottomMargin, engine::FieldRange::Between(0, 0.5))
       .Field("minerHeight", &CameraFraming::minerHeight)
       .Field("wallLayer", &CameraFraming::wallLayer)
       .Field("areas", &CameraFraming::areas);
   registry.Component<CameraShake>("CameraShake")
-      .Field("duration", &CameraShake::duration)
+      .Field("duration", &CameraShake::duration, engine::FieldRange::Positive(10))
       .Field("menus", &CameraShake::menus);
   registry.Component<SceneTransition>("SceneTransition")
       .Field("levels", &SceneTransition::levels)

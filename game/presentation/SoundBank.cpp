@@ -132,6 +132,9 @@ Sound Blast() {
            Noise(0, 0.12f, 0.5f, 0.1f)},
           1.4f};
 }
+Sound Denied() {
+  return {{Tone(Wave::kSquare, 150, 0, 0.12f, 0.3f, 140), Tone(Wave::kSquare, 118, 0.13f, 0.16f, 0.3f, 110)}};
+}
 Sound Tap() { return {{Tone(Wave::kSine, 1050, 0, 0.045f, 0.35f, 900)}}; }
 
 // A calm loop: C - Am - F - G, two bars each, a soft arpeggio over a sine bass and a few
@@ -180,6 +183,7 @@ void SoundBank::RegisterAll(engine::AudioSystem& audio) {
       {"artifact", Artifact}, {"bite", Bite},
       {"heart_lost", HeartLost}, {"monster_death", MonsterDeath},
       {"blast", Blast},       {"tap", Tap},
+      {"denied", Denied},
       {kMusic, Music},
   };
   for (const auto& sound : sounds) {

@@ -13,6 +13,7 @@
 #include "game/economy/ParticlesOnPlayerOnBuy.h"
 #include "game/economy/PlayerUpgradeIndicator.h"
 #include "game/economy/PlayerUpgradesScript.h"
+#include "game/presentation/PadFeedback.h"
 #include "tests/game/economy/EconomyFixture.h"
 
 namespace delve::game {
@@ -359,6 +360,42 @@ TEST_F(Pad, EveryPurchaseBurstsOnThePlayerUntilTheBurstIsDestroyed) {
   world->Destroy(&effect);
   Frames(1);
   EXPECT_EQ(GameAction::UpgradeBought.RegistrationCount(), before - 1);
+}
+
+}  // namespace
+}  // namespace delve::game
+
+namespace delve::game {
+namespace {
+
+TEST_F(Pad, TheRingFillsWhileWaitingAndAShortWalletFlashesRedAndShakesThePad) {
+  MakePlayer(30);
+  PlayerUpgradeIndicator& pad = MakePad(Kind::PICKAXE_DURABILITY, {0, 0, 0});
+  auto& feedback = pad.gameObject().AddComponent<PadFeedback>();
+  int refused = 0;
+  subscriptions.Add(pad.purchaseRefused.Subscribe([&refused] { ++refused; }));
+  Frames(2);
+  EXPECT_GT(pad.WaitProgress(), 0.0f);
+  EXPECT_LT(pad.WaitProgress(), 1.0f);
+  EXPECT_EQ(feedback.LitSegments(0.0f), 0);
+  EXPECT_EQ(feedback.LitSegments(0.5f), feedback.segments / 2);
+  EXPECT_EQ(feedback.LitSegments(1.0f), feedback.segments);
+
+  const engine::Color own = pad.MoneyText->color;
+  Frames(3);  // the wait ends: 100 asked, 30 held
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(bought, 0);
+  bool red = false, moved = false;
+  for (int i = 0; i < 30; ++i) {
+    Frames(1);
+    red = red || pad.MoneyText->color == feedback.refusedColor;
+    moved = moved || pad.transform().localPosition().x != 0.0f;
+  }
+  EXPECT_TRUE(red);
+  EXPECT_TRUE(moved);
+  Frames(40);
+  EXPECT_EQ(pad.MoneyText->color, own);
+  EXPECT_EQ(pad.transform().localPosition(), Vec3(0, 0, 0)) << "the shake ends where the pad is";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/ui/UiRegistration.h"
 #include "game/core/CoreRegistration.h"
 #include "game/economy/EconomyRegistration.h"
+#include "game/presentation/PresentationRegistration.h"
 #include "game/economy/ParabolaThrow.h"
 #include "game/economy/ParticlesOnPlayerOnBuy.h"
 #include "game/economy/PlayerUpgradeIndicator.h"
@@ -42,6 +43,7 @@ class EconomyTemplates : public testing_support::EconomyTest {
     engine::RegisterParticleComponents(registry);
     RegisterCoreTypes(registry);
     RegisterEconomyComponents(registry);
+    RegisterPresentationComponents(registry);  // the pads' feedback
     const char* root = std::getenv("DELVE_ASSETS");
     ASSERT_NE(root, nullptr) << "DELVE_ASSETS names the assets folder";
     assets = std::make_unique<engine::AssetDatabase>(root);
