@@ -87,7 +87,7 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
                 {"levels/level3.tmj", 22, 32, 146, 5, "Artifact_Crystal", 5, 2, 1},
                 {"levels/level4.tmj", 18, 26, 66, 5, "Artifact_Goblet", 3, 1, 1},
                 {"levels/level5.tmj", 20, 28, 96, 6, "Artifact_Crown", 3, 2, 3},
-                {"levels/level6.tmj", 22, 30, 169, 6, "Artifact_Crystal", 4, 2, 1},
+                {"levels/level6.tmj", 22, 30, 175, 6, "Artifact_Crystal", 4, 2, 1},
                 {"levels/level7.tmj", 20, 28, 133, 10, "Artifact_Goblet", 4, 2, 1},
                 {"levels/level8.tmx", 24, 32, 105, 8, "Artifact_Crystal", 6, 2, 2}};
   for (const auto& l : levels) {
