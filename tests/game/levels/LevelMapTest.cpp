@@ -177,8 +177,16 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     for (MineralManager* b : blocks) prepared += static_cast<int>(b->GemsToDrop.size());
     EXPECT_EQ(prepared, parameters->AllCountOfMinerals);
 
-    // Break one block: its gems fly, its burst takes the colour of row 1 (pale sand).
-    MineralManager& block = *blocks.front();
+    // Break one block: its gems fly, its burst takes the colour of row 1 (pale sand). The block
+    // with the fewest neighbours, so its gems come down on the floor rather than on other blocks.
+    const auto crowding = [&](const MineralManager* b) {
+      return std::count_if(blocks.begin(), blocks.end(), [&](const MineralManager* o) {
+        return glm::distance(o->transform().position(), b->transform().position()) < 2.5f;
+      });
+    };
+    MineralManager& block = **std::min_element(
+        blocks.begin(), blocks.end(),
+        [&](const MineralManager* a, const MineralManager* b) { return crowding(a) < crowding(b); });
     const auto gems = block.GemsToDrop;
     const engine::Vec3 at = block.transform().position();
     block.OnHitAction({}, block.HitCountBeforeDestroy);
