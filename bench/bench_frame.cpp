@@ -327,6 +327,7 @@ void BM_NavRebuildAfterBreak(benchmark::State& state) {
     ++rebuilds;
     block.SetActive(true);
     surface->BuildNavMesh();
+    world.Get<engine::NavSystem>().mesh().FinishBuild();
     state.ResumeTiming();
   }
   state.counters["tiles_rebuilt"] = rebuilds > 0 ? tilesRebuilt / rebuilds : 0.0;

@@ -61,6 +61,7 @@ void NavMesh::RemoveTile(int tx, int tz) {
 }
 
 bool NavMesh::Build(const NavGeometry& geometry) {
+  pending_.reset();  // this build looks at every tile again
   ++build_count_;
   last_error_.clear();
   last_stats_ = {};
@@ -112,6 +113,7 @@ bool NavMesh::AreaRegion(const glm::vec3& lo, const glm::vec3& hi, glm::vec3& re
 }
 
 bool NavMesh::RebuildArea(const NavGeometry& geometry, const glm::vec3& lo, const glm::vec3& hi) {
+  FinishBuild();
   ++build_count_;
   last_error_.clear();
   last_stats_ = {};
@@ -148,61 +150,116 @@ void NavMesh::Bucket(const NavGeometry& geometry, int x0, int x1, int z0, int z1
 
 bool NavMesh::UpdateTiles(const NavGeometry& geometry,
                           const std::map<std::pair<int, int>, std::vector<int>>& buckets) {
-  const std::vector<float>& soup = geometry.Soup();
-  const std::vector<unsigned char> areas = builder_.MarkWalkable(soup);
+  const std::vector<unsigned char> areas = builder_.MarkWalkable(geometry.Soup());
+  bool ok = true;
+  for (const auto& [coord, triangles] : buckets) ProcessTile(geometry.Soup(), areas, coord, triangles, ok);
+  return ok;
+}
+
+bool NavMesh::ProcessTile(const std::vector<float>& soup, const std::vector<unsigned char>& areas,
+                          const std::pair<int, int>& coord, const std::vector<int>& triangles,
+                          bool& ok) {
   const float min_y = min_y_;
   const float max_y = max_y_;
   std::vector<float> tile_soup;
   std::vector<unsigned char> tile_areas;
-  bool ok = true;
-  for (const auto& [coord, triangles] : buckets) {
-    tile_soup.clear();
-    tile_areas.clear();
-    for (int t : triangles) {
-      tile_soup.insert(tile_soup.end(), soup.begin() + t * 9, soup.begin() + t * 9 + 9);
-      tile_areas.push_back(areas[t]);
-    }
-    // The tile's input: its triangles, their areas and the level's height range.
-    std::vector<float> input = tile_soup;
-    input.insert(input.end(), tile_areas.begin(), tile_areas.end());
-    input.push_back(min_y);
-    input.push_back(max_y);
-    TileState& state = tiles_[coord];
-    if (state.input == input && !state.input.empty()) {
-      ++last_stats_.tiles_kept;
-      continue;
-    }
-    state.input = std::move(input);
-    if (state.has_tile) RemoveTile(coord.first, coord.second);
-    state.has_tile = false;
-    ++last_stats_.tiles_built;
-    NavMeshBuilder::Tile tile =
-        builder_.BuildTile(tile_soup.data(), tile_areas.data(), static_cast<int>(triangles.size()),
-                           coord.first, coord.second, min_y, max_y);
-    if (!tile.error.empty()) {
-      state.input.clear();  // retry on the next build
-      if (ok) last_error_ = tile.error;
-      ok = false;
-      continue;
-    }
-    if (!tile.data) continue;
-    if (dtStatusFailed(nav_->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
-      dtFree(tile.data);
-      state.input.clear();
-      if (ok) {
-        last_error_ = "navigation tile (" + std::to_string(coord.first) + ", " +
-                      std::to_string(coord.second) + ") could not be added: more than max_tiles " +
-                      std::to_string(settings_.max_tiles) + " tiles?";
-      }
-      ok = false;
-      continue;
-    }
-    state.has_tile = true;
+  for (int t : triangles) {
+    tile_soup.insert(tile_soup.end(), soup.begin() + t * 9, soup.begin() + t * 9 + 9);
+    tile_areas.push_back(areas[t]);
   }
-  return ok;
+  // The tile's input: its triangles, their areas and the level's height range.
+  std::vector<float> input = tile_soup;
+  input.insert(input.end(), tile_areas.begin(), tile_areas.end());
+  input.push_back(min_y);
+  input.push_back(max_y);
+  TileState& state = tiles_[coord];
+  if (state.input == input && !state.input.empty()) {
+    ++last_stats_.tiles_kept;
+    return false;
+  }
+  state.input = std::move(input);
+  if (state.has_tile) RemoveTile(coord.first, coord.second);
+  state.has_tile = false;
+  ++last_stats_.tiles_built;
+  NavMeshBuilder::Tile tile =
+      builder_.BuildTile(tile_soup.data(), tile_areas.data(), static_cast<int>(triangles.size()),
+                         coord.first, coord.second, min_y, max_y);
+  if (!tile.error.empty()) {
+    state.input.clear();  // retry on the next build
+    if (ok) last_error_ = tile.error;
+    ok = false;
+    return true;
+  }
+  if (!tile.data) return true;
+  if (dtStatusFailed(nav_->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+    dtFree(tile.data);
+    state.input.clear();
+    if (ok) {
+      last_error_ = "navigation tile (" + std::to_string(coord.first) + ", " +
+                    std::to_string(coord.second) + ") could not be added: more than max_tiles " +
+                    std::to_string(settings_.max_tiles) + " tiles?";
+    }
+    ok = false;
+    return true;
+  }
+  state.has_tile = true;
+  return true;
+}
+
+bool NavMesh::BuildInSteps(const NavGeometry& geometry, int tiles_now) {
+  pending_.reset();
+  ++build_count_;
+  last_error_.clear();
+  last_stats_ = {};
+  has_range_ = !geometry.Empty();
+  if (has_range_) {
+    const float tile_world = builder_.TileWorldSize();
+    tiles_x0_ = static_cast<int>(std::floor(geometry.BoundsMin().x / tile_world));
+    tiles_x1_ = static_cast<int>(std::floor(geometry.BoundsMax().x / tile_world));
+    tiles_z0_ = static_cast<int>(std::floor(geometry.BoundsMin().z / tile_world));
+    tiles_z1_ = static_cast<int>(std::floor(geometry.BoundsMax().z / tile_world));
+    min_y_ = geometry.BoundsMin().y;
+    max_y_ = geometry.BoundsMax().y;
+  }
+  auto pending = std::make_unique<Pending>();
+  pending->geometry = geometry;
+  if (has_range_) Bucket(pending->geometry, tiles_x0_, tiles_x1_, tiles_z0_, tiles_z1_, pending->buckets);
+  for (auto it = tiles_.begin(); it != tiles_.end();) {
+    if (pending->buckets.count(it->first)) {
+      ++it;
+      continue;
+    }
+    RemoveTile(it->first.first, it->first.second);
+    ++last_stats_.tiles_removed;
+    it = tiles_.erase(it);
+  }
+  pending->areas = builder_.MarkWalkable(pending->geometry.Soup());
+  pending->next = pending->buckets.begin();
+  pending_ = std::move(pending);
+  ContinueBuild(tiles_now);
+  return pending_ ? pending_->ok : last_error_.empty();
+}
+
+bool NavMesh::ContinueBuild(int tiles) {
+  if (!pending_) return true;
+  Pending& p = *pending_;
+  int built = 0;
+  while (p.next != p.buckets.end() && (tiles < 0 || built < tiles)) {
+    if (ProcessTile(p.geometry.Soup(), p.areas, p.next->first, p.next->second, p.ok)) ++built;
+    ++p.next;
+  }
+  if (p.next != p.buckets.end()) return false;
+  pending_.reset();
+  return true;
+}
+
+void NavMesh::FinishBuild() const {
+  // Reading the mesh while tiles are still due builds them first: readers always see a whole mesh.
+  if (pending_) const_cast<NavMesh*>(this)->ContinueBuild(-1);
 }
 
 int NavMesh::TileCount() const {
+  FinishBuild();
   int count = 0;
   const dtNavMesh* nav = nav_;
   for (int i = 0; i < nav->getMaxTiles(); ++i) {
@@ -213,6 +270,7 @@ int NavMesh::TileCount() const {
 }
 
 int NavMesh::PolygonCount() const {
+  FinishBuild();
   int count = 0;
   const dtNavMesh* nav = nav_;
   for (int i = 0; i < nav->getMaxTiles(); ++i) {
@@ -224,6 +282,7 @@ int NavMesh::PolygonCount() const {
 
 std::optional<glm::vec3> NavMesh::NearestPoint(const glm::vec3& point,
                                                const glm::vec3& half_extents) const {
+  FinishBuild();
   dtPolyRef ref = 0;
   float nearest[3];
   if (dtStatusFailed(query_->findNearestPoly(&point.x, &half_extents.x, filter_, &ref, nearest)) ||
@@ -243,6 +302,7 @@ bool NavMesh::IsOnMesh(const glm::vec3& point, float tolerance) const {
 }
 
 NavPath NavMesh::FindPath(const glm::vec3& from, const glm::vec3& to) const {
+  FinishBuild();
   NavPath path;
   dtPolyRef start_ref = 0, end_ref = 0;
   float start[3], end[3];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,8 +55,22 @@ class NavMesh {
   // (outside the mesh, or nothing built yet).
   bool AreaRegion(const glm::vec3& lo, const glm::vec3& hi, glm::vec3& region_lo,
                   glm::vec3& region_hi) const;
-  const std::string& LastError() const { return last_error_; }
-  const NavBuildStats& LastBuildStats() const { return last_stats_; }
+  // Like Build, but only the first `tiles_now` tiles that need building are built now; the rest
+  // follow with ContinueBuild, or at once when anything reads the mesh (queries, counts, stats,
+  // Detour()), so readers always see the whole mesh. The result is the same as Build's.
+  bool BuildInSteps(const NavGeometry& geometry, int tiles_now);
+  // Builds up to `tiles` more (all with -1); true when nothing is left.
+  bool ContinueBuild(int tiles);
+  bool BuildPending() const { return pending_ != nullptr; }
+  void FinishBuild() const;
+  const std::string& LastError() const {
+    FinishBuild();
+    return last_error_;
+  }
+  const NavBuildStats& LastBuildStats() const {
+    FinishBuild();
+    return last_stats_;
+  }
   // Goes up by one with every Build, so users can tell that refs from before are stale.
   int BuildCount() const { return build_count_; }
   int TileCount() const;
@@ -71,8 +86,14 @@ class NavMesh {
   NavPath FindPath(const glm::vec3& from, const glm::vec3& to) const;
 
   const NavMeshSettings& Settings() const { return settings_; }
-  dtNavMesh* Detour() { return nav_; }
-  dtNavMeshQuery* Query() const { return query_; }
+  dtNavMesh* Detour() {
+    FinishBuild();
+    return nav_;
+  }
+  dtNavMeshQuery* Query() const {
+    FinishBuild();
+    return query_;
+  }
   const dtQueryFilter& Filter() const;
 
  private:
@@ -88,6 +109,18 @@ class NavMesh {
               std::map<std::pair<int, int>, std::vector<int>>& buckets) const;
   bool UpdateTiles(const NavGeometry& geometry,
                    const std::map<std::pair<int, int>, std::vector<int>>& buckets);
+  // Brings one tile up to date; true when it had to be built. Clears `ok` on failure.
+  bool ProcessTile(const std::vector<float>& soup, const std::vector<unsigned char>& areas,
+                   const std::pair<int, int>& coord, const std::vector<int>& triangles, bool& ok);
+
+  struct Pending {
+    NavGeometry geometry;
+    std::vector<unsigned char> areas;
+    std::map<std::pair<int, int>, std::vector<int>> buckets;
+    std::map<std::pair<int, int>, std::vector<int>>::const_iterator next;
+    bool ok = true;
+  };
+  std::unique_ptr<Pending> pending_;  // tiles of a BuildInSteps still to build
 
   NavMeshSettings settings_;
   NavMeshBuilder builder_;

@@ -5,6 +5,12 @@
 #include "engine/navigation/NavMeshAgent.h"
 
 namespace delve::engine {
+namespace {
+
+// About 1 ms of Recast work at 4-unit tiles: a level of 60 tiles is whole ten frames after start.
+constexpr int kTilesPerFrame = 6;
+
+}  // namespace
 
 NavSystem::NavSystem(World& world)
     : Subsystem(world),
@@ -27,7 +33,7 @@ bool NavSystem::BuildNavMesh(uint32_t layer_mask) {
   source->CollectNavGeometry(layer_mask, geometry);
   built_ = true;
   built_mask_ = layer_mask;
-  if (!mesh_->Build(geometry)) {
+  if (!mesh_->BuildInSteps(geometry, kTilesPerFrame)) {
     last_error_ = mesh_->LastError();
     return false;
   }
@@ -52,6 +58,14 @@ bool NavSystem::RebuildNavMeshAround(uint32_t layer_mask, const glm::vec3& lo,
 }
 
 void NavSystem::OnFrame(float dt) {
+  // A build's remaining tiles, a few a frame; agents need the whole mesh before they move.
+  if (mesh_->BuildPending()) {
+    if (agents_.empty()) {
+      mesh_->ContinueBuild(kTilesPerFrame);
+    } else {
+      mesh_->FinishBuild();
+    }
+  }
   for (NavMeshAgent* agent : agents_) agent->SyncToCrowd();
   crowd_->Update(dt);
   for (NavMeshAgent* agent : agents_) agent->WriteTransform();

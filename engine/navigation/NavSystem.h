@@ -30,14 +30,18 @@ class NavSystem : public Subsystem {
 
   // Rebuilds the whole mesh from the source's geometry on the given layers. False (with the
   // reason in mesh().LastError()) when nothing could be built. Without a source set, the world's
-  // static colliders are the geometry.
+  // static colliders are the geometry. The first few tiles are built at once and the rest over
+  // the next frames, or at once as soon as anything reads the mesh or an agent walks: a level's
+  // start is not one long frame, and no reader sees half a mesh.
   bool BuildNavMesh(uint32_t layer_mask);
   // After colliders inside the box [lo, hi] were removed or switched off (a broken block):
   // redoes only the tiles they touched, from the geometry of the last full build that remains.
   // The same mesh as BuildNavMesh for such a change, at a fraction of the cost. Falls back to a
   // full build before the first one, for another layer mask, or for a source that cannot.
   bool RebuildNavMeshAround(uint32_t layer_mask, const glm::vec3& lo, const glm::vec3& hi);
-  const std::string& lastError() const { return last_error_; }
+  const std::string& lastError() const {
+    return last_error_.empty() ? mesh_->LastError() : last_error_;
+  }
 
   void OnFrame(float dt) override;
 

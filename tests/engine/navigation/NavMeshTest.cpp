@@ -104,6 +104,31 @@ TEST(NavMeshTest, RebuildAfterRemovedBlockMatchesFreshBuild) {
   EXPECT_FALSE(incremental.IsOnMesh({20.5f, 0.0f, 2.5f}));
 }
 
+TEST(NavMeshTest, BuildInStepsGivesTheSameMeshAndReadersNeverSeeHalfOfIt) {
+  NavTestLevel level;
+  level.width = level.depth = 40;
+  for (int z = 2; z < 38; z += 3) level.AddBlockColumn(20, z, z + 1);
+  NavMesh whole;
+  ASSERT_TRUE(whole.Build(level.Geometry()));
+
+  NavMesh stepped;
+  ASSERT_TRUE(stepped.BuildInSteps(level.Geometry(), 3));
+  EXPECT_TRUE(stepped.BuildPending());
+  int steps = 0;
+  while (!stepped.ContinueBuild(3)) ++steps;
+  EXPECT_GT(steps, 3) << "a few tiles a step";
+  ASSERT_EQ(stepped.TileCount(), whole.TileCount());
+  EXPECT_EQ(stepped.PolygonCount(), whole.PolygonCount());
+
+  // A query while tiles are due builds them first.
+  NavMesh read;
+  ASSERT_TRUE(read.BuildInSteps(level.Geometry(), 1));
+  EXPECT_TRUE(read.IsOnMesh({35.5f, 0.0f, 35.5f}));
+  EXPECT_FALSE(read.BuildPending());
+  EXPECT_EQ(read.LastBuildStats().tiles_built, whole.TileCount());
+  EXPECT_EQ(read.PolygonCount(), whole.PolygonCount());
+}
+
 TEST(NavMeshTest, BadSettingsAreNamed) {
   NavMeshSettings settings;
   settings.cell_size = 0.0f;
