@@ -80,4 +80,9 @@ Vec3 Forward(const Quat& q) { return q * Vec3(0, 0, 1); }
 Vec3 Right(const Quat& q) { return q * Vec3(1, 0, 0); }
 Vec3 Up(const Quat& q) { return q * Vec3(0, 1, 0); }
 
+Vec3 NormalizedOrZero(Vec3 v) {
+  const float length = glm::length(v);
+  return length > 1e-5f ? v / length : Vec3(0, 0, 0);
+}
+
 }  // namespace delve::engine

@@ -44,6 +44,9 @@ float MoveTowards(float current, float target, float maxDelta);
 // Reflects a direction off a plane with the given (unit) normal.
 Vec3 Reflect(Vec3 direction, Vec3 normal);
 
+// The unit vector along v, or zero for a vector too short to have a direction (below 1e-5).
+Vec3 NormalizedOrZero(Vec3 v);
+
 // Euler angles in degrees (x = pitch, y = yaw, z = roll), applied Z, X, Y.
 Quat EulerToQuat(Vec3 degrees);
 // Read back wrapped to [0, 360).

@@ -17,17 +17,13 @@ using engine::Vec2;
 using engine::Vec3;
 
 namespace {
-Vec3 NormalizedOrZero(Vec3 v) {
-  const float length = glm::length(v);
-  return length > 1e-5f ? v / length : Vec3(0, 0, 0);
-}
 
 // How long a piece takes to shrink away before it is removed.
 constexpr float kDebrisShrinkSeconds = 0.4f;
 }  // namespace
 
 MeshDestroy::Plane::Plane(Vec3 inNormal, Vec3 point)
-    : normal(NormalizedOrZero(inNormal)), distance(-glm::dot(normal, point)) {}
+    : normal(engine::NormalizedOrZero(inNormal)), distance(-glm::dot(normal, point)) {}
 
 bool MeshDestroy::Plane::GetSide(Vec3 point) const {
   return glm::dot(normal, point) + distance > 0.0f;
@@ -210,7 +206,7 @@ MeshDestroy::PartMesh MeshDestroy::GenerateMesh(const PartMesh& original, const 
       for (int k = 0; k < 2; ++k) {
         const uint32_t P = k == 0 ? P1 : P2;
         const Vec3 toward = v[P] - v[S];
-        const Vec3 direction = NormalizedOrZero(toward);
+        const Vec3 direction = engine::NormalizedOrZero(toward);
         const float enter = plane.Raycast(v[S], direction);
         cut[k] = v[S] + direction * enter;
         const float length = glm::length(toward);

@@ -13,13 +13,6 @@ using engine::Vec3;
 using State = ExtraPickaxeThrower::EPickaxeState;
 using Type = ExtraPickaxeThrower::EPickaxeType;
 
-namespace {
-Vec3 NormalizedOrZero(Vec3 v) {
-  const float length = glm::length(v);
-  return length > 1e-5f ? v / length : Vec3(0, 0, 0);
-}
-}  // namespace
-
 const DataContainerAsset& ExtraPickaxeThrower::Tuning() const {
   static const DataContainerAsset kDefaults;
   return dataContainerAsset ? *dataContainerAsset : kDefaults;
@@ -113,7 +106,7 @@ void ExtraPickaxeThrower::ManageReflection(std::string tag, Vec3 newDirection) {
   // bounce follows it.
   if (!reflection->IsAnnouncingBounce()) return;
   TimeToHitTimer = 0.0f;
-  directionOfPickaxeMove = NormalizedOrZero(newDirection);
+  directionOfPickaxeMove = engine::NormalizedOrZero(newDirection);
 }
 
 void ExtraPickaxeThrower::DestroyExtraPickaxe(ExtraPickaxeThrower* thrower) {

@@ -14,14 +14,6 @@ namespace delve::game {
 
 using engine::Vec3;
 
-namespace {
-// Like the engine's normalised vectors: too short a vector has no direction and reads as zero.
-Vec3 NormalizedOrZero(Vec3 v) {
-  const float length = glm::length(v);
-  return length > 1e-5f ? v / length : Vec3(0, 0, 0);
-}
-}  // namespace
-
 void PickAxeReflection::Start() {
   hub_.Add(GameAction::UpgradeBought.Subscribe(
       this, &PickAxeReflection::SetReflectionCountAndDamageOnHitUpgrade));
@@ -67,8 +59,8 @@ void PickAxeReflection::OnCollisionEnter(const engine::Collision& collision) {
   const engine::ContactPoint& contact = collision.contacts.front();
   // Bounces stay in the horizontal plane whatever the slope; a flat floor or ceiling flattens
   // to no normal at all and leaves the direction as it was (the hit still counts).
-  const Vec3 n = NormalizedOrZero(Vec3(contact.normal.x, 0.0f, contact.normal.z));
-  CurrentDirection = NormalizedOrZero(engine::Reflect(CurrentDirection, n));
+  const Vec3 n = engine::NormalizedOrZero(Vec3(contact.normal.x, 0.0f, contact.normal.z));
+  CurrentDirection = engine::NormalizedOrZero(engine::Reflect(CurrentDirection, n));
   OnHitAction(CurrentDirection);
   if (ParticlesOnWallHit) {
     // The burst sprays out of the wall, along the flattened normal.

@@ -13,13 +13,6 @@ namespace delve::game {
 using engine::Vec3;
 using State = PlayerThrowingPickaxeManager::EPickaxeState;
 
-namespace {
-Vec3 NormalizedOrZero(Vec3 v) {
-  const float length = glm::length(v);
-  return length > 1e-5f ? v / length : Vec3(0, 0, 0);
-}
-}  // namespace
-
 const DataContainerAsset& PlayerThrowingPickaxeManager::Tuning() const {
   // A template without the tuning reference still flies with the values of a new asset.
   static const DataContainerAsset kDefaults;
@@ -107,7 +100,7 @@ void PlayerThrowingPickaxeManager::AttachToHand() {
 void PlayerThrowingPickaxeManager::ManageReflection(std::string tag, Vec3 newForward) {
   if (!pickAxeReflection || tag != pickAxeReflection->gameObject().tag()) return;
   TimeToHitTimer = 0.0f;
-  directionOfPickaxeMove = NormalizedOrZero(newForward);
+  directionOfPickaxeMove = engine::NormalizedOrZero(newForward);
 }
 
 void PlayerThrowingPickaxeManager::SetMovementSpeedOnUpgrade() {
