@@ -25,6 +25,7 @@ struct Captured {
 bool ReleaseCheck(int value) { return DELVE_CHECK(value > 0, "value " + std::to_string(value)); }
 
 TEST(CoreCheck, AReleaseCheckFailsQuietlyAfterItsFirstReport) {
+  if (DELVE_CHECKS_ABORT) GTEST_SKIP() << "checks abort in this build (no NDEBUG)";
   Captured log;
   EXPECT_TRUE(ReleaseCheck(1));
   EXPECT_TRUE(log.lines.empty());
@@ -49,6 +50,7 @@ TEST(CoreCheckDeathTest, AMissingRefIsReportedWhenDereferenced) {
 }
 
 TEST(CoreCheck, OutOfRangeLayersAreReportedAndChangeNothing) {
+  if (DELVE_CHECKS_ABORT) GTEST_SKIP() << "checks abort in this build (no NDEBUG)";
   Captured log;
   World world;
   GameObject& object = world.CreateObject("block");

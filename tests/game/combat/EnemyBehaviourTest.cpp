@@ -81,10 +81,16 @@ TEST_F(EnemyBehaviour, APickaxeDuringTheStartDelayKillsAndTheDelayThenDoesNothin
   EXPECT_TRUE(m.manager->IsDead());
   Frames(1);
   EXPECT_EQ(m.animator->currentStateName(), "die");
-  Seconds(2.0f);
-  EXPECT_EQ(m.manager->enemyState, State::DEAD);
-  EXPECT_FALSE(m.animator->IsTriggerSet("run"));
-  // The death clip ended: the root is announced gone and is on its way out.
+  // Through handles: when the death clip ends the monster is destroyed, and its components with it.
+  const engine::Ref<EnemyManager> manager(m.manager);
+  const engine::Ref<engine::Animator> animator(m.animator);
+  for (int frame = 0; frame < 120; ++frame) {
+    Frames(1);
+    if (!manager || !animator) break;
+    EXPECT_EQ(manager->enemyState, State::DEAD) << "frame " << frame;
+    EXPECT_FALSE(animator->IsTriggerSet("run")) << "frame " << frame;
+  }
+  // The death clip ended: the root is announced gone.
   EXPECT_EQ(deaths, std::vector<engine::GameObject*>{m.root});
 }
 
