@@ -23,8 +23,13 @@ World::~World() {
   for (GameObject* root : roots) DestroyNow(*root);
   RemoveDestroyed();
   routines_.clear();
-  subsystems_.clear();
-  subsystemIndex_.clear();
+  // Newest first: a subsystem may use the ones made before it until it is gone itself.
+  while (!subsystems_.empty()) {
+    std::unique_ptr<Subsystem> last = std::move(subsystems_.back());
+    subsystems_.pop_back();
+    std::erase_if(subsystemIndex_, [&](const auto& entry) { return entry.second == last.get(); });
+    last.reset();
+  }
 }
 
 GameObject& World::CreateObject(std::string name, GameObject* parent, bool dormant) {
