@@ -40,6 +40,7 @@ constexpr float kStickReach = 50.0f;     // screen pixels for a full push (the j
 constexpr float kArrived = 0.35f;        // world units
 constexpr int kReplanFrames = 30;
 constexpr int kStuckFrames = 180;
+constexpr float kOffPad = 1.7f;  // clear of a pad's trigger (2.2 square) from its centre
 
 float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -258,6 +259,7 @@ void Autopilot::Observe() {
     records_.push_back({level, world().time().time});
   levelOver_ = failed_ = inWinRoom_ = false;
   avoid_.clear();
+  padUsed_.reset();
   lastWallet_ = lastBlocks_ = -1;
   plan_ = {};
   lastMovedFrame_ = frame_;
@@ -452,7 +454,20 @@ Autopilot::Plan Autopilot::Choose() {
   for (PlayerUpgradeIndicator* pad : world().FindObjectsOfType<PlayerUpgradeIndicator>())
     if (Alive(pad->gameObject()) && pad->GetPriceForNextLevel() <= wallet)
       pads.push_back(pad->transform().position());
+  if (padUsed_ && Flat(*padUsed_, at) > kOffPad) padUsed_.reset();
   if (const auto pad = nearest(pads, 40.0f)) {
+    if (padUsed_ && Flat(*padUsed_, *pad) < 0.5f) {
+      // Still on the pad that just sold: step off beside it first, then come back.
+      constexpr float kSteps[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+      for (const auto& s : kSteps) {
+        const Vec3 off = *pad + Vec3(s[0], 0.0f, s[1]) * (kOffPad + 0.3f);
+        if (Reachable(at, off)) {
+          plan.goal = Goal::kStepOff;
+          plan.target = off;
+          return plan;
+        }
+      }
+    }
     plan.goal = Goal::kPad;
     plan.target = *pad;
     return plan;
@@ -616,6 +631,7 @@ void Autopilot::Feed(engine::Input& input) {
         // Stand still on the pad: letting go throws, then the pad counts the stay.
         StickRelease(input);
         standStillUntil_ = frame_ + 90;
+        padUsed_ = plan_.target;
         plan_ = {};
       }
       return;
@@ -634,7 +650,9 @@ void Autopilot::Feed(engine::Input& input) {
       // Gems, pick-ups, the artifact, the door, the win room's entrance: walk into them. What is
       // still there once the miner stands on it is not to be had: leave it for this level.
       if (Walk(input, plan_.target)) {
-        if (plan_.goal != Goal::kEntrance && plan_.goal != Goal::kDoor) avoid_.push_back(plan_.target);
+        if (plan_.goal != Goal::kEntrance && plan_.goal != Goal::kDoor &&
+            plan_.goal != Goal::kStepOff)
+          avoid_.push_back(plan_.target);
         plan_ = {};
       }
       return;

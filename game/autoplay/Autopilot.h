@@ -62,7 +62,9 @@ class Autopilot : public engine::Subsystem, public engine::TouchFeed {
   void Feed(engine::Input& input) override;
 
  private:
-  enum class Goal { kNone, kPanel, kEntrance, kFight, kGem, kPad, kPickup, kArtifact, kDoor, kBlock };
+  enum class Goal {
+    kNone, kPanel, kEntrance, kFight, kGem, kPad, kPickup, kArtifact, kDoor, kBlock, kStepOff
+  };
   struct Plan {
     Goal goal = Goal::kNone;
     engine::Vec3 target{0, 0, 0};   // where to walk
@@ -119,6 +121,8 @@ class Autopilot : public engine::Subsystem, public engine::TouchFeed {
   engine::Vec3 lastPosition_{0, 0, 0};
   int64_t lastMovedFrame_ = 0;
   std::vector<engine::Vec3> avoid_;  // targets given up on this level
+  // The pad last stood on: it sells again only once the miner has left it.
+  std::optional<engine::Vec3> padUsed_;
   int aimFrames_ = 0;
 
   // Accounting.

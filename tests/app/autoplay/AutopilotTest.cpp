@@ -97,7 +97,7 @@ TEST_P(AutoplayLevel, WinsFromAFreshSave) {
 
 INSTANTIATE_TEST_SUITE_P(EveryShippedLevel, AutoplayLevel,
                          testing::Combine(testing::Range(0, ShippedLevelCount()),
-                                          testing::Values(1, 2, 3)),
+                                          testing::Range(1, 6)),
                          [](const testing::TestParamInfo<std::tuple<int, int>>& param) {
                            return "Level" + std::to_string(std::get<0>(param.param) + 1) + "Seed" +
                                   std::to_string(std::get<1>(param.param));
