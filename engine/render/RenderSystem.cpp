@@ -427,6 +427,9 @@ void RenderSystem::DrawLabels(const Camera& camera) {
     Rect rect{p.x, p.y - height * 0.5f, 0.0f, height};
     if (label->keepOnScreen) {
       const float width = painter_->MeasureText(label->text, height, label->bold).x;
+      // Only a label at the edge is slid in; one far off the screen stays unseen.
+      if (p.x < -width || p.x > screen.x + width || p.y < -height || p.y > screen.y + height)
+        continue;
       rect = PlaceLabel({p.x - width * 0.5f, rect.y, width, height});
       rect = {rect.x + width * 0.5f, rect.y, 0.0f, height};
     }

@@ -48,6 +48,7 @@ void PlayerDroppedMaterialCollecting::OnTreasureTakeAction(engine::GameObject& t
   // The gem counts the moment it touches the player, not when it reaches the backpack. One that
   // could not be stored stays on the floor, to be picked up again.
   if (!StoreBalance(engine::SaturateToInt32(int64_t{CollectedCount} + 1))) return;
+  ++gemsPickedUp;
   world().Get<engine::AudioSystem>().Play("gem");
 
   if (auto* body = treasure.GetComponent<engine::Rigidbody>()) body->isKinematic = true;
@@ -73,6 +74,7 @@ void PlayerDroppedMaterialCollecting::OnArtifactTakeAction(engine::GameObject& a
   if (artifact.IsDestroyRequested()) return;
   // An artifact whose unlock could not be stored stays in the level, to be picked up again.
   if (!engine::Preferences::Of(world()).SetInt(artifact.tag(), 1)) return;
+  lastArtifactTag = artifact.tag();
   if (GameAction::ArtifactUnlocked.HasSubscribers()) GameAction::ArtifactUnlocked.Raise();
   if (ArtifactsParticles) {
     const engine::Vec3 at = artifact.transform().position();

@@ -5,6 +5,7 @@
 // a write that succeeded, so the two always agree.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/animation/AnimationEventReceiver.h"
@@ -30,6 +31,9 @@ class PlayerDroppedMaterialCollecting : public engine::Component,
   int32_t ArtifactsLayerMask = 0;
   std::shared_ptr<const engine::Template> ArtifactsParticles;
   int32_t CollectedCount = 0;
+  // What this run picked up, for the win panel: gems counted, and the tag of the last artifact.
+  int32_t gemsPickedUp = 0;
+  std::string lastArtifactTag;
   engine::Ref<engine::Text> CollectedText;
   engine::Ref<engine::GameObject> BackPackTransform;
   int32_t HowMuchToAddWithButton = 500;

@@ -6,6 +6,8 @@
 #include "game/presentation/CircleWipeController.h"
 #include "game/presentation/CutOutMaskUI.h"
 #include "game/presentation/FirstRunHint.h"
+#include "game/presentation/FoundBanner.h"
+#include "game/presentation/WinSummary.h"
 #include "game/presentation/PlayParticlesOnTouch.h"
 #include "game/presentation/PlayTweenOnTouch.h"
 #include "game/presentation/SceneTransition.h"
@@ -29,6 +31,13 @@ void RegisterPresentationComponents(engine::ComponentRegistry& registry) {
       .Field("noticeText", &SaveStatusMark::noticeText)
       .Field("noticeSeconds", &SaveStatusMark::noticeSeconds, engine::FieldRange::Positive(60));
   registry.Component<LabelKeepOut>("LabelKeepOut");
+  registry.Component<FoundBanner>("FoundBanner")
+      .Field("token", &FoundBanner::token)
+      .Field("label", &FoundBanner::label)
+      .Field("showSeconds", &FoundBanner::showSeconds, engine::FieldRange::Positive(60));
+  registry.Component<WinSummary>("WinSummary")
+      .Field("gemsLine", &WinSummary::gemsLine)
+      .Field("artifactLine", &WinSummary::artifactLine);
   registry.Component<PadFeedback>("PadFeedback")
       .Field("segments", &PadFeedback::segments, engine::FieldRange::Between(1, 256))
       .Field("radius", &PadFeedback::radius, engine::FieldRange::Positive(100))

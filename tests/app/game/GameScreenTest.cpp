@@ -13,7 +13,9 @@
 #include "engine/storage/MemoryPreferenceStore.h"
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "game/economy/PlayerDroppedMaterialCollecting.h"
 #include "game/player/PlayerMovementManager.h"
 #include "game/presentation/CameraFraming.h"
 #include "game/presentation/PlayTweenOnTouch.h"
@@ -193,7 +195,22 @@ TEST_F(GameScreen, ACrystalInTheMineWobblesAndGlintsWhenTheMinerWalksIntoIt) {
 // Level 1 played through from a fresh save by the player's own touches.
 TEST_F(GameScreen, ALevelSoundsItsEventsInTheOrderTheyHappen) {
   Open(true, "level1_loop.txt");
-  Step(static_cast<int>(37.5f / kDt));
+  Step(static_cast<int>(36.45f / kDt));
+  // The win panel tells what the level gave.
+  ASSERT_TRUE(Shown("Win Panel"));
+  const auto line = [&](const char* name) {
+    return world().FindByName(name)->GetComponent<engine::Text>()->text;
+  };
+  EXPECT_EQ(line("Artifact Line"), "No artifact this time") << "this walk leaves the crown";
+  EXPECT_NE(line("Gems Line"), "Gems collected: 0");
+  EXPECT_EQ(line("Gems Line").rfind("Gems collected: ", 0), 0u);
+  engine::GameObject* panel = world().FindByName("Win Panel");
+  world().FindObjectOfType<game::PlayerDroppedMaterialCollecting>()->lastArtifactTag =
+      "Artifact_Crown";
+  panel->SetActive(false);
+  panel->SetActive(true);
+  EXPECT_EQ(line("Artifact Line"), "Found: CROWN");
+  Step(static_cast<int>(1.05f / kDt));
   std::vector<std::string> heard;
   for (const auto& p : world().Get<engine::AudioSystem>().played()) heard.push_back(p.name);
   const std::vector<std::string> story = {"throw", "bounce", "block_hit", "block_break", "gem",

@@ -291,5 +291,30 @@ TEST_F(SceneTest, UnknownShaderSkipsOnlyItsOwnDraws) {
   EXPECT_TRUE(Near(image.At(static_cast<int>(sphere.x), static_cast<int>(sphere.y)), kBackground));
 }
 
+TEST(LabelPlacement, EdgeLabelsSlideInsideAndOffKeepOutRectangles) {
+  World world;
+  RenderSystem& render = world.Get<RenderSystem>();
+  render.SetScreenSizeWithoutWindow({540, 960});
+  const struct {
+    Rect in, out;
+  } cases[] = {
+      {{200, 400, 60, 30}, {200, 400, 60, 30}},  // inside: untouched
+      // A margin of 15% of the label's height keeps it off the very edge.
+      {{510, 400, 60, 30}, {540 - 60 - 4.5f, 400, 60, 30}},  // past the right edge
+      {{-20, 950, 60, 30}, {4.5f, 960 - 30 - 4.5f, 60, 30}},  // the top-left corner
+  };
+  for (const auto& c : cases) {
+    const Rect r = render.PlaceLabel(c.in);
+    EXPECT_NEAR(r.x, c.out.x, 0.01f) << c.in.x;
+    EXPECT_NEAR(r.y, c.out.y, 0.01f) << c.in.y;
+  }
+  // A button at the bottom right: a price under it moves above it, one beside it stays.
+  render.SetLabelKeepOut(1, {400, 30, 120, 120});
+  EXPECT_NEAR(render.PlaceLabel({420, 100, 60, 30}).y, 150 + 4.5f, 0.01f);
+  EXPECT_NEAR(render.PlaceLabel({300, 100, 60, 30}).y, 100, 0.01f);
+  render.ClearLabelKeepOut(1);
+  EXPECT_NEAR(render.PlaceLabel({420, 100, 60, 30}).y, 100, 0.01f);
+}
+
 }  // namespace
 }  // namespace delve::engine
