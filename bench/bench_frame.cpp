@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/CommandLine.h"
 #include "app/Session.h"
 #include "engine/core/Ref.h"
@@ -58,6 +60,26 @@ const bool kDriverSet = [] {
   setenv("DELVE_SDK_INIT_DELAY", "0", 0);  // the windowed start-up wait is not ours to time
   return true;
 }();
+
+// The shipped levels: the game room's level list. Each level benchmark runs on every one of them
+// and on the generated level (-1).
+int ShippedLevelCount() {
+  std::ifstream in(fs::path(DELVE_BENCH_ASSETS) / "scenes/game.json");
+  const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+  if (scene.is_discarded() || !scene.contains("objects")) return 0;
+  for (const auto& object : scene["objects"]) {
+    for (const auto& component : object.value("components", nlohmann::json::array())) {
+      if (component.value("type", "") == "LevelManager" && component.contains("levelRefsList"))
+        return static_cast<int>(component["levelRefsList"].size());
+    }
+  }
+  return 0;
+}
+
+void EveryLevel(benchmark::internal::Benchmark* b) {
+  for (int level = 0; level < ShippedLevelCount(); ++level) b->Arg(level);
+  b->Arg(kBigLevel);
+}
 
 // A scratch folder: a copy of the assets with the big level added, data folders, the script.
 class Scratch {
@@ -222,7 +244,7 @@ void BM_Frame(benchmark::State& state) {
   state.counters["break_max_x_steady"] = steadyMedian > 0 ? Max(breakWall) / steadyMedian : 0.0;
 }
 // Arg: the level index (0-based), -1 for the generated 62 x 82 level.
-BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Apply(EveryLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The frame in which a block breaks under the pickaxe, and the one after (when a block that
 // hatches a monster has the navigation mesh rebuilt round it), against the frames between.
@@ -270,7 +292,7 @@ void BM_BreakFrame(benchmark::State& state) {
   state.counters["break_x_steady"] = steady > 0 ? Percentile(breakMs, 0.5) / steady : 0.0;
   state.counters["after_x_steady"] = steady > 0 ? Percentile(afterMs, 0.5) / steady : 0.0;
 }
-BENCHMARK(BM_BreakFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BreakFrame)->Apply(EveryLevel)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // The frame in which the loading scene hands over to the game room, and the game room's first
 // frame, in which the level is built from its map (no window).
@@ -297,7 +319,7 @@ void BM_LevelLoad(benchmark::State& state) {
   state.counters["room_load_ms"] = n > 0 ? scene / n : 0.0;
   state.counters["level_build_ms"] = n > 0 ? first / n : 0.0;
 }
-BENCHMARK(BM_LevelLoad)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelLoad)->Apply(EveryLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The navigation mesh of a loaded level: a full build against the rebuild the game does after one
 // block breaks.
@@ -350,8 +372,8 @@ void BM_NavFullBuild(benchmark::State& state) {
     benchmark::DoNotOptimize(mesh.Build(geometry));
   }
 }
-BENCHMARK(BM_NavFullBuild)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NavRebuildAfterBreak)->Arg(0)->Arg(1)->Arg(2)->Arg(kBigLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavFullBuild)->Apply(EveryLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavRebuildAfterBreak)->Apply(EveryLevel)->Unit(benchmark::kMillisecond);
 
 // The program from its start to its exit after one rendered frame in a (hidden, offscreen) window,
 // with a fresh data folder.
