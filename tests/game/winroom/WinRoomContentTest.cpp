@@ -212,15 +212,16 @@ TEST_F(WinRoomContent, DoorsSlideOpenForThePlayerAndTheDoorToWinAsksForTheFade) 
   const engine::Subscription onDoFade = GameAction::DoFade.Subscribe([&] { ++fades; });
 
   engine::GameObject* panel = door.FindChild("Panel");
-  const float shut = panel->transform().position().x;
+  // The panel sinks into the floor: sliding aside, it stood taller than the wall beside it.
+  const float shut = panel->transform().position().y;
   engine::GameObject& player = PlayerBody(Vec3(0, 1, 4));
   Frames(2);
   Walk(player, Vec3(0, 1, 8.5f), 30);  // into the door's zone
   Frames(60);
-  EXPECT_NEAR(panel->transform().position().x - shut, 2.3f, 1e-3f);
+  EXPECT_NEAR(panel->transform().position().y - shut, -2.7f, 1e-3f);
   Walk(player, Vec3(0, 1, 4), 30);  // and away: it closes
   Frames(60);
-  EXPECT_NEAR(panel->transform().position().x, shut, 1e-3f);
+  EXPECT_NEAR(panel->transform().position().y, shut, 1e-3f);
   EXPECT_EQ(fades, 0);
 
   // Up to the door to win: it opens, and touching its front fades the screen.
@@ -230,7 +231,7 @@ TEST_F(WinRoomContent, DoorsSlideOpenForThePlayerAndTheDoorToWinAsksForTheFade) 
   Walk(player, Vec3(20, 1, 9.2f), 40);
   EXPECT_EQ(fades, 1);
   Frames(60);
-  EXPECT_NEAR(winPanel->transform().position().x - 20.0f, 2.3f, 1e-3f);
+  EXPECT_NEAR(winPanel->transform().position().y, -2.7f, 1e-3f);
 }
 
 TEST_F(WinRoomContent, ArtifactTemplatesAreDistinctAndTagged) {
