@@ -85,7 +85,7 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
   } levels[] = {{"levels/level1.tmj", 14, 20, 49, 2, "Artifact_Crown", 0, 0, 1},
                 {"levels/level2.tmj", 18, 26, 120, 3, "Artifact_Goblet", 2, 1, 1},
                 {"levels/level3.tmj", 22, 32, 146, 5, "Artifact_Crystal", 5, 2, 1},
-                {"levels/level4.tmj", 18, 26, 66, 5, "Artifact_Goblet", 3, 1, 1},
+                {"levels/level4.tmj", 18, 26, 87, 5, "Artifact_Goblet", 3, 1, 1},
                 {"levels/level5.tmj", 20, 28, 96, 6, "Artifact_Crown", 3, 2, 3},
                 {"levels/level6.tmj", 22, 30, 175, 6, "Artifact_Crystal", 4, 2, 1},
                 {"levels/level7.tmj", 20, 28, 133, 10, "Artifact_Goblet", 4, 2, 1},
