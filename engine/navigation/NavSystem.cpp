@@ -8,7 +8,9 @@ namespace delve::engine {
 namespace {
 
 // About 1 ms of Recast work at 4-unit tiles: a level of 60 tiles is whole ten frames after start.
+// The build's own frame (a level's first) already carries the collection and the level itself.
 constexpr int kTilesPerFrame = 6;
+constexpr int kTilesAtOnce = 2;
 
 }  // namespace
 
@@ -33,7 +35,7 @@ bool NavSystem::BuildNavMesh(uint32_t layer_mask) {
   source->CollectNavGeometry(layer_mask, geometry);
   built_ = true;
   built_mask_ = layer_mask;
-  if (!mesh_->BuildInSteps(geometry, kTilesPerFrame)) {
+  if (!mesh_->BuildInSteps(geometry, kTilesAtOnce)) {
     last_error_ = mesh_->LastError();
     return false;
   }

@@ -30,7 +30,7 @@ class NavSystem : public Subsystem {
 
   // Rebuilds the whole mesh from the source's geometry on the given layers. False (with the
   // reason in mesh().LastError()) when nothing could be built. Without a source set, the world's
-  // static colliders are the geometry. The first few tiles are built at once and the rest over
+  // static colliders are the geometry. Two tiles are built at once and the rest, six a frame, over
   // the next frames, or at once as soon as anything reads the mesh or an agent walks: a level's
   // start is not one long frame, and no reader sees half a mesh.
   bool BuildNavMesh(uint32_t layer_mask);
