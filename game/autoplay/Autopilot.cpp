@@ -165,7 +165,9 @@ Autopilot::Autopilot(engine::World& world) : Subsystem(world) {
 }
 
 Autopilot::~Autopilot() {
-  if (started_) world().Get<engine::Input>().RemoveFeed(this);
+  if (!started_) return;
+  // The input may have gone first when the world is torn down.
+  if (engine::Input* input = world().Find<engine::Input>()) input->RemoveFeed(this);
 }
 
 void Autopilot::Start(int levelsToWin) {

@@ -12,6 +12,7 @@
 namespace delve::engine {
 
 bool AbortingCheck(bool condition);  // CheckAbortTest.cpp, built with DELVE_CHECKS_ABORT=1
+bool ReleaseCheck(int value);        // CheckReleaseTest.cpp, built with DELVE_CHECKS_ABORT=0
 
 namespace {
 
@@ -22,10 +23,7 @@ struct Captured {
   }};
 };
 
-bool ReleaseCheck(int value) { return DELVE_CHECK(value > 0, "value " + std::to_string(value)); }
-
 TEST(CoreCheck, AReleaseCheckFailsQuietlyAfterItsFirstReport) {
-  if (DELVE_CHECKS_ABORT) GTEST_SKIP() << "checks abort in this build (no NDEBUG)";
   Captured log;
   EXPECT_TRUE(ReleaseCheck(1));
   EXPECT_TRUE(log.lines.empty());
@@ -33,7 +31,7 @@ TEST(CoreCheck, AReleaseCheckFailsQuietlyAfterItsFirstReport) {
   EXPECT_FALSE(ReleaseCheck(-2));  // same call site: not reported again
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_NE(log.lines[0].find("check: "), std::string::npos);
-  EXPECT_NE(log.lines[0].find("CheckTest.cpp:"), std::string::npos);
+  EXPECT_NE(log.lines[0].find("CheckReleaseTest.cpp:"), std::string::npos);
   EXPECT_NE(log.lines[0].find("value -1"), std::string::npos);
 }
 
@@ -49,8 +47,22 @@ TEST(CoreCheckDeathTest, AMissingRefIsReportedWhenDereferenced) {
   EXPECT_DEATH((void)ref->name(), "a missing Ref was dereferenced");
 }
 
+// The engine is built in this build's mode: a debug build stops at a bad layer with its message,
+// a release build reports it once per call site and leaves the layers as they were.
+#if DELVE_CHECKS_ABORT
+TEST(CoreCheckDeathTest, OutOfRangeLayersAbortWithTheirMessage) {
+  World world;
+  GameObject& object = world.CreateObject("block");
+  object.SetLayer(10);
+  EXPECT_EQ(object.layer(), 10);
+  EXPECT_DEATH(object.SetLayer(32), "SetLayer\\(32\\) on \"block\": layers are 0 to 31");
+  EXPECT_DEATH(object.SetLayer(-1), "SetLayer\\(-1\\) on \"block\"");
+  auto& physics = world.Get<PhysicsSystem>();
+  EXPECT_DEATH(physics.SetLayerCollision(3, 40, false), "SetLayerCollision\\(3, 40\\)");
+  EXPECT_DEATH(physics.SetLayerCollision(-1, 3, true), "SetLayerCollision\\(-1, 3\\)");
+}
+#else
 TEST(CoreCheck, OutOfRangeLayersAreReportedAndChangeNothing) {
-  if (DELVE_CHECKS_ABORT) GTEST_SKIP() << "checks abort in this build (no NDEBUG)";
   Captured log;
   World world;
   GameObject& object = world.CreateObject("block");
@@ -65,6 +77,7 @@ TEST(CoreCheck, OutOfRangeLayersAreReportedAndChangeNothing) {
   EXPECT_NE(log.lines[0].find("SetLayer(32) on \"block\""), std::string::npos);
   EXPECT_NE(log.lines[1].find("SetLayerCollision(3, 40)"), std::string::npos);
 }
+#endif
 
 }  // namespace
 }  // namespace delve::engine

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -123,7 +124,8 @@ TEST(InputScriptTest, ReplayIsIdenticalAndRecordingReplaysTheSame) {
 
 TEST(InputScriptTest, RecorderSavesToItsFile) {
   const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "delve_input_recorder_test.txt";
+      std::filesystem::temp_directory_path() /
+      ("delve_input_recorder_test_" + std::to_string(::getpid()) + ".txt");
   {
     World world(WorldOptions{.seed = 1, .headless = true});
     world.Get<InputRecorder>().Start(path.string());

@@ -1,6 +1,7 @@
 #include "engine/render/RenderRegistration.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,8 @@ class RenderRegistrationTest : public ::testing::Test {
   void SetUp() override {
     root = std::filesystem::temp_directory_path() /
            ("delve_render_registration_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
     std::filesystem::create_directories(root / "materials");
     std::filesystem::create_directories(root / "templates");
     RegisterRenderComponents(registry);

@@ -1,6 +1,7 @@
 #include "RenderTestFixture.h"
 
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,8 +41,8 @@ void RenderTest::TearDown() {
 
 std::string RenderTest::TempPath(const std::string& name) const {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return (std::filesystem::temp_directory_path() /
-          (std::string("delve_render_") + info->name() + "_" + name))
+  return (std::filesystem::temp_directory_path() / (std::string("delve_render_") + info->name() +
+                                                    "_" + name + "_" + std::to_string(::getpid())))
       .string();
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/assets/Template.h"
+#include "engine/core/Ref.h"
 #include "engine/particles/ParticleSystem.h"
 #include "tests/game/combat/CombatFixture.h"
 
@@ -73,6 +74,9 @@ TEST_F(EnemyBehaviour, WaitsItsDelayThenChasesAndBitesWhenClose) {
 TEST_F(EnemyBehaviour, APickaxeDuringTheStartDelayKillsAndTheDelayThenDoesNothing) {
   player->transform().SetPosition(Vec3(6, 0, 0));
   testing::TestMonster m = Monster(Vec3(0));
+  // The shrink-away outlasts the start delay, so the delay's end meets a dead monster.
+  m.invoker->ScaleDuration = 2.0f;
+  const engine::Ref<engine::GameObject> root(m.root);
   Frames(1);
   m.manager->OnTriggerEnter(Toucher(0, "Wall"));
   EXPECT_EQ(m.manager->enemyState, State::IDLE) << "only the pickaxe layers kill";
@@ -81,17 +85,14 @@ TEST_F(EnemyBehaviour, APickaxeDuringTheStartDelayKillsAndTheDelayThenDoesNothin
   EXPECT_TRUE(m.manager->IsDead());
   Frames(1);
   EXPECT_EQ(m.animator->currentStateName(), "die");
-  // Through handles: when the death clip ends the monster is destroyed, and its components with it.
-  const engine::Ref<EnemyManager> manager(m.manager);
-  const engine::Ref<engine::Animator> animator(m.animator);
-  for (int frame = 0; frame < 120; ++frame) {
-    Frames(1);
-    if (!manager || !animator) break;
-    EXPECT_EQ(manager->enemyState, State::DEAD) << "frame " << frame;
-    EXPECT_FALSE(animator->IsTriggerSet("run")) << "frame " << frame;
-  }
-  // The death clip ended: the root is announced gone.
+  Seconds(2.0f);
+  ASSERT_TRUE(root) << "still shrinking";
+  EXPECT_EQ(m.manager->enemyState, State::DEAD);
+  EXPECT_FALSE(m.animator->IsTriggerSet("run"));
+  // The death clip ended: the root is announced gone and is on its way out.
   EXPECT_EQ(deaths, std::vector<engine::GameObject*>{m.root});
+  Seconds(0.5f);
+  EXPECT_FALSE(root) << "destroyed once shrunk";
 }
 
 TEST_F(EnemyBehaviour, AlreadyCloseWhenTheDelayEndsItBitesOnTheNextFrame) {

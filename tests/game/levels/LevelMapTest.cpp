@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -243,7 +244,8 @@ TEST(CheckLevel, ShippedLevelsAreOk) {
 
 // A bad map among several is reported and the others are still checked.
 TEST(CheckLevel, EachFileIsCheckedOnItsOwn) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "check_level_each";
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("check_level_each_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "broken.tmj") << "{\"type\": \"map\", \"width\": 1e999}";
   const std::vector<std::string> files = {(dir / "broken.tmj").string(), (dir / "missing.tmx").string(),
@@ -263,7 +265,8 @@ class MapFolderTest : public LevelTest {
     LevelTest::SetUp();
     dir = fs::path(::testing::TempDir()) /
           ("levels_maps_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "levels");
     fs::copy_file(AssetsRoot() / "levels" / "mine.tsj", dir / "levels" / "mine.tsj");

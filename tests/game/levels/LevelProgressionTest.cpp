@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -31,7 +32,9 @@ class LevelProgressionTest : public LevelTest {
     LevelTest::SetUp();
     world.Get<engine::PublisherSdk>().Clear();
     root = fs::path(::testing::TempDir()) /
-           ("levels_progression_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("levels_progression_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "scenes");
     fs::create_directories(root / "levels");
