@@ -156,8 +156,18 @@ class SaveKillTest : public ::testing::Test {
   // play to the end); returns the states it committed, in order.
   std::vector<State> Play(std::optional<std::chrono::microseconds> delay) {
     int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) {
+      ADD_FAILURE() << "pipe failed";
+      return {};
+    }
     const pid_t child = fork();
+    if (child < 0) {
+      // Never kill(-1): that would signal every process we may.
+      ADD_FAILURE() << "fork failed";
+      close(fds[0]);
+      close(fds[1]);
+      return {};
+    }
     if (child == 0) {
       close(fds[0]);
       std::ostringstream quiet;
