@@ -216,6 +216,8 @@ AnalyticsSender::Outcome AnalyticsSender::Classify(Channel& channel, long status
   if (status >= 200 && status < 300) return Outcome::kAccepted;
   if (status == 400) return Outcome::kMalformed;
   if (status == 0) {
+    // A request our own Stop cut short says nothing about the collector: keep the last problem.
+    if (stop_) return Outcome::kRetry;
     Failed(channel, "no answer (" + error + ")");
   } else if (status == 401 || status == 403) {
     Failed(channel, "the collector refused the signature or keys (" + std::to_string(status) +
