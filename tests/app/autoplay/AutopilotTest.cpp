@@ -13,6 +13,12 @@
 
 namespace {
 
+#ifdef DELVE_AUTOPLAY_SEEDS
+constexpr int kSeeds = DELVE_AUTOPLAY_SEEDS;
+#else
+constexpr int kSeeds = 5;
+#endif
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 using delve::testing_support::Result;
@@ -97,7 +103,7 @@ TEST_P(AutoplayLevel, WinsFromAFreshSave) {
 
 INSTANTIATE_TEST_SUITE_P(EveryShippedLevel, AutoplayLevel,
                          testing::Combine(testing::Range(0, ShippedLevelCount()),
-                                          testing::Range(1, 6)),
+                                          testing::Range(1, 1 + kSeeds)),
                          [](const testing::TestParamInfo<std::tuple<int, int>>& param) {
                            return "Level" + std::to_string(std::get<0>(param.param) + 1) + "Seed" +
                                   std::to_string(std::get<1>(param.param));
