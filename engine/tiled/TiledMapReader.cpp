@@ -226,7 +226,7 @@ void ReadTileData(const json& layer, TiledLayer& out, const Where& where) {
     for (size_t i = 0; i < data.size(); ++i) {
       const json& v = data[i];
       if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<int64_t>() >= 0))
-        where.Fail("tile " + std::to_string(i) + " of \"data\" is not a GID: " + v.dump());
+        where.Fail("tile " + std::to_string(i) + " of \"data\" is not a GID: " + v.dump(-1, ' ', false, json::error_handler_t::replace));
       const uint64_t gid = v.get<uint64_t>();
       if (gid > 0xFFFFFFFFull) where.Fail("tile " + std::to_string(i) + " of \"data\" is too large");
       out.gids.push_back(static_cast<uint32_t>(gid) & ~TiledMap::kFlipBits);
