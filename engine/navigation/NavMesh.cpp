@@ -60,7 +60,7 @@ void NavMesh::RemoveTile(int tx, int tz) {
   if (ref) nav_->removeTile(ref, nullptr, nullptr);
 }
 
-bool NavMesh::Build(const NavGeometry& geometry) {
+void NavMesh::BeginBuild(const NavGeometry& geometry) {
   pending_.reset();  // this build looks at every tile again
   ++build_count_;
   last_error_.clear();
@@ -75,6 +75,10 @@ bool NavMesh::Build(const NavGeometry& geometry) {
     min_y_ = geometry.BoundsMin().y;
     max_y_ = geometry.BoundsMax().y;
   }
+}
+
+bool NavMesh::Build(const NavGeometry& geometry) {
+  BeginBuild(geometry);
   std::map<std::pair<int, int>, std::vector<int>> buckets;
   if (has_range_) Bucket(geometry, tiles_x0_, tiles_x1_, tiles_z0_, tiles_z1_, buckets);
 
@@ -207,20 +211,7 @@ bool NavMesh::ProcessTile(const std::vector<float>& soup, const std::vector<unsi
 }
 
 bool NavMesh::BuildInSteps(const NavGeometry& geometry, int tiles_now) {
-  pending_.reset();
-  ++build_count_;
-  last_error_.clear();
-  last_stats_ = {};
-  has_range_ = !geometry.Empty();
-  if (has_range_) {
-    const float tile_world = builder_.TileWorldSize();
-    tiles_x0_ = static_cast<int>(std::floor(geometry.BoundsMin().x / tile_world));
-    tiles_x1_ = static_cast<int>(std::floor(geometry.BoundsMax().x / tile_world));
-    tiles_z0_ = static_cast<int>(std::floor(geometry.BoundsMin().z / tile_world));
-    tiles_z1_ = static_cast<int>(std::floor(geometry.BoundsMax().z / tile_world));
-    min_y_ = geometry.BoundsMin().y;
-    max_y_ = geometry.BoundsMax().y;
-  }
+  BeginBuild(geometry);
   auto pending = std::make_unique<Pending>();
   pending->geometry = geometry;
   if (has_range_) Bucket(pending->geometry, tiles_x0_, tiles_x1_, tiles_z0_, tiles_z1_, pending->buckets);

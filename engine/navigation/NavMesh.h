@@ -97,6 +97,8 @@ class NavMesh {
   const dtQueryFilter& Filter() const;
 
  private:
+  // Starts a full build: forgets any build in progress and takes the geometry's tile range.
+  void BeginBuild(const NavGeometry& geometry);
   struct TileState {
     std::vector<float> input;  // triangles and areas the tile was built from
     bool has_tile = false;
