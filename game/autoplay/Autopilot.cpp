@@ -267,7 +267,7 @@ void Autopilot::Observe() {
   lastMovedFrame_ = frame_;
 }
 
-void Autopilot::Account() {
+void Autopilot::Account(int unbrokenBlocks) {
   LevelRecord* r = Current();
   if (r == nullptr) return;
   const int wallet = Wallet();
@@ -281,11 +281,8 @@ void Autopilot::Account() {
     lastBlocks_ = -1;
     return;
   }
-  int blocks = 0;
-  for (const MineralManager* m : world().FindObjectsOfType<MineralManager>())
-    if (Unbroken(*m)) ++blocks;
-  if (lastBlocks_ > blocks) r->blocksBroken += lastBlocks_ - blocks;
-  lastBlocks_ = blocks;
+  if (lastBlocks_ > unbrokenBlocks) r->blocksBroken += lastBlocks_ - unbrokenBlocks;
+  lastBlocks_ = unbrokenBlocks;
 }
 
 int Autopilot::Wallet() const {
@@ -574,11 +571,12 @@ void Autopilot::Feed(engine::Input& input) {
   if (!started_) return;
   ++frame_;
   Observe();
-  Account();
+  // One search of the scene for the blocks still standing serves the accounts and the grid.
+  std::vector<MineralManager*> blocks;
+  for (MineralManager* m : world().FindObjectsOfType<MineralManager>())
+    if (Unbroken(*m)) blocks.push_back(m);
+  Account(static_cast<int>(blocks.size()));
   {
-    std::vector<MineralManager*> blocks;
-    for (MineralManager* m : world().FindObjectsOfType<MineralManager>())
-      if (Unbroken(*m)) blocks.push_back(m);
     const LevelManager* levels = levels_.get();
     const GameObject* level = levels ? levels->levelObject() : nullptr;
     grid_ = std::make_unique<CellGrid>(level ? BuildGrid(*level, blocks) : CellGrid{});

@@ -80,7 +80,7 @@ class Autopilot : public engine::Subsystem, public engine::TouchFeed {
   engine::Vec2 StickBase(const engine::Input& input) const;
 
   void Observe();
-  void Account();
+  void Account(int unbrokenBlocks);
   Plan Choose();
   bool Walk(engine::Input& input, engine::Vec3 target);
   void ThrowToward(engine::Input& input, engine::Vec3 point);
