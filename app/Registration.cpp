@@ -20,6 +20,7 @@
 #include "game/combat/CombatRegistration.h"
 #include "game/core/CoreRegistration.h"
 #include "game/economy/EconomyRegistration.h"
+#include "game/boot/BootRegistration.h"
 #include "game/levels/LevelRegistration.h"
 #include "game/pickaxes/PickaxesRegistration.h"
 #include "game/player/PlayerRegistration.h"
@@ -48,6 +49,7 @@ void RegisterAllTypes() {
   game::RegisterPickaxesComponents(registry);
   game::RegisterPresentationComponents(registry);
   game::RegisterLevelComponents(registry);
+  game::RegisterBootComponents(registry);
   game::RegisterWinRoomComponents(registry);
   game::RegisterCombatComponents(registry);
 }

@@ -10,16 +10,16 @@
 
 #include "app/CommandLine.h"
 #include "app/Session.h"
-#include "engine/analytics/AnalyticsCommand.h"
+#include "app/AnalyticsCommand.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/World.h"
 #include "engine/storage/DataDirectory.h"
 #include "engine/storage/DataFolderLock.h"
-#include "engine/storage/PrefsCommand.h"
+#include "app/PrefsCommand.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "game/core/SavedValues.h"
-#include "game/levels/CheckLevelCommand.h"
+#include "app/CheckLevelCommand.h"
 #include "game/presentation/SoundBank.h"
 
 namespace {
@@ -32,7 +32,7 @@ int RunPrefs(const delve::app::Options& options) {
   std::optional<delve::engine::DataFolderLock> lock;
   if (!reads) lock.emplace(dir);
   delve::engine::SqlitePreferenceStore store(dir, delve::game::SavedProgressOptions());
-  return delve::engine::RunPrefsCommand(options.commandArgs, store, std::cout, std::cerr);
+  return delve::app::RunPrefsCommand(options.commandArgs, store, std::cout, std::cerr);
 }
 
 int WriteSounds(const delve::app::Options& options) {
@@ -67,14 +67,14 @@ int Run(const delve::app::Options& options) {
     case Mode::kSettings: {
       const auto dir = delve::engine::DataDirectory::Resolve(options.dataDir);
       delve::engine::DataFolderLock lock(dir);
-      return delve::engine::RunSettingsCommand(options.commandArgs, dir, std::cout, std::cerr);
+      return delve::app::RunSettingsCommand(options.commandArgs, dir, std::cout, std::cerr);
     }
     case Mode::kAnalytics: {
       const auto dir = delve::engine::DataDirectory::Resolve(options.dataDir);
-      return delve::engine::RunAnalyticsCommand(options.commandArgs, dir, std::cout, std::cerr);
+      return delve::app::RunAnalyticsCommand(options.commandArgs, dir, std::cout, std::cerr);
     }
     case Mode::kCheckLevel:
-      return delve::game::CheckLevelCommand(options.commandArgs, std::cout, std::cerr);
+      return delve::app::CheckLevelCommand(options.commandArgs, std::cout, std::cerr);
     case Mode::kSounds:
       return WriteSounds(options);
     case Mode::kHeadless: {

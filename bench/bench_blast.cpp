@@ -34,9 +34,9 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "game/core/GameAction.h"
-#include "game/levels/LevelParameters.h"
-#include "game/levels/MeshDestroy.h"
-#include "game/levels/MineralManager.h"
+#include "game/mine/LevelParameters.h"
+#include "game/mine/MeshDestroy.h"
+#include "game/mine/MineralManager.h"
 #include "game/pickaxes/ExtraPickaxeThrower.h"
 #include "game/pickaxes/TNTPickaxeManagerOnHit.h"
 

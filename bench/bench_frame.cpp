@@ -37,8 +37,8 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "game/levels/LevelManager.h"
-#include "game/levels/LoadingScene.h"
-#include "game/levels/MineralManager.h"
+#include "game/boot/LoadingScene.h"
+#include "game/mine/MineralManager.h"
 #include "tools/big_level/BigLevel.h"
 
 namespace {

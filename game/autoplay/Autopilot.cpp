@@ -20,7 +20,7 @@
 #include "game/economy/PlayerDroppedMaterialCollecting.h"
 #include "game/economy/PlayerUpgradeIndicator.h"
 #include "game/levels/LevelManager.h"
-#include "game/levels/MineralManager.h"
+#include "game/mine/MineralManager.h"
 #include "game/pickaxes/PickaxesPlayerManager.h"
 #include "game/pickaxes/PlayerThrowingPickaxeManager.h"
 #include "game/player/PlayerMovementManager.h"

@@ -4,7 +4,7 @@
 #include "engine/tween/TweenSystem.h"
 #include "game/combat/EnemyManager.h"
 #include "game/core/GameAction.h"
-#include "game/levels/TemplateSpawn.h"
+#include "game/mine/TemplateSpawn.h"
 
 namespace delve::game {
 

@@ -7,7 +7,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "game/combat/EnemyManager.h"
 #include "game/core/GameAction.h"
-#include "game/levels/TemplateSpawn.h"
+#include "game/mine/TemplateSpawn.h"
 
 namespace delve::game {
 

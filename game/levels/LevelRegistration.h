@@ -3,9 +3,8 @@
 
 namespace delve::game {
 
-// LevelParameters, MineralManager, LevelManager, NavMeshBakeOnStart and the records
-// MaterialDurability and LevelRef. Also registers NavMeshSurface (field layerMask) and the
-// ForceMode enumeration when the engine has not registered them.
+// LevelManager (with the record LevelRef), NavMeshBakeOnStart and PlayerStartPoint, after the
+// mine's components, which every level holds.
 void RegisterLevelComponents(engine::ComponentRegistry& registry);
 
 }  // namespace delve::game

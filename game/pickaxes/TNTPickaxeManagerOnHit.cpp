@@ -16,10 +16,10 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/core/Extensions.h"
 #include "game/core/GameAction.h"
-#include "game/levels/MeshDestroy.h"
-#include "game/levels/MineralManager.h"
-#include "game/levels/ShatterAfterFrames.h"
-#include "game/levels/TemplateSpawn.h"
+#include "game/mine/MeshDestroy.h"
+#include "game/mine/MineralManager.h"
+#include "game/mine/ShatterAfterFrames.h"
+#include "game/mine/TemplateSpawn.h"
 
 namespace delve::game {
 

@@ -7,7 +7,7 @@
 #include "engine/core/Ref.h"
 #include "engine/math/MathUtil.h"
 #include "game/core/DataContainerAsset.h"
-#include "game/levels/MeshDestroy.h"
+#include "game/mine/MeshDestroy.h"
 #include "game/pickaxes/ExtraPickaxeThrower.h"
 
 namespace delve::game {

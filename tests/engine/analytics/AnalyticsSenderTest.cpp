@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/analytics/AnalyticsCommand.h"
+#include "app/AnalyticsCommand.h"
 #include "engine/analytics/AnalyticsSender.h"
 #include "engine/analytics/AnalyticsService.h"
 #include "engine/analytics/FacebookClient.h"
@@ -280,7 +280,7 @@ TEST_F(AnalyticsSenderTest, AWrongSignatureKeepsEverythingAndNoStatusShowsAKey) 
         {"app_id", "4242"},
         {"client_token", kToken}}}}.dump();
   std::ostringstream out, err;
-  ASSERT_EQ(RunAnalyticsCommand({"status"}, dir, out, err), 0) << err.str();
+  ASSERT_EQ(app::RunAnalyticsCommand({"status"}, dir, out, err), 0) << err.str();
   const std::string text = out.str() + err.str();
   EXPECT_NE(text.find("queued: 2 events"), std::string::npos) << text;
   EXPECT_NE(text.find("401"), std::string::npos) << text;

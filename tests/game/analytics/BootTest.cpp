@@ -8,8 +8,8 @@
 #include "engine/assets/SceneManager.h"
 #include "engine/platform/FramePolicy.h"
 #include "engine/sdk/PublisherSdk.h"
-#include "game/levels/FPSCapper.h"
-#include "game/levels/SceneReference.h"
+#include "game/boot/FPSCapper.h"
+#include "game/boot/SceneReference.h"
 #include "tests/game/analytics/AnalyticsFixture.h"
 
 namespace delve::game::testing {

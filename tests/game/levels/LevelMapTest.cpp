@@ -16,7 +16,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "game/economy/PlayerDroppedMaterialCollecting.h"
 #include "game/economy/PlayerUpgradeIndicator.h"
-#include "game/levels/CheckLevelCommand.h"
+#include "app/CheckLevelCommand.h"
 #include "game/levels/LevelMap.h"
 #include "game/levels/LevelMapSource.h"
 #include "game/winroom/DoorOpener.h"
@@ -231,7 +231,7 @@ TEST(CheckLevel, ShippedLevelsAreOk) {
   ASSERT_GE(files.size(), 3u);
   EXPECT_EQ(files[0], (AssetsRoot() / "levels" / "level1.tmj").string());
   std::ostringstream out, err;
-  EXPECT_EQ(CheckLevelCommand(files, out, err), 0) << err.str();
+  EXPECT_EQ(app::CheckLevelCommand(files, out, err), 0) << err.str();
   EXPECT_EQ(err.str(), "");
   EXPECT_NE(out.str().find("ok " + files[0] +
                            ": 14 x 20, 49 blocks (durability 1..2), 62 walls, 4 pads, 1 artifacts, "
@@ -239,7 +239,7 @@ TEST(CheckLevel, ShippedLevelsAreOk) {
             std::string::npos)
       << out.str();
   std::ostringstream none;
-  EXPECT_EQ(CheckLevelCommand({}, none, none), 2);
+  EXPECT_EQ(app::CheckLevelCommand({}, none, none), 2);
 }
 
 // A bad map among several is reported and the others are still checked.
@@ -251,7 +251,7 @@ TEST(CheckLevel, EachFileIsCheckedOnItsOwn) {
   const std::vector<std::string> files = {(dir / "broken.tmj").string(), (dir / "missing.tmx").string(),
                                           (AssetsRoot() / "levels" / "level1.tmj").string()};
   std::ostringstream out, err;
-  EXPECT_EQ(CheckLevelCommand(files, out, err), 1);
+  EXPECT_EQ(app::CheckLevelCommand(files, out, err), 1);
   EXPECT_NE(err.str().find(files[0] + ": "), std::string::npos) << err.str();
   EXPECT_NE(err.str().find(files[1] + ": cannot open the file"), std::string::npos) << err.str();
   EXPECT_NE(out.str().find("ok " + files[2]), std::string::npos) << out.str();
@@ -496,7 +496,7 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
     c.edit(map);
     const std::string file = WriteMap(map);
     std::ostringstream out, err;
-    const int code = CheckLevelCommand({file}, out, err);
+    const int code = app::CheckLevelCommand({file}, out, err);
     if (c.expected.empty()) {
       EXPECT_EQ(code, 0) << err.str();
       EXPECT_EQ(out.str().rfind("ok " + file, 0), 0u);
@@ -653,7 +653,7 @@ TEST_F(MarkerMapTest, LayersAndPiecesComeFromTheAssetsFolder) {
   pieces["pads"][1].erase("kind");
   std::ofstream(dir / "data" / "level_pieces.json") << pieces.dump(1);
   std::ostringstream out, err;
-  EXPECT_EQ(CheckLevelCommand({(dir / "levels" / "bad.tmj").string()}, out, err), 1);
+  EXPECT_EQ(app::CheckLevelCommand({(dir / "levels" / "bad.tmj").string()}, out, err), 1);
   EXPECT_NE(err.str().find("level_pieces.json: /pads/1: expected"), std::string::npos) << err.str();
 }
 

@@ -28,7 +28,7 @@
 #include "game/economy/EconomyRegistration.h"
 #include "game/economy/PlayerUpgradesScript.h"
 #include "game/levels/LevelRegistration.h"
-#include "game/levels/MeshDestroy.h"
+#include "game/mine/MeshDestroy.h"
 #include "game/pickaxes/ExtraPickaxeThrower.h"
 #include "game/pickaxes/PickaxesPlayerManager.h"
 #include "game/pickaxes/PickaxesRegistration.h"

@@ -21,9 +21,9 @@
 #include "engine/storage/MemoryPreferenceStore.h"
 #include "engine/storage/Preferences.h"
 #include "game/core/GameAction.h"
-#include "game/levels/LevelParameters.h"
-#include "game/levels/MeshDestroy.h"
-#include "game/levels/MineralManager.h"
+#include "game/mine/LevelParameters.h"
+#include "game/mine/MeshDestroy.h"
+#include "game/mine/MineralManager.h"
 #include "game/pickaxes/ExtraPickaxeThrower.h"
 #include "game/pickaxes/TNTPickaxeManagerOnHit.h"
 

@@ -1,4 +1,4 @@
-#include "game/levels/GameController.h"
+#include "game/boot/GameController.h"
 
 #include "engine/core/World.h"
 

@@ -1,4 +1,4 @@
-#include "game/levels/MineralManager.h"
+#include "game/mine/MineralManager.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,8 +12,8 @@
 #include "engine/tween/TweenSystem.h"
 #include "game/core/Extensions.h"
 #include "game/core/IPickaxeDamage.h"
-#include "game/levels/LevelParameters.h"
-#include "game/levels/TemplateSpawn.h"
+#include "game/mine/LevelParameters.h"
+#include "game/mine/TemplateSpawn.h"
 #include "game/presentation/CameraShake.h"
 
 namespace delve::game {

@@ -1,4 +1,4 @@
-#include "game/levels/LevelParameters.h"
+#include "game/mine/LevelParameters.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/math/Rounding.h"
-#include "game/levels/CameraBoundsLink.h"
-#include "game/levels/MineralManager.h"
-#include "game/levels/TemplateSpawn.h"
+#include "game/mine/CameraBoundsLink.h"
+#include "game/mine/MineralManager.h"
+#include "game/mine/TemplateSpawn.h"
 
 namespace delve::game {
 

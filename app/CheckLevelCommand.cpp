@@ -1,4 +1,4 @@
-#include "game/levels/CheckLevelCommand.h"
+#include "app/CheckLevelCommand.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,7 +11,12 @@
 #include "game/levels/LevelMap.h"
 #include "game/levels/LevelMapSource.h"
 
-namespace delve::game {
+namespace delve::app {
+
+using game::LevelChecks;
+using game::LevelMap;
+using game::LevelMapSource;
+using game::LevelPieces;
 namespace {
 
 std::filesystem::path FindAssetsRoot(const std::filesystem::path& file) {
@@ -81,4 +86,4 @@ int CheckLevelCommand(const std::vector<std::string>& files, std::ostream& out, 
   return result;
 }
 
-}  // namespace delve::game
+}  // namespace delve::app

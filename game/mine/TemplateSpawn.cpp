@@ -1,4 +1,4 @@
-#include "game/levels/TemplateSpawn.h"
+#include "game/mine/TemplateSpawn.h"
 
 #include "engine/assets/AssetDatabase.h"
 

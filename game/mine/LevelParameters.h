@@ -16,7 +16,7 @@
 #include "engine/math/MathUtil.h"
 #include "engine/navigation/NavMeshSurface.h"
 #include "engine/render/Mesh.h"
-#include "game/levels/MaterialDurability.h"
+#include "game/mine/MaterialDurability.h"
 
 namespace delve::game {
 

@@ -17,7 +17,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tween.h"
 #include "game/core/DataContainerAsset.h"
-#include "game/levels/MaterialDurability.h"
+#include "game/mine/MaterialDurability.h"
 
 namespace delve::game {
 

@@ -1,4 +1,4 @@
-#include "game/levels/FPSCapper.h"
+#include "game/boot/FPSCapper.h"
 
 #include "engine/core/World.h"
 #include "engine/platform/FramePolicy.h"

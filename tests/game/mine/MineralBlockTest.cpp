@@ -6,7 +6,7 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/tween/TweenSystem.h"
-#include "game/levels/MathScript.h"
+#include "game/mine/MathScript.h"
 #include "tests/game/levels/LevelFixture.h"
 
 namespace delve::game::testing {

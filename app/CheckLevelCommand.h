@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace delve::game {
+namespace delve::app {
 
 // `delve check-level FILE...`: checks each Tiled map as the game would load it. Prints one
 // "ok" line per good map on `out` and one error per bad map on `err` (file, layer, tile or object,
@@ -12,4 +12,4 @@ namespace delve::game {
 // otherwise, 2 without files.
 int CheckLevelCommand(const std::vector<std::string>& files, std::ostream& out, std::ostream& err);
 
-}  // namespace delve::game
+}  // namespace delve::app

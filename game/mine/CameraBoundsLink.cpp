@@ -1,4 +1,4 @@
-#include "game/levels/CameraBoundsLink.h"
+#include "game/mine/CameraBoundsLink.h"
 
 #include "engine/core/World.h"
 #include "game/presentation/CameraXZMaxPosition.h"

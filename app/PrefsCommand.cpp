@@ -1,8 +1,8 @@
-#include "engine/storage/PrefsCommand.h"
+#include "app/PrefsCommand.h"
 
 #include <charconv>
 
-namespace delve::engine {
+namespace delve::app {
 namespace {
 
 constexpr const char* kUsage = "usage: delve prefs list | get KEY | set KEY VALUE | reset";
@@ -14,7 +14,7 @@ int Usage(std::ostream& err, const std::string& problem) {
 
 }  // namespace
 
-int RunPrefsCommand(const std::vector<std::string>& args, PreferenceStore& store, std::ostream& out,
+int RunPrefsCommand(const std::vector<std::string>& args, engine::PreferenceStore& store, std::ostream& out,
                     std::ostream& err) {
   if (args.empty()) return Usage(err, "missing subcommand");
   const std::string& command = args[0];
@@ -64,4 +64,4 @@ int RunPrefsCommand(const std::vector<std::string>& args, PreferenceStore& store
   return Usage(err, "unknown subcommand '" + command + "'");
 }
 
-}  // namespace delve::engine
+}  // namespace delve::app

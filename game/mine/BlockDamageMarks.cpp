@@ -1,9 +1,9 @@
-#include "game/levels/BlockDamageMarks.h"
+#include "game/mine/BlockDamageMarks.h"
 
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
-#include "game/levels/MineralManager.h"
+#include "game/mine/MineralManager.h"
 
 namespace delve::game {
 

@@ -1,8 +1,8 @@
-#include "game/levels/ShatterAfterFrames.h"
+#include "game/mine/ShatterAfterFrames.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "game/levels/MeshDestroy.h"
+#include "game/mine/MeshDestroy.h"
 
 namespace delve::game {
 

@@ -4,12 +4,17 @@
 #include <sstream>
 
 #include "engine/storage/MemoryPreferenceStore.h"
-#include "engine/storage/PrefsCommand.h"
+#include "app/PrefsCommand.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "tests/engine/storage/TempDir.h"
 
-namespace delve::engine {
+namespace delve::app {
 namespace {
+
+using engine::MemoryPreferenceStore;
+using engine::PreferenceStore;
+using engine::SqlitePreferenceStore;
+namespace storage_test = engine::storage_test;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -98,4 +103,4 @@ TEST(StoragePrefsCommandTest, AFailedWriteExitsWithTheStoreError) {
 }
 
 }  // namespace
-}  // namespace delve::engine
+}  // namespace delve::app

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace delve::engine {
+namespace delve::app {
 
 // Switching off also empties the outbox. Returns the exit code.
 int RunSettingsCommand(const std::vector<std::string>& args, const std::filesystem::path& dataDir,
@@ -15,4 +15,4 @@ int RunSettingsCommand(const std::vector<std::string>& args, const std::filesyst
 int RunAnalyticsCommand(const std::vector<std::string>& args, const std::filesystem::path& dataDir,
                         std::ostream& out, std::ostream& err);
 
-}  // namespace delve::engine
+}  // namespace delve::app

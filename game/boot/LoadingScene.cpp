@@ -1,4 +1,4 @@
-#include "game/levels/LoadingScene.h"
+#include "game/boot/LoadingScene.h"
 
 #include "engine/assets/SceneManager.h"
 #include "engine/core/World.h"

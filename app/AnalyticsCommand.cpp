@@ -1,4 +1,4 @@
-#include "engine/analytics/AnalyticsCommand.h"
+#include "app/AnalyticsCommand.h"
 
 #include <charconv>
 #include <ctime>
@@ -9,7 +9,13 @@
 #include "engine/analytics/GameAnalyticsClient.h"
 #include "engine/analytics/Outbox.h"
 
-namespace delve::engine {
+namespace delve::app {
+
+using engine::AnalyticsSettings;
+using engine::EndpointForDisplay;
+using engine::FacebookClient;
+using engine::GameAnalyticsClient;
+using engine::Outbox;
 namespace {
 
 constexpr const char* kSettingsUsage = "usage: delve settings analytics on|off";
@@ -115,4 +121,4 @@ int RunAnalyticsCommand(const std::vector<std::string>& args, const std::filesys
   return 0;
 }
 
-}  // namespace delve::engine
+}  // namespace delve::app

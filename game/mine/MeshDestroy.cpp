@@ -1,4 +1,4 @@
-#include "game/levels/MeshDestroy.h"
+#include "game/mine/MeshDestroy.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/World.h"
-#include "game/levels/BlockDamageMarks.h"
-#include "game/levels/MineralManager.h"
+#include "game/mine/BlockDamageMarks.h"
+#include "game/mine/MineralManager.h"
 
 namespace delve::game {
 namespace {

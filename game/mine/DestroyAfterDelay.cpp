@@ -1,4 +1,4 @@
-#include "game/levels/DestroyAfterDelay.h"
+#include "game/mine/DestroyAfterDelay.h"
 
 #include "engine/core/World.h"
 

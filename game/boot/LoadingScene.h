@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
-#include "game/levels/SceneReference.h"
+#include "game/boot/SceneReference.h"
 
 namespace delve::game {
 

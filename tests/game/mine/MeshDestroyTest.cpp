@@ -10,7 +10,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/levels/MeshDestroy.h"
+#include "game/mine/MeshDestroy.h"
 
 namespace delve::game {
 namespace {
