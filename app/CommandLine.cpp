@@ -125,10 +125,12 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--size") {
       const std::string v = value(a);
       const size_t x = v.find('x');
-      if (x == std::string::npos) throw std::invalid_argument("--size expects WIDTHxHEIGHT, got '" + v + "'");
+      if (x == std::string::npos)
+        throw std::invalid_argument("--size expects WIDTHxHEIGHT, got '" + v + "'");
       options.width = ParseNumber<int>(a, v.substr(0, x), 1);
       options.height = ParseNumber<int>(a, v.substr(x + 1), 1);
-      if (options.width < 64 || options.height < 64 || options.width > 8192 || options.height > 8192)
+      if (options.width < 64 || options.height < 64 || options.width > 8192 ||
+          options.height > 8192)
         throw std::invalid_argument("--size expects 64..8192 pixels a side, got '" + v + "'");
     } else if (a == "--dev") {
       options.developer = true;

@@ -14,8 +14,8 @@ int Usage(std::ostream& err, const std::string& problem) {
 
 }  // namespace
 
-int RunPrefsCommand(const std::vector<std::string>& args, engine::PreferenceStore& store, std::ostream& out,
-                    std::ostream& err) {
+int RunPrefsCommand(const std::vector<std::string>& args, engine::PreferenceStore& store,
+                    std::ostream& out, std::ostream& err) {
   if (args.empty()) return Usage(err, "missing subcommand");
   const std::string& command = args[0];
   const size_t operands = args.size() - 1;

@@ -3,12 +3,12 @@
 #include "engine/animation/AnimationRegistration.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/core/World.h"
-#include "engine/physics/PhysicsSystem.h"
 #include "engine/camera/CameraRegistration.h"
+#include "engine/core/World.h"
 #include "engine/navigation/NavigationRegistration.h"
 #include "engine/particles/ParticleRegistration.h"
 #include "engine/physics/PhysicsRegistration.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/render/RenderRegistration.h"
 #include "engine/tween/TweenAlpha.h"
 #include "engine/tween/TweenRegistration.h"
@@ -17,10 +17,10 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRegistration.h"
 #include "game/analytics/AnalyticsRegistration.h"
+#include "game/boot/BootRegistration.h"
 #include "game/combat/CombatRegistration.h"
 #include "game/core/CoreRegistration.h"
 #include "game/economy/EconomyRegistration.h"
-#include "game/boot/BootRegistration.h"
 #include "game/levels/LevelRegistration.h"
 #include "game/pickaxes/PickaxesRegistration.h"
 #include "game/player/PlayerRegistration.h"
@@ -67,7 +67,8 @@ void RegisterAlphaTypes(engine::World& world) {
 
 void ApplyProjectSettings(engine::World& world, const engine::AssetDatabase& assets) {
   auto& physics = world.Get<engine::PhysicsSystem>();
-  for (const auto& [a, b] : assets.settings().ignoredLayerCollisions) physics.SetLayerCollision(a, b, false);
+  for (const auto& [a, b] : assets.settings().ignoredLayerCollisions)
+    physics.SetLayerCollision(a, b, false);
 }
 
 }  // namespace delve::app

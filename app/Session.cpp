@@ -18,8 +18,8 @@
 #include "engine/analytics/AnalyticsService.h"
 #include "engine/analytics/AnalyticsSettings.h"
 #include "engine/assets/AssetError.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputRecorder.h"
 #include "engine/input/InputScript.h"
@@ -29,21 +29,21 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/sdk/PublisherSdk.h"
-#include "game/boot/LoadingScene.h"
 #include "engine/storage/DataDirectory.h"
 #include "engine/storage/Preferences.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "engine/ui/UiSystem.h"
 #include "game/autoplay/Autopilot.h"
+#include "game/boot/LoadingScene.h"
 #include "game/combat/EnemyManager.h"
 #include "game/combat/PlayerFightMonstersManager.h"
 #include "game/core/GameAction.h"
 #include "game/core/SavedValues.h"
+#include "game/levels/LevelManager.h"
+#include "game/levels/LevelMapSource.h"
 #include "game/mine/MineralManager.h"
 #include "game/pickaxes/ExtraPickaxeThrower.h"
 #include "game/pickaxes/PickaxesPlayerManager.h"
-#include "game/levels/LevelManager.h"
-#include "game/levels/LevelMapSource.h"
 
 #ifndef DELVE_SOURCE_ASSETS
 #define DELVE_SOURCE_ASSETS ""
@@ -81,9 +81,10 @@ void RequireDisplay() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   const bool invisible = driver == "offscreen" || driver == "dummy";
   if (invisible && (asked == nullptr || driver != asked))
-    throw std::runtime_error("no display available (DISPLAY and WAYLAND_DISPLAY reach no "
-                             "display server): the game needs one to open its window; use "
-                             "--headless to run without one");
+    throw std::runtime_error(
+        "no display available (DISPLAY and WAYLAND_DISPLAY reach no "
+        "display server): the game needs one to open its window; use "
+        "--headless to run without one");
 }
 
 std::filesystem::path ExecutableDir() {
@@ -423,8 +424,7 @@ int Session::RunHeadless() {
   const bool levelSet = FinishLevelOverride();
   if (untilWon && !autopilot.done()) {
     std::cerr << "delve: the autopilot won " << autopilot.levelsWon() << " of "
-              << autopilot.levelsToWin() << " levels in " << played / 60
-              << " s of game time\n";
+              << autopilot.levelsToWin() << " levels in " << played / 60 << " s of game time\n";
     return 1;
   }
   return SaveScreenshotIfAsked() && reported && levelSet && reached ? 0 : 1;

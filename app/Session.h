@@ -55,7 +55,8 @@ class Session {
   std::optional<engine::Subscription> reportEventSubscription_;
   std::optional<EventSeen> reportEventSeen_;
   int64_t runStartFrame_ = 0;
-  bool touchesPending_ = false;  // the script and the recording wait for the game room  // frames stepped before the run proper (the loading scene)
+  bool touchesPending_ = false;  // the script and the recording wait for the game room  // frames
+                                 // stepped before the run proper (the loading scene)
 
   Options options_;
   std::unique_ptr<engine::DataFolderLock> lock_;  // released last

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/Session.h"
 #include "app/AnalyticsCommand.h"
+#include "app/CheckLevelCommand.h"
+#include "app/CommandLine.h"
+#include "app/PrefsCommand.h"
+#include "app/Session.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/World.h"
 #include "engine/storage/DataDirectory.h"
 #include "engine/storage/DataFolderLock.h"
-#include "app/PrefsCommand.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "game/core/SavedValues.h"
-#include "app/CheckLevelCommand.h"
 #include "game/presentation/SoundBank.h"
 
 namespace {

@@ -17,11 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
 #include "app/Session.h"
@@ -29,15 +28,15 @@
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputScriptPlayer.h"
+#include "engine/navigation/ColliderNavGeometry.h"
 #include "engine/navigation/NavGeometry.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshSurface.h"
 #include "engine/navigation/NavSystem.h"
-#include "engine/navigation/ColliderNavGeometry.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
-#include "game/levels/LevelManager.h"
 #include "game/boot/LoadingScene.h"
+#include "game/levels/LevelManager.h"
 #include "game/mine/MineralManager.h"
 #include "tools/big_level/BigLevel.h"
 
@@ -135,10 +134,13 @@ double WallMs() {
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0.0;
   std::sort(v.begin(), v.end());
-  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  const size_t i =
+      std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
   return v[i];
 }
-double Max(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) {
+  return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
 
 // The game room at `level` (kBigLevel: the generated one), in a window unless headless.
 struct Game {
@@ -258,7 +260,8 @@ void BM_BreakFrame(benchmark::State& state) {
   const engine::GameObject* player = world.FindWithTag("Player");
   const engine::Vec3 from = player != nullptr ? player->transform().position() : engine::Vec3(0);
   std::sort(blocks.begin(), blocks.end(), [&](auto* a, auto* b) {
-    return glm::distance(a->transform().position(), from) < glm::distance(b->transform().position(), from);
+    return glm::distance(a->transform().position(), from) <
+           glm::distance(b->transform().position(), from);
   });
   std::vector<engine::Ref<delve::game::MineralManager>> queue(blocks.begin(), blocks.end());
   std::vector<double> breakMs, afterMs, steadyMs;

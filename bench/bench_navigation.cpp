@@ -79,8 +79,8 @@ void BM_NavCrowdUpdate20Agents(benchmark::State& state) {
   NavCrowd crowd(mesh);
   std::vector<int> ids;
   for (int i = 0; i < 20; ++i) {
-    ids.push_back(crowd.AddAgent({3.5f + static_cast<float>(i % 5) * 8.0f, 0.0f,
-                                  3.5f + static_cast<float>(i / 5) * 8.0f}));
+    ids.push_back(crowd.AddAgent(
+        {3.5f + static_cast<float>(i % 5) * 8.0f, 0.0f, 3.5f + static_cast<float>(i / 5) * 8.0f}));
   }
   int frame = 0;
   for (auto _ : state) {

@@ -28,8 +28,8 @@ std::unique_ptr<World> BuildScene(int bodies) {
   floor.AddComponent<BoxCollider>().size = {60, 1, 60};
   for (int i = 0; i < 40; ++i) {
     GameObject& block = world->CreateObject("Block");
-    block.transform().SetPosition({static_cast<float>(i % 8) * 4.0f - 14.0f, 0.5f,
-                                   static_cast<float>(i / 8) * 4.0f - 8.0f});
+    block.transform().SetPosition(
+        {static_cast<float>(i % 8) * 4.0f - 14.0f, 0.5f, static_cast<float>(i / 8) * 4.0f - 8.0f});
     block.AddComponent<BoxCollider>().size = {1, 1, 1};
   }
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(bodies))));

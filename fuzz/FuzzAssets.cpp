@@ -11,7 +11,8 @@ engine::AssetDatabase& ShippedAssets() {
   static engine::AssetDatabase* assets = [] {
     app::RegisterAllTypes();
     const char* env = std::getenv("DELVE_ASSETS");
-    auto* db = new engine::AssetDatabase(env != nullptr && *env != '\0' ? env : DELVE_SOURCE_ASSETS);
+    auto* db =
+        new engine::AssetDatabase(env != nullptr && *env != '\0' ? env : DELVE_SOURCE_ASSETS);
     db->LoadSettings();
     game::RegisterLevelMapSource(*db);
     return db;

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // What the player replays: times in order, every number finite.
       if (command.time < last || !std::isfinite(command.time) || !std::isfinite(command.duration) ||
           !std::isfinite(command.point.x.value) || !std::isfinite(command.point.y.value)) {
-        std::fprintf(stderr, "line %d: time %g after %g, duration %g, point %g %g\n",
-                     command.line, command.time, last, command.duration,
+        std::fprintf(stderr, "line %d: time %g after %g, duration %g, point %g %g\n", command.line,
+                     command.time, last, command.duration,
                      static_cast<double>(command.point.x.value),
                      static_cast<double>(command.point.y.value));
         std::abort();

@@ -156,7 +156,8 @@ std::shared_ptr<const void> AssetDatabase::LoadDataAsset(const std::string& asse
     if (field == nullptr) ctx.Fail("unknown field of " + typeName);
     field->read(object.get(), it.value(), ctx);
   }
-  dataAssets_.insert_or_assign(assetPath, std::make_pair(std::type_index(type), std::shared_ptr<const void>(object)));
+  dataAssets_.insert_or_assign(
+      assetPath, std::make_pair(std::type_index(type), std::shared_ptr<const void>(object)));
   return object;
 }
 

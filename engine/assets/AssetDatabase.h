@@ -3,11 +3,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <typeindex>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/assets/ComponentRegistry.h"
 
@@ -18,8 +17,8 @@ class Template;
 // Project-wide data: layer names, known tags, and the build list of scenes.
 struct ProjectSettings {
   std::vector<std::string> layers = std::vector<std::string>(32);  // index -> name ("" unused)
-  std::vector<std::string> tags;                                    // empty: any tag allowed
-  std::vector<std::string> scenes;                                  // build index -> scene path
+  std::vector<std::string> tags;                                   // empty: any tag allowed
+  std::vector<std::string> scenes;                                 // build index -> scene path
   std::vector<std::pair<int, int>> ignoredLayerCollisions;
   int LayerByName(std::string_view name) const;  // -1 when unknown
 };
@@ -42,7 +41,8 @@ class AssetDatabase {
   // A new template is built once in a scratch world to report its errors now. A caller that
   // instantiates it at once may skip that (`trialBuild` false): the instantiation reports the
   // same errors and cleans up after itself, and a level of hundreds of objects is built once.
-  std::shared_ptr<const Template> LoadTemplate(const std::string& assetPath, bool trialBuild = true);
+  std::shared_ptr<const Template> LoadTemplate(const std::string& assetPath,
+                                               bool trialBuild = true);
   std::shared_ptr<const void> LoadDataAsset(const std::string& assetPath, std::type_index type);
   template <class T>
   std::shared_ptr<const T> LoadDataAsset(const std::string& assetPath) {

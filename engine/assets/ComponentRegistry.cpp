@@ -90,7 +90,8 @@ namespace codec_detail {
 void FailRange(double value, const FieldRange& range, ReadContext& ctx) {
   char text[48];
   std::snprintf(text, sizeof text, "%g", value);
-  ctx.Fail(std::string("the value ") + text + " is out of range (allowed " + range.Describe() + ")");
+  ctx.Fail(std::string("the value ") + text + " is out of range (allowed " + range.Describe() +
+           ")");
 }
 
 void CheckAssetFile(const std::string& path, ReadContext& ctx) {

@@ -12,21 +12,20 @@
 //
 // Field types with built-in support: bool, integers, float, double, std::string, Vec2, Vec3, Vec4,
 // Quat (Euler degrees), Color ([r,g,b,a] or "#rrggbb[aa]"), registered enumerations, registered
-// records, Ref<GameObject> and Ref<SomeComponent> (a path inside the template: "Miner/Hand", "." for
-// the root, "/Name" from the top of the scene or instantiation), std::shared_ptr<const Template>,
-// LazyTemplate (a template path checked at once, the template built on first use)
-// and std::shared_ptr<const SomeDataAsset> (asset paths), and std::vector / std::map<std::string,_>
-// of any of these.
+// records, Ref<GameObject> and Ref<SomeComponent> (a path inside the template: "Miner/Hand", "."
+// for the root, "/Name" from the top of the scene or instantiation), std::shared_ptr<const
+// Template>, LazyTemplate (a template path checked at once, the template built on first use) and
+// std::shared_ptr<const SomeDataAsset> (asset paths), and std::vector / std::map<std::string,_> of
+// any of these.
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/assets/FieldCodec.h"
 #include "engine/core/Component.h"
@@ -62,7 +61,8 @@ void CheckAssetFile(const std::string& path, ReadContext& ctx);
 template <class M>
 void CheckRule(const M& value, const FieldRange& range, ReadContext& ctx) {
   if constexpr (std::is_arithmetic_v<M>) {
-    if (!range.Contains(static_cast<double>(value))) FailRange(static_cast<double>(value), range, ctx);
+    if (!range.Contains(static_cast<double>(value)))
+      FailRange(static_cast<double>(value), range, ctx);
   } else if constexpr (IsVector<M>::value) {
     for (size_t i = 0; i < value.size(); ++i) {
       ReadContext::Scope scope(ctx, std::to_string(i));
@@ -104,7 +104,7 @@ struct TypeInfo {
   std::type_index type = typeid(void);
   std::vector<FieldInfo> fields;
   std::function<std::shared_ptr<Component>()> createComponent;  // components only
-  std::function<std::shared_ptr<void>()> createObject;           // records and data assets
+  std::function<std::shared_ptr<void>()> createObject;          // records and data assets
   const FieldInfo* FindField(std::string_view fieldName) const;
 };
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -110,7 +110,8 @@ std::shared_ptr<const Template> ReadContext::LoadTemplate(const std::string& pat
     return assets_->LoadTemplate(path);
   } catch (const AssetError& e) {
     // Errors inside the referenced file already name it; a missing file names the referrer too.
-    throw AssetError(std::string(e.what()) + " (referenced from " + file_ + " at " + Pointer() + ")");
+    throw AssetError(std::string(e.what()) + " (referenced from " + file_ + " at " + Pointer() +
+                     ")");
   }
 }
 
@@ -120,7 +121,8 @@ std::shared_ptr<const void> ReadContext::LoadDataAsset(const std::string& path,
   try {
     return assets_->LoadDataAsset(path, type);
   } catch (const AssetError& e) {
-    throw AssetError(std::string(e.what()) + " (referenced from " + file_ + " at " + Pointer() + ")");
+    throw AssetError(std::string(e.what()) + " (referenced from " + file_ + " at " + Pointer() +
+                     ")");
   }
 }
 
@@ -191,15 +193,23 @@ size_t TokenIndex(const std::string& token, size_t prefix) {
 
 std::string TypeName(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "a boolean";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "a boolean";
     case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: return "an integer";
-    case nlohmann::json::value_t::number_float: return "a number";
-    case nlohmann::json::value_t::string: return "a string";
-    case nlohmann::json::value_t::array: return "an array of " + std::to_string(value.size());
-    case nlohmann::json::value_t::object: return "an object";
-    default: return "an unexpected value";
+    case nlohmann::json::value_t::number_unsigned:
+      return "an integer";
+    case nlohmann::json::value_t::number_float:
+      return "a number";
+    case nlohmann::json::value_t::string:
+      return "a string";
+    case nlohmann::json::value_t::array:
+      return "an array of " + std::to_string(value.size());
+    case nlohmann::json::value_t::object:
+      return "an object";
+    default:
+      return "an unexpected value";
   }
 }
 
@@ -242,14 +252,16 @@ int EnumFromJson(const nlohmann::json& value, std::type_index type, ReadContext&
   // Case does not matter: "center", "Center" and "CENTER" name the same value.
   auto same = [](const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
            });
   };
   for (const auto& [candidate, number] : info->values) {
     if (same(candidate, name)) return number;
   }
   std::string known;
-  for (const auto& [candidate, number] : info->values) known += (known.empty() ? "" : ", ") + candidate;
+  for (const auto& [candidate, number] : info->values)
+    known += (known.empty() ? "" : ", ") + candidate;
   ctx.Fail("unknown " + info->name + " '" + name + "' (known: " + known + ")");
 }
 

@@ -6,12 +6,11 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/assets/LazyTemplate.h"
 #include "engine/core/Ref.h"
@@ -143,8 +142,8 @@ struct FieldCodec {
       out = value.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
       if (!value.is_number_integer()) ctx.Expected("an integer", value);
-      const bool huge = value.is_number_unsigned() &&
-                        value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
+      const bool huge =
+          value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
       const auto v = huge ? INT64_MAX : value.get<int64_t>();
       if (huge || v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
           v > static_cast<int64_t>(std::numeric_limits<T>::max())) {
@@ -218,7 +217,8 @@ struct FieldCodec {
       }
     } else if constexpr (IsStringMap<T>::value) {
       out = nlohmann::json::object();
-      for (const auto& [key, item] : value) FieldCodec<typename T::mapped_type>::Write(out[key], item, ctx);
+      for (const auto& [key, item] : value)
+        FieldCodec<typename T::mapped_type>::Write(out[key], item, ctx);
     } else if constexpr (IsRef<T>::value) {
       auto* target = value.get();
       if (target == nullptr) {

@@ -1,5 +1,6 @@
 #pragma once
-// Reference fields need the complete GameObject type; kept apart from FieldCodec.h to avoid a cycle.
+// Reference fields need the complete GameObject type; kept apart from FieldCodec.h to avoid a
+// cycle.
 #include "engine/assets/FieldCodec.h"
 #include "engine/core/GameObject.h"
 
@@ -58,7 +59,8 @@ void FieldCodec<T, Enable>::ReadReference(const nlohmann::json& value, R& out, R
       } else {
         component = found.GetComponent<Target>();
       }
-      if (component == nullptr) return "object '" + found.name() + "' has no component of the referenced type";
+      if (component == nullptr)
+        return "object '" + found.name() + "' has no component of the referenced type";
       target->Reset(component);
       return {};
     }

@@ -6,7 +6,8 @@
 namespace delve::engine {
 
 std::shared_ptr<const Template> LazyTemplate::Get() const {
-  if (!loaded_ && assets_ != nullptr && !path_.empty()) loaded_ = assets_->LoadTemplate(path_, /*trialBuild=*/false);
+  if (!loaded_ && assets_ != nullptr && !path_.empty())
+    loaded_ = assets_->LoadTemplate(path_, /*trialBuild=*/false);
   return loaded_;
 }
 

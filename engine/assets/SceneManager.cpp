@@ -13,7 +13,8 @@ int SceneManager::sceneCountInBuild() const {
 }
 
 void SceneManager::LoadScene(int buildIndex) {
-  if (assets_ == nullptr) throw AssetError("no asset folder to load scene " + std::to_string(buildIndex));
+  if (assets_ == nullptr)
+    throw AssetError("no asset folder to load scene " + std::to_string(buildIndex));
   const auto& scenes = assets_->settings().scenes;
   if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes.size()))
     throw AssetError((assets_->root() / "project.json").string() + ": no scene with build index " +
@@ -43,8 +44,10 @@ void SceneManager::LoadSceneNow(const std::string& path) {
       ctx.Fail("unknown key of a scene");
     }
   }
-  // Built completely before the old scene goes, so a malformed scene leaves the loaded one as it is.
-  const std::vector<GameObject*> roots = BuildSceneObjects(world(), *assets_, file, json["objects"]);
+  // Built completely before the old scene goes, so a malformed scene leaves the loaded one as it
+  // is.
+  const std::vector<GameObject*> roots =
+      BuildSceneObjects(world(), *assets_, file, json["objects"]);
   world().DestroySceneObjects(roots);
   activePath_ = path;
   activeIndex_ = -1;

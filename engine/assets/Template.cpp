@@ -13,8 +13,8 @@ namespace delve::engine {
 namespace {
 
 constexpr std::array<std::string_view, 11> kNodeKeys = {
-    "name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children",
-    "template", "comment"};
+    "name",  "tag",        "layer",    "active",   "position", "rotation",
+    "scale", "components", "children", "template", "comment"};
 
 // Deeper than this is a mistake in the assets, and would exhaust the stack before it ended.
 constexpr size_t kMaxTemplateNesting = 24;
@@ -300,11 +300,13 @@ nlohmann::json SerializeObject(GameObject& object, WriteContext& ctx) {
     const Component& c = *component;
     const TypeInfo* info = ComponentRegistry::Global().FindComponent(typeid(c));
     if (info == nullptr)
-      throw std::logic_error("cannot copy '" + object.name() + "': a component type is not registered");
+      throw std::logic_error("cannot copy '" + object.name() +
+                             "': a component type is not registered");
     nlohmann::json entry;
     entry["type"] = info->name;
     if (!c.enabled()) entry["enabled"] = false;
-    for (const FieldInfo& field : info->fields) field.write(component.get(), entry[field.name], ctx);
+    for (const FieldInfo& field : info->fields)
+      field.write(component.get(), entry[field.name], ctx);
     node["components"].push_back(std::move(entry));
   }
   node["children"] = nlohmann::json::array();

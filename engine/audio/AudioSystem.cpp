@@ -64,7 +64,8 @@ void AudioSystem::Load(Entry& entry) {
 }
 
 void AudioSystem::Register(const std::string& name, std::function<Pcm()> make) {
-  RegisterTakes(name, 1, [make = std::move(make)](int) { return make(); }, 0.0f);
+  RegisterTakes(
+      name, 1, [make = std::move(make)](int) { return make(); }, 0.0f);
 }
 
 void AudioSystem::RegisterTakes(const std::string& name, int takes,

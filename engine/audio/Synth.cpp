@@ -13,10 +13,14 @@ constexpr float kTwoPi = 6.28318530718f;
 float Oscillator(Wave wave, float phase, uint32_t& noiseState, float& noiseLow, float darkness) {
   const float p = phase - std::floor(phase);
   switch (wave) {
-    case Wave::kSine: return std::sin(kTwoPi * p);
-    case Wave::kTriangle: return 4.0f * std::abs(p - 0.5f) - 1.0f;
-    case Wave::kSquare: return p < 0.5f ? 0.7f : -0.7f;  // softened: squares are loud
-    case Wave::kSaw: return 2.0f * p - 1.0f;
+    case Wave::kSine:
+      return std::sin(kTwoPi * p);
+    case Wave::kTriangle:
+      return 4.0f * std::abs(p - 0.5f) - 1.0f;
+    case Wave::kSquare:
+      return p < 0.5f ? 0.7f : -0.7f;  // softened: squares are loud
+    case Wave::kSaw:
+      return 2.0f * p - 1.0f;
     case Wave::kNoise: {
       noiseState = noiseState * 1664525u + 1013904223u;
       const float white = static_cast<float>(noiseState >> 8) / 8388608.0f - 1.0f;

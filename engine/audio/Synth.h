@@ -3,9 +3,8 @@
 // attack/decay envelope), rendered to 16-bit mono PCM and wrapped as WAV files. The game makes
 // every sound it plays this way; nothing is recorded or downloaded.
 //
-//   Sound hit{.voices = {{.wave = Wave::kSquare, .startHz = 220, .endHz = 110, .duration = 0.08f}}};
-//   std::vector<int16_t> pcm = Render(hit);
-//   std::vector<uint8_t> wav = ToWav(pcm);
+//   Sound hit{.voices = {{.wave = Wave::kSquare, .startHz = 220, .endHz = 110, .duration =
+//   0.08f}}}; std::vector<int16_t> pcm = Render(hit); std::vector<uint8_t> wav = ToWav(pcm);
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -14,14 +14,14 @@ class Subsystem {
   Subsystem(const Subsystem&) = delete;
   Subsystem& operator=(const Subsystem&) = delete;
 
-  virtual void OnInput() {}                      // 1. platform events -> touches and UI pointers
-  virtual void OnFixedStep(float /*step*/) {}    // 3. after the physics-step callbacks
-  virtual void OnFrame(float /*dt*/) {}          // 4. after the every-frame callbacks
-  virtual void OnTweens(float /*dt*/) {}         // 6.
-  virtual void OnAnimate(float /*dt*/) {}        // 7.
-  virtual void OnLateFrame(float /*dt*/) {}      // 8. after the late callbacks
-  virtual void OnEndOfFrame() {}                 // 9. after due destructions (scene loads)
-  virtual void OnRender() {}                     // 10. skipped headless
+  virtual void OnInput() {}                    // 1. platform events -> touches and UI pointers
+  virtual void OnFixedStep(float /*step*/) {}  // 3. after the physics-step callbacks
+  virtual void OnFrame(float /*dt*/) {}        // 4. after the every-frame callbacks
+  virtual void OnTweens(float /*dt*/) {}       // 6.
+  virtual void OnAnimate(float /*dt*/) {}      // 7.
+  virtual void OnLateFrame(float /*dt*/) {}    // 8. after the late callbacks
+  virtual void OnEndOfFrame() {}               // 9. after due destructions (scene loads)
+  virtual void OnRender() {}                   // 10. skipped headless
 
  protected:
   World& world() const { return world_; }

@@ -159,7 +159,8 @@ bool World::IsDontDestroyOnLoad(const GameObject& object) const {
 void World::DestroySceneObjects(const std::vector<GameObject*>& keep) {
   const std::vector<GameObject*> roots = roots_;
   for (GameObject* root : roots) {
-    if (root->dontDestroyOnLoad_ || std::find(keep.begin(), keep.end(), root) != keep.end()) continue;
+    if (root->dontDestroyOnLoad_ || std::find(keep.begin(), keep.end(), root) != keep.end())
+      continue;
     DestroyNow(*root);
   }
   RemoveDestroyed();
@@ -234,8 +235,7 @@ void World::RemoveDestroyed(bool endOfFrame) {
   removalDue_ = false;
   // Only objects that lost a component while they stay need their lists trimmed.
   for (GameObject* o : componentsRemovedFrom_) {
-    if (!o->destroyed_)
-      std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
+    if (!o->destroyed_) std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
   }
   componentsRemovedFrom_.clear();
   for (auto* list : {&updaters_, &fixedUpdaters_, &lateUpdaters_})
@@ -366,7 +366,8 @@ void World::ForEachRunning(std::vector<Component*>& list, uint8_t skipBit, Fn&& 
       drop = drop || (c->noCallbacks_ & skipBit) != 0;
     }
   }
-  if (drop) std::erase_if(list, [skipBit](const Component* c) { return (c->noCallbacks_ & skipBit) != 0; });
+  if (drop)
+    std::erase_if(list, [skipBit](const Component* c) { return (c->noCallbacks_ & skipBit) != 0; });
 }
 
 void World::QueueStart(Component& component) {
@@ -402,7 +403,8 @@ void World::RunFixedSteps(float dt) {
     time_.inFixedStep = true;
     time_.deltaTime = step;
     time_.fixedTime += step;
-    ForEachRunning(fixedUpdaters_, Component::kNoFixedUpdate, [](Component& c) { c.FixedUpdate(); });
+    ForEachRunning(fixedUpdaters_, Component::kNoFixedUpdate,
+                   [](Component& c) { c.FixedUpdate(); });
     for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnFixedStep(step);
     time_.inFixedStep = false;
   }

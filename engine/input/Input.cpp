@@ -1,8 +1,8 @@
 #include "engine/input/Input.h"
 
-#include <algorithm>
-
 #include <SDL.h>
+
+#include <algorithm>
 
 #include "engine/core/World.h"
 #include "engine/input/SdlEventTranslator.h"

@@ -4,10 +4,11 @@
 // action in arrival order. Headless without SDL, touches come only from feeds and InjectTouch.
 //
 // Phase rules, per finger and frame: a touch that goes down is kBegan for its first frame even if
-// it moves in the same frame (its deltaPosition then tells how far from the down point); an up or cancel that arrives in the frame the touch began waits for
-// the next frame, so a tap always shows began and then ended; kEnded/kCancelled is reported for
-// exactly one frame; a live touch that did not move is kStationary. touches() is in the order the
-// fingers went down, so GetTouch(0) is the oldest finger.
+// it moves in the same frame (its deltaPosition then tells how far from the down point); an up or
+// cancel that arrives in the frame the touch began waits for the next frame, so a tap always shows
+// began and then ended; kEnded/kCancelled is reported for exactly one frame; a live touch that did
+// not move is kStationary. touches() is in the order the fingers went down, so GetTouch(0) is the
+// oldest finger.
 #include <cstdint>
 #include <deque>
 #include <vector>

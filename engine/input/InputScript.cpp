@@ -97,7 +97,8 @@ InputScript ParseInputScript(std::string_view text, const std::string& file) {
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++lineNumber;
-    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos)
+      line = line.substr(0, hash);
     const LineParser p(file, lineNumber, SplitWords(line));
     if (p.size() == 0) continue;
     if (p.size() < 2) p.Fail("expected '<time> <command> ...'");

@@ -52,8 +52,7 @@ void InputScriptPlayer::Feed(Input& input) {
   }
   const double elapsed = world().time().time - startTime_;
   std::erase_if(glides_, [&](const Glide& g) { return Advance(input, g, elapsed); });
-  while (next_ < script_.commands.size() &&
-         script_.commands[next_].time <= elapsed + kTimeSlack) {
+  while (next_ < script_.commands.size() && script_.commands[next_].time <= elapsed + kTimeSlack) {
     const ScriptCommand& c = script_.commands[next_++];
     if (c.glide) {
       const Glide g{c.fingerId, c.point, c.to, c.time, c.duration};

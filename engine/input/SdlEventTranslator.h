@@ -1,9 +1,9 @@
 #pragma once
 // Turns SDL events into what Input understands. Kept apart from Input so the filtering of
 // synthesised events can be checked without a window.
-#include <cstdint>
-
 #include <SDL.h>
+
+#include <cstdint>
 
 #include "engine/input/Touch.h"
 #include "engine/math/MathUtil.h"

@@ -24,8 +24,9 @@ struct Color {
 
 constexpr Quat kIdentityRotation{1.0f, 0.0f, 0.0f, 0.0f};
 
-// The rotation whose +Z axis points along `forward` and whose +Y axis is as close to `up` as possible.
-// A zero forward gives the identity; a forward parallel to `up` still gives a valid rotation.
+// The rotation whose +Z axis points along `forward` and whose +Y axis is as close to `up` as
+// possible. A zero forward gives the identity; a forward parallel to `up` still gives a valid
+// rotation.
 Quat LookRotation(Vec3 forward, Vec3 up = Vec3(0, 1, 0));
 
 // Spherical interpolation on the shortest path, t clamped to [0, 1].

@@ -27,7 +27,8 @@ bool ColliderNavGeometry::Add(Collider& collider, uint32_t layer_mask, NavGeomet
     halfExtents = Vec3(sphere->radius);
   } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider)) {
     halfExtents = Vec3(capsule->radius);
-    halfExtents[std::clamp(capsule->direction, 0, 2)] = std::max(capsule->radius, capsule->height * 0.5f);
+    halfExtents[std::clamp(capsule->direction, 0, 2)] =
+        std::max(capsule->radius, capsule->height * 0.5f);
   }
   const Vec3 centre = collider.worldCenter();
   const Quat rotation = t.rotation();

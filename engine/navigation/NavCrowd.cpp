@@ -300,8 +300,8 @@ void NavCrowd::ReadBack(Agent& agent, float dt) {
 
   const bool valid = ag->targetState == DT_CROWDAGENT_TARGET_VALID;
   agent.pending = Pending(*ag);
-  agent.has_path = agent.has_destination && (valid || agent.pending) &&
-                   ag->corridor.getPathCount() > 0;
+  agent.has_path =
+      agent.has_destination && (valid || agent.pending) && ag->corridor.getPathCount() > 0;
   agent.remaining = kInfinity;
   if (valid && ag->corridor.getPathCount() > 0) {
     float points[kMaxStraightPoints * 3];

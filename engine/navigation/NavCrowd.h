@@ -12,9 +12,9 @@ class NavMesh;
 struct NavAgentParams {
   float radius = 0.5f;
   float height = 2.0f;
-  float speed = 3.5f;          // units per second
-  float acceleration = 8.0f;   // units per second squared
-  float angular_speed = 120.0f;  // degrees per second the facing turns towards the motion
+  float speed = 3.5f;              // units per second
+  float acceleration = 8.0f;       // units per second squared
+  float angular_speed = 120.0f;    // degrees per second the facing turns towards the motion
   float stopping_distance = 0.0f;  // within this path distance of the destination it stops
 };
 

@@ -38,10 +38,9 @@ void NavGeometry::AddTriangles(const std::vector<glm::vec3>& vertices,
   for (size_t i = 0; i < indices.size(); i += 3) {
     for (size_t k = 0; k < 3; ++k) {
       if (indices[i + k] < 0 || indices[i + k] >= count) {
-        throw std::invalid_argument("NavGeometry::AddTriangles: index " +
-                                    std::to_string(indices[i + k]) + " at position " +
-                                    std::to_string(i + k) + " is outside the " +
-                                    std::to_string(count) + " vertices");
+        throw std::invalid_argument(
+            "NavGeometry::AddTriangles: index " + std::to_string(indices[i + k]) + " at position " +
+            std::to_string(i + k) + " is outside the " + std::to_string(count) + " vertices");
       }
     }
     AddTriangle(vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]]);

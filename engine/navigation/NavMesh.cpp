@@ -156,7 +156,8 @@ bool NavMesh::UpdateTiles(const NavGeometry& geometry,
                           const std::map<std::pair<int, int>, std::vector<int>>& buckets) {
   const std::vector<unsigned char> areas = builder_.MarkWalkable(geometry.Soup());
   bool ok = true;
-  for (const auto& [coord, triangles] : buckets) ProcessTile(geometry.Soup(), areas, coord, triangles, ok);
+  for (const auto& [coord, triangles] : buckets)
+    ProcessTile(geometry.Soup(), areas, coord, triangles, ok);
   return ok;
 }
 
@@ -214,7 +215,8 @@ bool NavMesh::BuildInSteps(const NavGeometry& geometry, int tiles_now) {
   BeginBuild(geometry);
   auto pending = std::make_unique<Pending>();
   pending->geometry = geometry;
-  if (has_range_) Bucket(pending->geometry, tiles_x0_, tiles_x1_, tiles_z0_, tiles_z1_, pending->buckets);
+  if (has_range_)
+    Bucket(pending->geometry, tiles_x0_, tiles_x1_, tiles_z0_, tiles_z1_, pending->buckets);
   for (auto it = tiles_.begin(); it != tiles_.end();) {
     if (pending->buckets.count(it->first)) {
       ++it;

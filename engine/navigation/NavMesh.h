@@ -1,13 +1,12 @@
 #pragma once
 
+#include <glm/glm.hpp>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/navigation/NavGeometry.h"
 #include "engine/navigation/NavMeshBuilder.h"

@@ -73,8 +73,7 @@ Vec3 NavMeshAgent::velocity() const {
   return system_ ? system_->crowd().Velocity(id_) : Vec3(0.0f);
 }
 float NavMeshAgent::remainingDistance() const {
-  return system_ ? system_->crowd().RemainingDistance(id_)
-                 : std::numeric_limits<float>::infinity();
+  return system_ ? system_->crowd().RemainingDistance(id_) : std::numeric_limits<float>::infinity();
 }
 bool NavMeshAgent::hasPath() const { return system_ && system_->crowd().HasPath(id_); }
 bool NavMeshAgent::pathPending() const { return system_ && system_->crowd().PathPending(id_); }

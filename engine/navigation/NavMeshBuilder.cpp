@@ -175,8 +175,8 @@ NavMeshBuilder::Tile NavMeshBuilder::BuildTile(const float* soup, const unsigned
   }
 
   std::unique_ptr<rcContourSet, ContourDeleter> contours(rcAllocContourSet());
-  if (!contours || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen,
-                                    *contours)) {
+  if (!contours ||
+      !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours)) {
     return fail("building contours");
   }
   if (contours->nconts == 0) return tile;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/Subsystem.h"
-#include "engine/navigation/NavCrowd.h"
 #include "engine/navigation/ColliderNavGeometry.h"
+#include "engine/navigation/NavCrowd.h"
 #include "engine/navigation/NavGeometrySource.h"
 #include "engine/navigation/NavMesh.h"
 

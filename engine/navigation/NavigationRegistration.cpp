@@ -6,7 +6,8 @@
 namespace delve::engine {
 
 void RegisterNavigationComponents(ComponentRegistry& registry) {
-  registry.Component<NavMeshSurface>("NavMeshSurface").Field("layerMask", &NavMeshSurface::layerMask);
+  registry.Component<NavMeshSurface>("NavMeshSurface")
+      .Field("layerMask", &NavMeshSurface::layerMask);
   registry.Component<NavMeshAgent>("NavMeshAgent")
       .Field("speed", &NavMeshAgent::speed, FieldRange::NonNegative(1000))
       .Field("acceleration", &NavMeshAgent::acceleration)

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/World.h"
 #include "engine/core/RefList.h"
+#include "engine/core/World.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/TrailRenderer.h"
 #include "engine/render/Camera.h"

@@ -1,8 +1,8 @@
 #include "engine/physics/BoxCollider.h"
 
-#include <algorithm>
-
 #include <btBulletCollisionCommon.h>
+
+#include <algorithm>
 
 namespace delve::engine {
 

@@ -1,17 +1,18 @@
 #include "engine/physics/CapsuleCollider.h"
 
+#include <btBulletCollisionCommon.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <btBulletCollisionCommon.h>
 
 namespace delve::engine {
 
 std::unique_ptr<btCollisionShape> CapsuleCollider::CreateShape(Vec3 scale) const {
   const Vec3 s = glm::abs(scale);
   const int axis = std::clamp(direction, 0, 2);
-  const float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z)
-                                                                   : std::max(s.x, s.y);
+  const float across = axis == 0   ? std::max(s.y, s.z)
+                       : axis == 1 ? std::max(s.x, s.z)
+                                   : std::max(s.x, s.y);
   const float r = std::abs(radius) * across;
   if (r <= 0.0f) return nullptr;
   const float cylinder = std::max(0.0f, std::abs(height) * s[axis] - 2.0f * r);

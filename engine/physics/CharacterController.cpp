@@ -1,9 +1,9 @@
 #include "engine/physics/CharacterController.h"
 
+#include <btBulletCollisionCommon.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <btBulletCollisionCommon.h>
 
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsSystem.h"

@@ -1,8 +1,8 @@
 #include "engine/physics/Rigidbody.h"
 
-#include <algorithm>
-
 #include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -39,10 +39,18 @@ void Rigidbody::SetAngularVelocity(Vec3 angularVelocity) {
 void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
   const float m = std::max(mass, PhysicsSystem::kMinMass);
   switch (mode) {
-    case ForceMode::kForce: pendingForce_ += force; break;
-    case ForceMode::kAcceleration: pendingForce_ += force * m; break;
-    case ForceMode::kImpulse: pendingDeltaV_ += force / m; break;
-    case ForceMode::kVelocityChange: pendingDeltaV_ += force; break;
+    case ForceMode::kForce:
+      pendingForce_ += force;
+      break;
+    case ForceMode::kAcceleration:
+      pendingForce_ += force * m;
+      break;
+    case ForceMode::kImpulse:
+      pendingDeltaV_ += force / m;
+      break;
+    case ForceMode::kVelocityChange:
+      pendingDeltaV_ += force;
+      break;
   }
 }
 
@@ -56,10 +64,18 @@ void Rigidbody::AddForceAtPosition(Vec3 force, Vec3 position, ForceMode mode) {
 void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
   const float m = std::max(mass, PhysicsSystem::kMinMass);
   switch (mode) {
-    case ForceMode::kForce: pendingTorque_ += torque; break;
-    case ForceMode::kAcceleration: pendingTorque_ += torque * m; break;
-    case ForceMode::kImpulse: pendingTorqueImpulse_ += torque; break;
-    case ForceMode::kVelocityChange: pendingTorqueImpulse_ += torque * m; break;
+    case ForceMode::kForce:
+      pendingTorque_ += torque;
+      break;
+    case ForceMode::kAcceleration:
+      pendingTorque_ += torque * m;
+      break;
+    case ForceMode::kImpulse:
+      pendingTorqueImpulse_ += torque;
+      break;
+    case ForceMode::kVelocityChange:
+      pendingTorqueImpulse_ += torque * m;
+      break;
   }
 }
 

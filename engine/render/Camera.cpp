@@ -28,8 +28,7 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world, Vec2 screenSize) const {
 }
 
 Ray Camera::ScreenPointToRay(Vec2 screenPoint, Vec2 screenSize) const {
-  const Mat4 inverse =
-      glm::inverse(ProjectionMatrix(screenSize.x / screenSize.y) * ViewMatrix());
+  const Mat4 inverse = glm::inverse(ProjectionMatrix(screenSize.x / screenSize.y) * ViewMatrix());
   const Vec2 ndc(screenPoint.x / screenSize.x * 2.0f - 1.0f,
                  screenPoint.y / screenSize.y * 2.0f - 1.0f);
   Vec4 nearPoint = inverse * Vec4(ndc, -1.0f, 1.0f);

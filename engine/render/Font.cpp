@@ -84,9 +84,9 @@ std::string Font::FindFile(bool bold) {
     tried.push_back(std::string(env) + " (from $" + variable + ")");
   }
   const std::string file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-  std::vector<std::string> dirs = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF",
-                                   "/usr/share/fonts/dejavu", "/usr/share/fonts/dejavu-sans-fonts",
-                                   "/usr/local/share/fonts", "/usr/share/fonts/truetype"};
+  std::vector<std::string> dirs = {
+      "/usr/share/fonts/truetype/dejavu",   "/usr/share/fonts/TTF",   "/usr/share/fonts/dejavu",
+      "/usr/share/fonts/dejavu-sans-fonts", "/usr/local/share/fonts", "/usr/share/fonts/truetype"};
   if (const char* home = std::getenv("HOME")) {
     dirs.push_back(std::string(home) + "/.local/share/fonts");
     dirs.push_back(std::string(home) + "/.fonts");
@@ -184,7 +184,8 @@ float Font::Measure(std::string_view utf8, float pixelHeight) {
     if (glyph == nullptr) continue;
     if (previous != 0) {
       width += static_cast<float>(stbtt_GetCodepointKernAdvance(
-                   info_.get(), static_cast<int>(previous), static_cast<int>(c))) * kernScale;
+                   info_.get(), static_cast<int>(previous), static_cast<int>(c))) *
+               kernScale;
     }
     width += glyph->xadvance;
     previous = c;
@@ -203,8 +204,9 @@ unsigned Font::Layout(std::string_view utf8, float pixelHeight, Vec2 origin,
     const auto* glyph = static_cast<const stbtt_packedchar*>(Glyph(atlas, c));
     if (glyph == nullptr) continue;
     if (previous != 0) {
-      x += static_cast<float>(stbtt_GetCodepointKernAdvance(
-               info_.get(), static_cast<int>(previous), static_cast<int>(c))) * kernScale;
+      x += static_cast<float>(stbtt_GetCodepointKernAdvance(info_.get(), static_cast<int>(previous),
+                                                            static_cast<int>(c))) *
+           kernScale;
     }
     previous = c;
     float penX = x, penY = 0.0f;

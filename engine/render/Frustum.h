@@ -33,7 +33,8 @@ class Frustum {
                      std::abs(model[2][axis]) * half.z;
     }
     for (const Vec4& p : planes_) {
-      const float reach = std::abs(p.x) * extent.x + std::abs(p.y) * extent.y + std::abs(p.z) * extent.z;
+      const float reach =
+          std::abs(p.x) * extent.x + std::abs(p.y) * extent.y + std::abs(p.z) * extent.z;
       if (p.x * centre.x + p.y * centre.y + p.z * centre.z + p.w < -reach) return false;
     }
     return true;

@@ -86,7 +86,9 @@ void GlPainter2D::EnsureGl() {
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   constexpr GLsizei kStride = sizeof(Vertex);
-  const auto at = [](size_t floats) { return reinterpret_cast<const void*>(floats * sizeof(float)); };
+  const auto at = [](size_t floats) {
+    return reinterpret_cast<const void*>(floats * sizeof(float));
+  };
   const GLint sizes[5] = {2, 2, 4, 4, 1};
   size_t offset = 0;
   for (GLuint i = 0; i < 5; ++i) {
@@ -146,8 +148,19 @@ void GlPainter2D::Flush() {
 void GlPainter2D::Quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, Color color, Vec4 shape,
                        Mode mode) {
   const auto vertex = [&](float x, float y, float u, float v) {
-    return Vertex{x,       y,       u,       v,       color.r, color.g, color.b,
-                  color.a, shape.x, shape.y, shape.z, shape.w, static_cast<float>(mode)};
+    return Vertex{x,
+                  y,
+                  u,
+                  v,
+                  color.r,
+                  color.g,
+                  color.b,
+                  color.a,
+                  shape.x,
+                  shape.y,
+                  shape.z,
+                  shape.w,
+                  static_cast<float>(mode)};
   };
   const Vertex a = vertex(min.x, min.y, uvMin.x, uvMin.y);
   const Vertex b = vertex(max.x, min.y, uvMax.x, uvMin.y);
@@ -223,8 +236,8 @@ Vec2 GlPainter2D::MeasureText(std::string_view utf8, float pixelHeight, bool bol
   return {font->Measure(utf8, pixelHeight), pixelHeight};
 }
 
-void GlPainter2D::DrawText(const Rect& rect, std::string_view utf8, float pixelHeight,
-                           Color color, TextAlign align, bool bold) {
+void GlPainter2D::DrawText(const Rect& rect, std::string_view utf8, float pixelHeight, Color color,
+                           TextAlign align, bool bold) {
   Font* font = FontFor(bold);
   if (font == nullptr || pixelHeight <= 0.0f || utf8.empty()) return;
   const float width = font->Measure(utf8, pixelHeight);
@@ -236,7 +249,8 @@ void GlPainter2D::DrawText(const Rect& rect, std::string_view utf8, float pixelH
   glyphs_.clear();
   const unsigned atlas = font->Layout(utf8, pixelHeight, {x, baseline}, glyphs_);
   UseAtlas(atlas);
-  for (const Font::GlyphQuad& g : glyphs_) Quad(g.min, g.max, g.uvMin, g.uvMax, color, Vec4(0.0f), kText);
+  for (const Font::GlyphQuad& g : glyphs_)
+    Quad(g.min, g.max, g.uvMin, g.uvMax, color, Vec4(0.0f), kText);
 }
 
 void GlPainter2D::BeginMask() {

@@ -41,7 +41,8 @@ Mesh Revolve(const std::vector<Vec2>& profile, int segments, std::string name) {
   mesh.name = std::move(name);
   const auto at = [&](size_t i, int j) {
     if (profile[i].x == 0.0f) return Vec3(0.0f, profile[i].y, 0.0f);
-    const float theta = 2.0f * kPi * static_cast<float>(j % segments) / static_cast<float>(segments);
+    const float theta =
+        2.0f * kPi * static_cast<float>(j % segments) / static_cast<float>(segments);
     return Vec3(profile[i].x * std::cos(theta), profile[i].y, profile[i].x * std::sin(theta));
   };
   for (size_t i = 0; i + 1 < profile.size(); ++i) {
@@ -185,8 +186,8 @@ Mesh Mesh::Octahedron(float radius) {
   for (int sx : {1, -1}) {
     for (int sy : {1, -1}) {
       for (int sz : {1, -1}) {
-        const Vec3 x(radius * static_cast<float>(sx), 0, 0), y(0, radius * static_cast<float>(sy), 0),
-            z(0, 0, radius * static_cast<float>(sz));
+        const Vec3 x(radius * static_cast<float>(sx), 0, 0),
+            y(0, radius * static_cast<float>(sy), 0), z(0, 0, radius * static_cast<float>(sz));
         if (sx * sy * sz > 0) {
           AddTriangle(mesh, x, y, z);
         } else {
@@ -265,8 +266,7 @@ std::shared_ptr<Mesh> Mesh::Builtin(std::string_view name) {
 
 void Mesh::ReleaseGpu() const {
   // Objects of a context that is gone went with it.
-  if (gpu_.vao != 0 && gpu_.generation == Window::ContextGeneration() &&
-      Window::HasLiveContext()) {
+  if (gpu_.vao != 0 && gpu_.generation == Window::ContextGeneration() && Window::HasLiveContext()) {
     glDeleteVertexArrays(1, &gpu_.vao);
     glDeleteBuffers(1, &gpu_.vbo);
     glDeleteBuffers(1, &gpu_.ibo);

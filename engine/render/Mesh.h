@@ -38,10 +38,10 @@ class Mesh {
 
   std::string name;
   std::vector<Vec3> positions;
-  std::vector<Vec3> normals;  // empty: computed flat on upload
-  std::vector<Color> colors;  // optional, multiplied with the material colour
-  std::vector<Vec2> uvs;      // optional
-  std::vector<uint32_t> indices;  // triangles
+  std::vector<Vec3> normals;       // empty: computed flat on upload
+  std::vector<Color> colors;       // optional, multiplied with the material colour
+  std::vector<Vec2> uvs;           // optional
+  std::vector<uint32_t> indices;   // triangles
   std::vector<SubMesh> subMeshes;  // empty: the whole index list is one part
 
   // Call after editing the data of a mesh that has already been drawn.
@@ -58,7 +58,8 @@ class Mesh {
   // Procedural shapes (see the sizes above). `segments` is the number of sides around Y.
   static Mesh Box(Vec3 size = {1, 1, 1});
   static Mesh Sphere(float radius = 0.5f, int segments = 12, int rings = 8);
-  static Mesh Capsule(float radius = 0.5f, float height = 2.0f, int segments = 12, int capRings = 3);
+  static Mesh Capsule(float radius = 0.5f, float height = 2.0f, int segments = 12,
+                      int capRings = 3);
   static Mesh Cylinder(float radius = 0.5f, float height = 2.0f, int segments = 16);
   static Mesh Cone(float radius = 0.5f, float height = 1.0f, int segments = 16);
   static Mesh Octahedron(float radius = 0.5f);

@@ -32,9 +32,13 @@ void MeshRenderer::SetSharedMaterial(std::shared_ptr<const Material> material) {
   own_.reset();
 }
 
-void MeshRenderer::SetMaterial(const Material& material) { own_ = std::make_shared<Material>(material); }
+void MeshRenderer::SetMaterial(const Material& material) {
+  own_ = std::make_shared<Material>(material);
+}
 
-void MeshRenderer::SetMesh(std::shared_ptr<Mesh> runtimeMesh) { runtimeMesh_ = std::move(runtimeMesh); }
+void MeshRenderer::SetMesh(std::shared_ptr<Mesh> runtimeMesh) {
+  runtimeMesh_ = std::move(runtimeMesh);
+}
 
 const Mesh* MeshRenderer::currentMesh() const {
   if (runtimeMesh_) return runtimeMesh_.get();

@@ -25,7 +25,9 @@ class MeshRenderer : public Component {
 
   // Both drop the own copy; the next material() call copies the new material.
   void SetSharedMaterial(std::shared_ptr<const Material> material);
-  void SetMaterial(std::shared_ptr<const Material> material) { SetSharedMaterial(std::move(material)); }
+  void SetMaterial(std::shared_ptr<const Material> material) {
+    SetSharedMaterial(std::move(material));
+  }
   // Gives this renderer its own copy of `material`.
   void SetMaterial(const Material& material);
 

@@ -172,7 +172,8 @@ RenderStats RenderSystem::CollectFrameStats() {
   }
   for (const Batch& batch : batches_) {
     stats_.instances += static_cast<int>(batch.instances.size() / kFloatsPerInstance);
-    stats_.drawCalls += batch.mesh->subMeshes.empty() ? 1 : static_cast<int>(batch.mesh->subMeshes.size());
+    stats_.drawCalls +=
+        batch.mesh->subMeshes.empty() ? 1 : static_cast<int>(batch.mesh->subMeshes.size());
   }
   ClearQueue();
   return stats_;
@@ -278,12 +279,22 @@ void RenderSystem::BindMaterial(const ShaderProgram& program, const Material& ma
       v = Vec4(f->second, 0, 0, 0);
     }
     switch (u.type) {
-      case GL_FLOAT: glUniform1f(u.location, v.x); break;
+      case GL_FLOAT:
+        glUniform1f(u.location, v.x);
+        break;
       case GL_INT:
-      case GL_BOOL: glUniform1i(u.location, static_cast<int>(v.x)); break;
-      case GL_FLOAT_VEC2: glUniform2f(u.location, v.x, v.y); break;
-      case GL_FLOAT_VEC3: glUniform3f(u.location, v.x, v.y, v.z); break;
-      case GL_FLOAT_VEC4: glUniform4f(u.location, v.x, v.y, v.z, v.w); break;
+      case GL_BOOL:
+        glUniform1i(u.location, static_cast<int>(v.x));
+        break;
+      case GL_FLOAT_VEC2:
+        glUniform2f(u.location, v.x, v.y);
+        break;
+      case GL_FLOAT_VEC3:
+        glUniform3f(u.location, v.x, v.y, v.z);
+        break;
+      case GL_FLOAT_VEC4:
+        glUniform4f(u.location, v.x, v.y, v.z, v.w);
+        break;
       case GL_SAMPLER_2D: {
         // A full-screen pass gets the picture so far in an unset "_MainTex" (bound by the caller).
         if (firstUnit > 0 && u.name == "_MainTex" && material.GetTexture(u.name).empty()) break;
@@ -291,13 +302,15 @@ void RenderSystem::BindMaterial(const ShaderProgram& program, const Material& ma
         const TextureCache::Texture* texture =
             picture.empty() ? nullptr : painter_->textures().Get(picture);
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glBindTexture(GL_TEXTURE_2D, texture != nullptr ? texture->id : painter_->textures().White());
+        glBindTexture(GL_TEXTURE_2D,
+                      texture != nullptr ? texture->id : painter_->textures().White());
         glUniform1i(u.location, unit);
         ++unit;
         glActiveTexture(GL_TEXTURE0);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -310,7 +323,8 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
   for (const Light* light : lights_) {
     if (lightCount == kMaxLights) break;
     lightDirs[lightCount] = glm::normalize(light->direction());
-    lightColors[lightCount] = Vec3(light->color.r, light->color.g, light->color.b) * light->intensity;
+    lightColors[lightCount] =
+        Vec3(light->color.r, light->color.g, light->color.b) * light->intensity;
     ++lightCount;
   }
   if (lightCount == 0) {
@@ -332,7 +346,8 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
 
   std::vector<std::pair<Batch*, ShaderEntry*>> order;
   for (Batch& batch : batches_) {
-    if (ShaderEntry* shader = ShaderFor(batch.material->shader())) order.emplace_back(&batch, shader);
+    if (ShaderEntry* shader = ShaderFor(batch.material->shader()))
+      order.emplace_back(&batch, shader);
   }
   // Opaque first; blended ones after, so what they cover is already there.
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
@@ -384,8 +399,9 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
     constexpr GLsizei kStride = kFloatsPerInstance * sizeof(float);
     for (GLuint i = 0; i < 5; ++i) {
       glEnableVertexAttribArray(4 + i);
-      glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, kStride,
-                            reinterpret_cast<const void*>((batch->firstFloat + i * 4) * sizeof(float)));
+      glVertexAttribPointer(
+          4 + i, 4, GL_FLOAT, GL_FALSE, kStride,
+          reinterpret_cast<const void*>((batch->firstFloat + i * 4) * sizeof(float)));
       glVertexAttribDivisor(4 + i, 1);
     }
     const auto count = static_cast<GLsizei>(batch->instances.size() / kFloatsPerInstance);
@@ -396,9 +412,9 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
       ++stats_.drawCalls;
     } else {
       for (const Mesh::SubMesh& part : mesh.subMeshes) {
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
-                                reinterpret_cast<const void*>(part.firstIndex * sizeof(uint32_t)),
-                                count);
+        glDrawElementsInstanced(
+            GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(part.firstIndex * sizeof(uint32_t)), count);
         ++stats_.drawCalls;
       }
     }
@@ -421,8 +437,8 @@ void RenderSystem::DrawLabels(const Camera& camera) {
     if (label->text.empty()) continue;
     const Vec3 p = camera.WorldToScreenPoint(label->transform().position(), screen);
     if (p.z <= camera.nearClipPlane) continue;
-    const float height =
-        label->characterSize * std::abs(label->transform().lossyScale().y) * pixelsPerUnitAtOne / p.z;
+    const float height = label->characterSize * std::abs(label->transform().lossyScale().y) *
+                         pixelsPerUnitAtOne / p.z;
     if (height < 1.0f) continue;
     Rect rect{p.x, p.y - height * 0.5f, 0.0f, height};
     if (label->keepOnScreen) {
@@ -436,7 +452,7 @@ void RenderSystem::DrawLabels(const Camera& camera) {
     if (label->outlineColor.a > 0.0f) {
       const float o = std::max(1.0f, height * 0.07f);
       for (const Vec2& d : {Vec2(-o, 0), Vec2(o, 0), Vec2(0, -o), Vec2(0, o), Vec2(-o, -o),
-                           Vec2(o, -o), Vec2(-o, o), Vec2(o, o)}) {
+                            Vec2(o, -o), Vec2(-o, o), Vec2(o, o)}) {
         painter_->DrawText({rect.x + d.x, rect.y + d.y, 0.0f, height}, label->text, height,
                            label->outlineColor, label->alignment, label->bold);
       }
@@ -537,8 +553,7 @@ bool RenderSystem::RenderFrame() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   if (camera != nullptr) {
-    const Mat4 viewProj =
-        camera->ProjectionMatrix(screen.x / screen.y) * camera->ViewMatrix();
+    const Mat4 viewProj = camera->ProjectionMatrix(screen.x / screen.y) * camera->ViewMatrix();
     CollectRenderers(viewProj);
     DrawBatches(viewProj, camera->transform().position());
     DrawLabels(*camera);
@@ -573,7 +588,8 @@ bool RenderSystem::SaveScreenshot(const std::string& pngPath) {
   std::vector<unsigned char> flipped(pixels.size());
   const size_t row = static_cast<size_t>(w) * 4;
   for (int y = 0; y < h; ++y) {
-    std::copy_n(&pixels[static_cast<size_t>(h - 1 - y) * row], row, &flipped[static_cast<size_t>(y) * row]);
+    std::copy_n(&pixels[static_cast<size_t>(h - 1 - y) * row], row,
+                &flipped[static_cast<size_t>(y) * row]);
   }
   for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
   if (stbi_write_png(pngPath.c_str(), w, h, 4, flipped.data(), static_cast<int>(row)) == 0) {

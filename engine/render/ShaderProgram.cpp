@@ -23,8 +23,8 @@ GLuint Compile(const std::string& shaderName, GLenum kind, const std::string& so
   std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
   glGetShaderInfoLog(shader, length, nullptr, log.data());
   glDeleteShader(shader);
-  throw std::runtime_error("shader \"" + shaderName + "\": " +
-                           (kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+  throw std::runtime_error("shader \"" + shaderName +
+                           "\": " + (kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
                            " stage does not compile: " + log);
 }
 

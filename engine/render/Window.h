@@ -13,7 +13,7 @@ namespace delve::engine {
 
 struct WindowOptions {
   std::string title = "Delve";
-  int width = 540;   // portrait phone proportions by default
+  int width = 540;  // portrait phone proportions by default
   int height = 960;
   bool resizable = true;
   bool vsync = true;

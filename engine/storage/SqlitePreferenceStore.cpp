@@ -1,7 +1,7 @@
 #include "engine/storage/SqlitePreferenceStore.h"
 
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <stdio.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -145,10 +145,9 @@ uint32_t SqlitePreferenceStore::RecordChecksum(std::string_view key, int value) 
   uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(kChecksumSalt), sizeof kChecksumSalt);
   crc = crc32(crc, reinterpret_cast<const Bytef*>(key.data()), static_cast<uInt>(key.size()));
   const auto bits = static_cast<uint32_t>(value);
-  const unsigned char bytes[5] = {0, static_cast<unsigned char>(bits),
-                                  static_cast<unsigned char>(bits >> 8),
-                                  static_cast<unsigned char>(bits >> 16),
-                                  static_cast<unsigned char>(bits >> 24)};
+  const unsigned char bytes[5] = {
+      0, static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+      static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
   return static_cast<uint32_t>(crc32(crc, bytes, sizeof bytes));
 }
 
@@ -156,8 +155,8 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_d
                                              std::ostream& log)
     : SqlitePreferenceStore(data_dir, Options(), log) {}
 
-SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_dir,
-                                             Options options, std::ostream& log)
+SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_dir, Options options,
+                                             std::ostream& log)
     : path_(data_dir / kFileName), options_(std::move(options)), log_(log) {
   std::optional<Problem> problem;
   for (int attempt = 1;; ++attempt) {
@@ -205,7 +204,8 @@ std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::TryOpen() {
                                  options_.vfs.empty() ? nullptr : options_.vfs.c_str());
   if (rc != SQLITE_OK) {
     Problem problem = SqliteProblem("cannot be opened");
-    if (db_ == nullptr) problem = {true, std::string("cannot be opened (") + sqlite3_errstr(rc) + ")"};
+    if (db_ == nullptr)
+      problem = {true, std::string("cannot be opened (") + sqlite3_errstr(rc) + ")"};
     Close();
     return problem;
   }
@@ -267,7 +267,8 @@ std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::CheckAndLoa
 
   bool has_table = objects.erase("table 'prefs'") > 0;
   bool has_seal = objects.erase("table 'seal'") > 0;
-  if (!objects.empty()) return Problem{false, "has an unexpected schema (" + *objects.begin() + ")"};
+  if (!objects.empty())
+    return Problem{false, "has an unexpected schema (" + *objects.begin() + ")"};
   if (!has_table) return Problem{false, "has no table 'prefs'"};
   if (version != 1 && version != kSchemaVersion) {
     return Problem{false, "has schema version " + std::to_string(version) + ", expected " +
@@ -319,19 +320,20 @@ std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::LoadRecords
   uint32_t total = 0;
   while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
     std::string key = rows.Text(0);
-    if (rows.Text(2) != "text") return Problem{false, "has a key that is not text (" + rows.Text(2) + ")"};
+    if (rows.Text(2) != "text")
+      return Problem{false, "has a key that is not text (" + rows.Text(2) + ")"};
     sqlite3_int64 value = sqlite3_column_int64(rows.get(), 1);
     if (rows.Text(3) != "integer" || value < std::numeric_limits<int>::min() ||
         value > std::numeric_limits<int>::max()) {
-      return Problem{false, "holds a value that is not a 32-bit integer under key '" + key +
-                                "' (" + rows.Text(1) + ")"};
+      return Problem{false, "holds a value that is not a 32-bit integer under key '" + key + "' (" +
+                                rows.Text(1) + ")"};
     }
     if (checked) {
       const uint32_t expected = RecordChecksum(key, static_cast<int>(value));
       if (rows.Text(5) != "integer" ||
           sqlite3_column_int64(rows.get(), 4) != static_cast<sqlite3_int64>(expected)) {
-        return Problem{false, "holds a changed record under key '" + key +
-                                  "' (its checksum does not match)"};
+        return Problem{
+            false, "holds a changed record under key '" + key + "' (its checksum does not match)"};
       }
       total += expected;
     }
@@ -353,8 +355,9 @@ std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::LoadRecords
     if (rc != SQLITE_ROW) return SqliteProblem("cannot be read");
     if (sqlite3_column_int64(seal.get(), 0) != records ||
         sqlite3_column_int64(seal.get(), 1) != static_cast<sqlite3_int64>(total)) {
-      return Problem{false, "does not match the checksum of its content (records were lost or "
-                            "changed)"};
+      return Problem{false,
+                     "does not match the checksum of its content (records were lost or "
+                     "changed)"};
     }
   }
   seal_records_ = records;
@@ -378,7 +381,8 @@ std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::CreateSchem
   }
   const std::string sql = "BEGIN IMMEDIATE;" + RecordsTable("prefs") + kCreateSeal +
                           "INSERT INTO seal VALUES (1, 0, 0);"
-                          "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";COMMIT;";
+                          "PRAGMA user_version = " +
+                          std::to_string(kSchemaVersion) + ";COMMIT;";
   if (!Exec(db_, sql)) {
     Problem problem = SqliteProblem("cannot be initialised");
     // A new file that could not be set up is not a bad file.
@@ -408,8 +412,7 @@ std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::Upgrade() {
        Exec(db_, "ALTER TABLE prefs_checked RENAME TO prefs") && Exec(db_, kCreateSeal) &&
        Exec(db_, "INSERT INTO seal VALUES (1, " + std::to_string(seal_records_) + ", " +
                      std::to_string(seal_total_) + ")") &&
-       Exec(db_, "PRAGMA user_version = " + std::to_string(kSchemaVersion)) &&
-       Exec(db_, "COMMIT");
+       Exec(db_, "PRAGMA user_version = " + std::to_string(kSchemaVersion)) && Exec(db_, "COMMIT");
   if (!ok) {
     Problem problem = SqliteProblem("cannot be upgraded");
     // The old file itself passed every check; failing to rewrite it says nothing against it.

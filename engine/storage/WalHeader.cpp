@@ -37,7 +37,8 @@ std::optional<std::string> CheckWalHeader(const std::filesystem::path& wal) {
     return std::nullopt;
   }
   const uint32_t magic = BigEndian(&header[0]);
-  if (magic != kMagicLittleEndian && magic != kMagicBigEndian) return "its log has a damaged header";
+  if (magic != kMagicLittleEndian && magic != kMagicBigEndian)
+    return "its log has a damaged header";
   if (BigEndian(&header[4]) != kFormatVersion) return "its log has an unknown format version";
   const uint32_t page_size = BigEndian(&header[8]);
   const bool power_of_two = page_size != 0 && (page_size & (page_size - 1)) == 0;

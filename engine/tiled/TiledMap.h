@@ -1,14 +1,13 @@
 #pragma once
-// A map made in the Tiled map editor, as read from its JSON (.tmj, .tsj) or XML (.tmx, .tsx) files. Only
-// what a game needs to build a level from it: sizes, tile layers as GID grids, object layers,
+// A map made in the Tiled map editor, as read from its JSON (.tmj, .tsj) or XML (.tmx, .tsx) files.
+// Only what a game needs to build a level from it: sizes, tile layers as GID grids, object layers,
 // tilesets with per-tile classes and properties, and custom properties everywhere.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace delve::engine {
 
@@ -28,15 +27,15 @@ struct TiledProperties {
 };
 
 struct TiledTile {
-  int id = 0;             // local id inside its tileset
-  std::string type;       // "class" since Tiled 1.9, "type" before
+  int id = 0;        // local id inside its tileset
+  std::string type;  // "class" since Tiled 1.9, "type" before
   TiledProperties properties;
 };
 
 struct TiledTileset {
   int firstGid = 1;
   std::string name;
-  std::string source;     // the external .tsj file, empty when embedded
+  std::string source;  // the external .tsj file, empty when embedded
   int tileCount = 0;
   int columns = 0;
   std::vector<TiledTile> tiles;  // only tiles with a class or properties are listed by Tiled
@@ -47,12 +46,12 @@ struct TiledTileset {
 struct TiledObject {
   int id = 0;
   std::string name;
-  std::string type;       // "class" since Tiled 1.9, "type" before
+  std::string type;                           // "class" since Tiled 1.9, "type" before
   float x = 0, y = 0, width = 0, height = 0;  // pixels, y down
-  float rotation = 0;     // degrees clockwise
+  float rotation = 0;                         // degrees clockwise
   bool point = false;
   bool visible = true;
-  uint32_t gid = 0;       // tile objects; flip bits masked off
+  uint32_t gid = 0;  // tile objects; flip bits masked off
   TiledProperties properties;
 };
 
@@ -60,7 +59,7 @@ struct TiledLayer {
   enum class Kind { kTiles, kObjects, kImage };
   Kind kind = Kind::kTiles;
   int id = 0;
-  std::string name;       // group layers are flattened: "group/child"
+  std::string name;  // group layers are flattened: "group/child"
   bool visible = true;
   float offsetX = 0, offsetY = 0;  // pixels
   int width = 0, height = 0;
@@ -69,7 +68,8 @@ struct TiledLayer {
   TiledProperties properties;
 
   uint32_t GidAt(int column, int row) const {
-    return gids[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)];
+    return gids[static_cast<size_t>(row) * static_cast<size_t>(width) +
+                static_cast<size_t>(column)];
   }
 };
 

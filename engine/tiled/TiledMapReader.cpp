@@ -1,8 +1,5 @@
 #include "engine/tiled/TiledMapReader.h"
 
-#include "engine/assets/AssetError.h"
-#include "engine/assets/AssetPath.h"
-
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,6 +8,8 @@
 #include <new>
 #include <sstream>
 
+#include "engine/assets/AssetError.h"
+#include "engine/assets/AssetPath.h"
 #include "engine/tiled/TiledXml.h"
 
 namespace delve::engine {
@@ -50,7 +49,8 @@ std::string ReadFile(const std::filesystem::path& file, const Where& where) {
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(file, ec);
   if (!ec && size > TiledMapReader::kMaxFileBytes)
-    where.Fail("the file is " + std::to_string(size >> 20) + " MiB; a map or tileset may be at most " +
+    where.Fail("the file is " + std::to_string(size >> 20) +
+               " MiB; a map or tileset may be at most " +
                std::to_string(TiledMapReader::kMaxFileBytes >> 20) + " MiB");
   std::ifstream in(file, std::ios::binary);
   if (!in) where.Fail("cannot open the file");
@@ -204,10 +204,9 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& in, size_t expected, co
   const size_t produced = out.size() - stream.avail_out;
   inflateEnd(&stream);
   if (result != Z_STREAM_END)
-    where.Fail(result == Z_BUF_ERROR || result == Z_OK
-                   ? "compressed \"data\" holds more than " + std::to_string(expected / 4) +
-                         " tiles"
-                   : "compressed \"data\" is corrupt");
+    where.Fail(result == Z_BUF_ERROR || result == Z_OK ? "compressed \"data\" holds more than " +
+                                                             std::to_string(expected / 4) + " tiles"
+                                                       : "compressed \"data\" is corrupt");
   out.resize(produced);
   return out;
 }
@@ -221,14 +220,17 @@ void ReadTileData(const json& layer, TiledLayer& out, const Where& where) {
   const std::string encoding = String(layer, "encoding", where);
   const std::string compression = String(layer, "compression", where);
   if (encoding.empty() || encoding == "csv") {
-    if (!data.is_array()) where.Fail("\"data\" must be an array of tile GIDs, got " + TypeName(data));
+    if (!data.is_array())
+      where.Fail("\"data\" must be an array of tile GIDs, got " + TypeName(data));
     out.gids.reserve(data.size());
     for (size_t i = 0; i < data.size(); ++i) {
       const json& v = data[i];
       if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<int64_t>() >= 0))
-        where.Fail("tile " + std::to_string(i) + " of \"data\" is not a GID: " + v.dump(-1, ' ', false, json::error_handler_t::replace));
+        where.Fail("tile " + std::to_string(i) + " of \"data\" is not a GID: " +
+                   v.dump(-1, ' ', false, json::error_handler_t::replace));
       const uint64_t gid = v.get<uint64_t>();
-      if (gid > 0xFFFFFFFFull) where.Fail("tile " + std::to_string(i) + " of \"data\" is too large");
+      if (gid > 0xFFFFFFFFull)
+        where.Fail("tile " + std::to_string(i) + " of \"data\" is too large");
       out.gids.push_back(static_cast<uint32_t>(gid) & ~TiledMap::kFlipBits);
     }
   } else if (encoding == "base64") {
@@ -239,16 +241,17 @@ void ReadTileData(const json& layer, TiledLayer& out, const Where& where) {
     if (compression == "zlib" || compression == "gzip") {
       bytes = Inflate(bytes, expected * 4, where);
     } else if (compression == "zstd") {
-      where.Fail("zstd-compressed tile data is not supported; save the map with base64 "
-                 "(uncompressed, zlib or gzip) or CSV layer format");
+      where.Fail(
+          "zstd-compressed tile data is not supported; save the map with base64 "
+          "(uncompressed, zlib or gzip) or CSV layer format");
     } else if (!compression.empty()) {
       where.Fail("unknown compression '" + compression + "'");
     }
     if (bytes.size() % 4 != 0) where.Fail("decoded \"data\" is not a whole number of GIDs");
     for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
-      const uint32_t gid = static_cast<uint32_t>(bytes[i]) | static_cast<uint32_t>(bytes[i + 1]) << 8 |
-                           static_cast<uint32_t>(bytes[i + 2]) << 16 |
-                           static_cast<uint32_t>(bytes[i + 3]) << 24;
+      const uint32_t gid =
+          static_cast<uint32_t>(bytes[i]) | static_cast<uint32_t>(bytes[i + 1]) << 8 |
+          static_cast<uint32_t>(bytes[i + 2]) << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24;
       out.gids.push_back(gid & ~TiledMap::kFlipBits);
     }
   } else {
@@ -415,7 +418,8 @@ TiledMap TiledMapReader::FromJson(const json& root, const std::filesystem::path&
     where.Fail("the map is " + std::to_string(map.width) + " x " + std::to_string(map.height) +
                " tiles; at most " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) +
                " is allowed");
-  if (map.tileWidth <= 0 || map.tileHeight <= 0) where.Fail("tile width and height must be positive");
+  if (map.tileWidth <= 0 || map.tileHeight <= 0)
+    where.Fail("tile width and height must be positive");
   map.properties = ReadProperties(root, where.In("map"));
 
   if (root.contains("tilesets")) {
@@ -434,9 +438,9 @@ TiledMap TiledMapReader::FromJson(const json& root, const std::filesystem::path&
         if (!std::filesystem::is_regular_file(tsFile, ec))
           where.Fail("cannot open the tileset '" + ts.source + "' (" + tsFile.string() + ")");
         const std::string tsText = ReadFile(tsFile, tsWhere);
-        ReadTilesetBody(xml ? TiledXml::TilesetToJson(tsText, tsFile.string())
-                            : ParseJson(tsText, tsWhere),
-                        ts, tsWhere);
+        ReadTilesetBody(
+            xml ? TiledXml::TilesetToJson(tsText, tsFile.string()) : ParseJson(tsText, tsWhere), ts,
+            tsWhere);
       } else {
         ReadTilesetBody(entry, ts, where.In("tileset '" + String(entry, "name", where) + "'"));
       }

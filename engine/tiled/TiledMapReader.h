@@ -20,8 +20,8 @@ class TiledError : public std::runtime_error {
 class TiledMapReader {
  public:
   // Limits checked before anything is allocated for the map's content, whatever the file claims.
-  static constexpr int kMaxSide = 256;                     // tiles, each way
-  static constexpr uintmax_t kMaxFileBytes = 32u << 20;    // a map or tileset file
+  static constexpr int kMaxSide = 256;                   // tiles, each way
+  static constexpr uintmax_t kMaxFileBytes = 32u << 20;  // a map or tileset file
 
   // Reads a .tmj or .tmx file (by its extension). Throws TiledError, also for running out of
   // memory, always naming the file.

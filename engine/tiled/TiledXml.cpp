@@ -1,11 +1,10 @@
 #include "engine/tiled/TiledXml.h"
 
-#include <pugixml.hpp>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <pugixml.hpp>
 
 #include "engine/tiled/TiledMapReader.h"
 
@@ -35,10 +34,12 @@ json Flag(const char* text) {
   return text;
 }
 
-void CopyNumber(const pugi::xml_node& node, const char* attr, json& out, const char* key = nullptr) {
+void CopyNumber(const pugi::xml_node& node, const char* attr, json& out,
+                const char* key = nullptr) {
   if (const pugi::xml_attribute a = node.attribute(attr)) out[key ? key : attr] = Number(a.value());
 }
-void CopyString(const pugi::xml_node& node, const char* attr, json& out, const char* key = nullptr) {
+void CopyString(const pugi::xml_node& node, const char* attr, json& out,
+                const char* key = nullptr) {
   if (const pugi::xml_attribute a = node.attribute(attr)) out[key ? key : attr] = a.value();
 }
 void CopyFlag(const pugi::xml_node& node, const char* attr, json& out) {

@@ -3,9 +3,8 @@
 // form Tiled exports (.tmj, .tsj), so one reader checks both and a map reads the same whichever
 // way it was saved. Only the structure is translated here; every value is checked by the JSON
 // reader afterwards, with the same messages.
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace delve::engine {
 

@@ -1,7 +1,6 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
-
 #include <cmath>
 
 #include "engine/core/GameObject.h"

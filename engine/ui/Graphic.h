@@ -8,9 +8,9 @@ namespace delve::engine {
 
 // What a graphic needs to paint itself this frame.
 struct UiPaintContext {
-  Rect rect;              // screen pixels
-  float scale = 1;        // screen pixels per reference pixel
-  float alpha = 1;        // product of the canvas groups above
+  Rect rect;        // screen pixels
+  float scale = 1;  // screen pixels per reference pixel
+  float alpha = 1;  // product of the canvas groups above
   Color tint = Color::White();
   bool maskShape = false;  // painting only the shape of a Mask
   bool insideMask = false;

@@ -1,7 +1,6 @@
 #include "engine/ui/Image.h"
 
 #include <algorithm>
-
 #include <glm/geometric.hpp>
 
 namespace delve::engine {

@@ -15,7 +15,9 @@
 
 namespace delve::engine {
 
-class Joystick : public Graphic, public IPointerDownHandler, public IDragHandler,
+class Joystick : public Graphic,
+                 public IPointerDownHandler,
+                 public IDragHandler,
                  public IPointerUpHandler {
  public:
   bool floating = true;

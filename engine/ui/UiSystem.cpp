@@ -20,7 +20,8 @@ bool Live(const Component* c) { return c != nullptr && c->IsActiveAndEnabled(); 
 // The nearest object from `from` upward with an enabled component implementing I.
 template <class I>
 GameObject* FindHandler(GameObject* from) {
-  for (Transform* t = from != nullptr ? &from->transform() : nullptr; t != nullptr; t = t->parent()) {
+  for (Transform* t = from != nullptr ? &from->transform() : nullptr; t != nullptr;
+       t = t->parent()) {
     for (I* handler : t->gameObject().GetComponents<I>()) {
       if (Live(dynamic_cast<Component*>(handler))) return &t->gameObject();
     }
@@ -34,7 +35,8 @@ template <class I, class Fn>
 void Execute(GameObject* object, Fn&& fn) {
   if (object == nullptr) return;
   std::vector<Ref<Component>> targets;
-  for (I* handler : object->GetComponents<I>()) targets.emplace_back(dynamic_cast<Component*>(handler));
+  for (I* handler : object->GetComponents<I>())
+    targets.emplace_back(dynamic_cast<Component*>(handler));
   for (const Ref<Component>& target : targets) {
     Component* c = target.get();
     if (!Live(c)) continue;
@@ -63,8 +65,9 @@ std::vector<Canvas*> UiSystem::SortedCanvases() {
   for (const Ref<Canvas>& c : canvases_) {
     if (Live(c.get()) && c->IsRootCanvas()) out.push_back(c.get());
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+    return a->sortingOrder < b->sortingOrder;
+  });
   return out;
 }
 

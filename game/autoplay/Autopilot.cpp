@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <queue>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <queue>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
@@ -36,8 +35,8 @@ using engine::Vec3;
 
 constexpr int64_t kStickFinger = 9001;
 constexpr int64_t kTapFinger = 9002;
-constexpr float kStickReach = 50.0f;     // screen pixels for a full push (the joystick's range)
-constexpr float kArrived = 0.35f;        // world units
+constexpr float kStickReach = 50.0f;  // screen pixels for a full push (the joystick's range)
+constexpr float kArrived = 0.35f;     // world units
 constexpr int kReplanFrames = 30;
 constexpr int kStuckFrames = 180;
 constexpr float kOffPad = 1.7f;  // clear of a pad's trigger (2.2 square) from its centre
@@ -286,7 +285,8 @@ void Autopilot::Account(int unbrokenBlocks) {
 }
 
 int Autopilot::Wallet() const {
-  return engine::Preferences::Of(world()).GetInt(PlayerDroppedMaterialCollecting::gems_count_collected, 0);
+  return engine::Preferences::Of(world()).GetInt(
+      PlayerDroppedMaterialCollecting::gems_count_collected, 0);
 }
 
 bool Autopilot::PickaxeInHand() const {
@@ -315,7 +315,9 @@ std::optional<Vec2> Autopilot::VisibleButton(GameObject* panel) const {
 bool Autopilot::Reachable(Vec3 from, Vec3 to, float* length) const {
   const auto way = OpenPath(*grid_, grid_->CellOf(from), grid_->CellOf(to));
   if (way.empty()) return false;
-  if (length != nullptr) *length = static_cast<float>(way.size()) + Flat(grid_->Centre(way.back().first, way.back().second), to);
+  if (length != nullptr)
+    *length = static_cast<float>(way.size()) +
+              Flat(grid_->Centre(way.back().first, way.back().second), to);
   return true;
 }
 
@@ -425,7 +427,8 @@ Autopilot::Plan Autopilot::Choose() {
   // A living monster comes first: the miner turns to it by himself; aim and let go.
   std::optional<Vec3> monster;
   for (EnemyManager* enemy : world().FindObjectsOfType<EnemyManager>()) {
-    if (!Alive(enemy->gameObject()) || enemy->enemyState == EnemyManager::EEnemyState::DEAD) continue;
+    if (!Alive(enemy->gameObject()) || enemy->enemyState == EnemyManager::EEnemyState::DEAD)
+      continue;
     const Vec3 p = enemy->transform().position();
     if (Flat(p, at) < 14.0f && (!monster || Flat(p, at) < Flat(*monster, at))) monster = p;
   }
@@ -595,7 +598,8 @@ void Autopilot::Feed(engine::Input& input) {
       plan_ = next;
     if (std::getenv("DELVE_AUTOPILOT_TRACE") != nullptr && player_.get() != nullptr) {
       const Vec3 p = player_.get()->transform().position();
-      std::fprintf(stderr, "%6.2f at (%.2f,%.2f) goal %d target (%.2f,%.2f) aim (%.2f,%.2f) hand %d\n",
+      std::fprintf(stderr,
+                   "%6.2f at (%.2f,%.2f) goal %d target (%.2f,%.2f) aim (%.2f,%.2f) hand %d\n",
                    world().time().time, p.x, p.z, static_cast<int>(plan_.goal), plan_.target.x,
                    plan_.target.z, plan_.aim.x, plan_.aim.z, PickaxeInHand());
     }

@@ -8,11 +8,10 @@
 // what it sees, it plays the same game for the same seed.
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
@@ -63,14 +62,24 @@ class Autopilot : public engine::Subsystem, public engine::TouchFeed {
 
  private:
   enum class Goal {
-    kNone, kPanel, kEntrance, kFight, kGem, kPad, kPickup, kArtifact, kDoor, kBlock, kStepOff
+    kNone,
+    kPanel,
+    kEntrance,
+    kFight,
+    kGem,
+    kPad,
+    kPickup,
+    kArtifact,
+    kDoor,
+    kBlock,
+    kStepOff
   };
   struct Plan {
     Goal goal = Goal::kNone;
-    engine::Vec3 target{0, 0, 0};   // where to walk
-    engine::Vec3 aim{0, 0, 0};      // what to throw at (kFight, kBlock)
-    engine::Vec2 tap{0, 0};         // screen point (kPanel)
-    bool throwAtTarget = false;     // stand at `target` and throw toward `aim`
+    engine::Vec3 target{0, 0, 0};  // where to walk
+    engine::Vec3 aim{0, 0, 0};     // what to throw at (kFight, kBlock)
+    engine::Vec2 tap{0, 0};        // screen point (kPanel)
+    bool throwAtTarget = false;    // stand at `target` and throw toward `aim`
   };
 
   // Touches: one finger for the stick, one for button taps.

@@ -8,7 +8,8 @@ namespace delve::game {
 
 void RegisterBootComponents(engine::ComponentRegistry& registry) {
   registry.Record<SceneReference>("SceneReference").Field("scenePath", &SceneReference::scenePath);
-  registry.Component<LoadingScene>("LoadingScene").Field("gameRoomScene", &LoadingScene::gameRoomScene);
+  registry.Component<LoadingScene>("LoadingScene")
+      .Field("gameRoomScene", &LoadingScene::gameRoomScene);
   registry.Component<GameController>("GameController");
   registry.Component<FPSCapper>("FPSCapper").Field("fps_target", &FPSCapper::fps_target);
 }

@@ -5,11 +5,10 @@
 namespace delve::game {
 
 void RegisterCoreTypes(engine::ComponentRegistry& registry) {
-  registry.Enum<EPlayerUpgrade_Type>("EPlayerUpgrade_Type",
-                                     {{"PICKAXE_DURABILITY", 0},
-                                      {"PICKAXE_PENETRATION", 1},
-                                      {"PICKAXE_MOVEMENT_SPEED", 2},
-                                      {"PLAYER_MOVEMENT_SPEED", 3}});
+  registry.Enum<EPlayerUpgrade_Type>("EPlayerUpgrade_Type", {{"PICKAXE_DURABILITY", 0},
+                                                             {"PICKAXE_PENETRATION", 1},
+                                                             {"PICKAXE_MOVEMENT_SPEED", 2},
+                                                             {"PLAYER_MOVEMENT_SPEED", 3}});
   registry.Record<UpgradesParamaeters>("UpgradesParamaeters")
       .Field("upgrade_Type", &UpgradesParamaeters::upgrade_Type)
       .Field("startGemsAmount", &UpgradesParamaeters::startGemsAmount)

@@ -3,7 +3,8 @@
 
 namespace delve::game {
 
-// The four upgrade kinds sold on the pads (also reachable as PlayerUpgradeIndicator::EPlayerUpgrade_Type).
+// The four upgrade kinds sold on the pads (also reachable as
+// PlayerUpgradeIndicator::EPlayerUpgrade_Type).
 enum class EPlayerUpgrade_Type : int32_t {
   PICKAXE_DURABILITY = 0,
   PICKAXE_PENETRATION = 1,

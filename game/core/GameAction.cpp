@@ -25,41 +25,41 @@ struct Named {
 };
 
 const std::array<Named, 27>& Table() {
-  static const std::array<Named, 27> table{{
-      {"OnLevelStarted", Sub<GameAction::OnLevelStarted>},
-      {"OnLevelFinished", Sub<GameAction::OnLevelFinished>},
-      {"JoystickPressed", Sub<GameAction::JoystickPressed>},
-      {"JoystickReleased", Sub<GameAction::JoystickReleased>},
-      {"ShootingButtonPressed", Sub<GameAction::ShootingButtonPressed>},
-      {"ShootingButtonReleased", Sub<GameAction::ShootingButtonReleased>},
-      {"PickaxeReflect", Sub<GameAction::PickaxeReflect>},
-      {"PickaxeShouldReturn", Sub<GameAction::PickaxeShouldReturn>},
-      {"PickaxeBackHitSomething", Sub<GameAction::PickaxeBackHitSomething>},
-      {"ShootExtraPickaxeFromAnimation", Sub<GameAction::ShootExtraPickaxeFromAnimation>},
-      {"ExtraPickaxeThrown", Sub<GameAction::ExtraPickaxeThrown>},
-      {"ExtraPickaxeDestroyed", Sub<GameAction::ExtraPickaxeDestroyed>},
-      {"AdditionalPickaxeUsed", Sub<GameAction::AdditionalPickaxeUsed>},
-      {"PlayerAnimationThrowPickaxe", Sub<GameAction::PlayerAnimationThrowPickaxe>},
-      {"EnemyCreated", Sub<GameAction::EnemyCreated>},
-      {"EnemyDeath", Sub<GameAction::EnemyDeath>},
-      {"FightModeEnabled", Sub<GameAction::FightModeEnabled>},
-      {"FightModeDisabled", Sub<GameAction::FightModeDisabled>},
-      {"PlayerHitByEnemy", Sub<GameAction::PlayerHitByEnemy>},
-      {"UpgradeBought", Sub<GameAction::UpgradeBought>},
-      {"ArtifactUnlocked", Sub<GameAction::ArtifactUnlocked>},
-      {"ChangeColorOfPickaxeTrail", Sub<GameAction::ChangeColorOfPickaxeTrail>},
-      {"LevelWon", Sub<GameAction::LevelWon>},
-      {"LevelFailed", Sub<GameAction::LevelFailed>},
-      {"DoFade", Sub<GameAction::DoFade>},
-      {"TelportPlayerWhenFaded", Sub<GameAction::TelportPlayerWhenFaded>},
-      {"DisablePickaxeThrowing", Sub<GameAction::DisablePickaxeThrowing>}}};
+  static const std::array<Named, 27> table{
+      {{"OnLevelStarted", Sub<GameAction::OnLevelStarted>},
+       {"OnLevelFinished", Sub<GameAction::OnLevelFinished>},
+       {"JoystickPressed", Sub<GameAction::JoystickPressed>},
+       {"JoystickReleased", Sub<GameAction::JoystickReleased>},
+       {"ShootingButtonPressed", Sub<GameAction::ShootingButtonPressed>},
+       {"ShootingButtonReleased", Sub<GameAction::ShootingButtonReleased>},
+       {"PickaxeReflect", Sub<GameAction::PickaxeReflect>},
+       {"PickaxeShouldReturn", Sub<GameAction::PickaxeShouldReturn>},
+       {"PickaxeBackHitSomething", Sub<GameAction::PickaxeBackHitSomething>},
+       {"ShootExtraPickaxeFromAnimation", Sub<GameAction::ShootExtraPickaxeFromAnimation>},
+       {"ExtraPickaxeThrown", Sub<GameAction::ExtraPickaxeThrown>},
+       {"ExtraPickaxeDestroyed", Sub<GameAction::ExtraPickaxeDestroyed>},
+       {"AdditionalPickaxeUsed", Sub<GameAction::AdditionalPickaxeUsed>},
+       {"PlayerAnimationThrowPickaxe", Sub<GameAction::PlayerAnimationThrowPickaxe>},
+       {"EnemyCreated", Sub<GameAction::EnemyCreated>},
+       {"EnemyDeath", Sub<GameAction::EnemyDeath>},
+       {"FightModeEnabled", Sub<GameAction::FightModeEnabled>},
+       {"FightModeDisabled", Sub<GameAction::FightModeDisabled>},
+       {"PlayerHitByEnemy", Sub<GameAction::PlayerHitByEnemy>},
+       {"UpgradeBought", Sub<GameAction::UpgradeBought>},
+       {"ArtifactUnlocked", Sub<GameAction::ArtifactUnlocked>},
+       {"ChangeColorOfPickaxeTrail", Sub<GameAction::ChangeColorOfPickaxeTrail>},
+       {"LevelWon", Sub<GameAction::LevelWon>},
+       {"LevelFailed", Sub<GameAction::LevelFailed>},
+       {"DoFade", Sub<GameAction::DoFade>},
+       {"TelportPlayerWhenFaded", Sub<GameAction::TelportPlayerWhenFaded>},
+       {"DisablePickaxeThrowing", Sub<GameAction::DisablePickaxeThrowing>}}};
   return table;
 }
 
 }  // namespace
 
 std::optional<engine::Subscription> GameAction::SubscribeByName(std::string_view name,
-                                                                 std::function<void()> handler) {
+                                                                std::function<void()> handler) {
   for (const Named& n : Table())
     if (n.name == name) return n.subscribe(std::move(handler));
   return std::nullopt;

@@ -151,7 +151,7 @@ bool PlayerDroppedMaterialCollecting::IsFlying(const engine::GameObject& gem) {
 }
 
 bool PlayerDroppedMaterialCollecting::OnAnimationEvent(std::string_view function,
-                                                        const engine::AnimationEventArgs&) {
+                                                       const engine::AnimationEventArgs&) {
   if (function != "AddMoney") return false;
   AddMoney();
   return true;

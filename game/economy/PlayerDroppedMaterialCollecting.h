@@ -21,7 +21,7 @@
 namespace delve::game {
 
 class PlayerDroppedMaterialCollecting : public engine::Component,
-                                         public engine::IAnimationEventReceiver {
+                                        public engine::IAnimationEventReceiver {
  public:
   static constexpr const char* gems_count_collected = "player_gems_collected";
   static constexpr const char* kCounterTag = "collected_treasures_text";

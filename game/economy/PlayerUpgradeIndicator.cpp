@@ -30,10 +30,14 @@ constexpr float kBuySwellDuration = 0.15f;
 // Null for a value outside the four kinds.
 const char* LevelKey(Kind kind) {
   switch (kind) {
-    case Kind::PICKAXE_DURABILITY: return PlayerUpgradesScript::pickaxe_durability_store_key;
-    case Kind::PICKAXE_PENETRATION: return PlayerUpgradesScript::pickaxe_penetration_store_key;
-    case Kind::PICKAXE_MOVEMENT_SPEED: return PlayerUpgradesScript::pickaxe_speed_store_key;
-    case Kind::PLAYER_MOVEMENT_SPEED: return PlayerUpgradesScript::player_speed_store_key;
+    case Kind::PICKAXE_DURABILITY:
+      return PlayerUpgradesScript::pickaxe_durability_store_key;
+    case Kind::PICKAXE_PENETRATION:
+      return PlayerUpgradesScript::pickaxe_penetration_store_key;
+    case Kind::PICKAXE_MOVEMENT_SPEED:
+      return PlayerUpgradesScript::pickaxe_speed_store_key;
+    case Kind::PLAYER_MOVEMENT_SPEED:
+      return PlayerUpgradesScript::player_speed_store_key;
   }
   return nullptr;
 }

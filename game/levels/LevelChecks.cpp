@@ -64,9 +64,10 @@ std::string What(const LevelMap::Marker& m) {
 }  // namespace
 
 std::vector<std::string> LevelChecks::WinnabilityProblems(const LevelMap& level) {
-  Grid grid{level.width, level.height,
-            std::vector<Ground>(static_cast<size_t>(level.width) * static_cast<size_t>(level.height),
-                                Ground::kVoid)};
+  Grid grid{
+      level.width, level.height,
+      std::vector<Ground>(static_cast<size_t>(level.width) * static_cast<size_t>(level.height),
+                          Ground::kVoid)};
   for (const LevelMap::Cell& c : level.floors) grid.At(c.column, c.row) = Ground::kFloor;
   for (const LevelMap::Block& b : level.blocks) grid.At(b.column, b.row) = Ground::kBlock;
   for (const LevelMap::Cell& c : level.walls) grid.At(c.column, c.row) = Ground::kWall;
@@ -124,7 +125,8 @@ std::vector<std::string> LevelChecks::WinnabilityProblems(const LevelMap& level)
       ok = reached[index(c, r)];
     }
     if (!ok)
-      problems.push_back(What(m) + " cannot be reached from the player start, even breaking every "
+      problems.push_back(What(m) +
+                         " cannot be reached from the player start, even breaking every "
                          "block");
   }
   if (!hasWinDoor) problems.push_back("the level has no door to win (a door with kind 'win')");
@@ -138,7 +140,8 @@ std::vector<std::string> LevelChecks::IgnoredSettings(const engine::TiledMap& ma
     if (!layer.visible)
       warnings.push_back(name + " is hidden in the editor, but the game builds it all the same");
     if (layer.offsetX != 0.0f || layer.offsetY != 0.0f)
-      warnings.push_back(name + " has an offset, which the game ignores (it places every tile "
+      warnings.push_back(name +
+                         " has an offset, which the game ignores (it places every tile "
                          "and object on the map's grid)");
     for (const engine::TiledObject& object : layer.objects) {
       std::string label = name + ": object " + std::to_string(object.id);
@@ -146,7 +149,8 @@ std::vector<std::string> LevelChecks::IgnoredSettings(const engine::TiledMap& ma
       if (!object.visible)
         warnings.push_back(label + " is hidden in the editor, but the game builds it all the same");
       if (object.rotation != 0.0f)
-        warnings.push_back(label + " is rotated, which the game ignores (doors turn by their "
+        warnings.push_back(label +
+                           " is rotated, which the game ignores (doors turn by their "
                            "'facing' property)");
     }
   }

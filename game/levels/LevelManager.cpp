@@ -28,18 +28,21 @@ void LevelManager::Start() {
   if (!InList(stored)) stored = 0;
   sdk.LevelStarted(std::to_string(static_cast<int64_t>(stored) + 1));
   currentLevelIndex = stored;
-  if (ShouldStartChoosenLevel && InList(IndexLevelToChoosen)) currentLevelIndex = IndexLevelToChoosen;
+  if (ShouldStartChoosenLevel && InList(IndexLevelToChoosen))
+    currentLevelIndex = IndexLevelToChoosen;
   CustomAnalytics::AnalyticsController::OnLevelStart(world(), ShownLevelNumber());
 
   if (engine::GameObject* holder = ParentOfLevelObject.get()) {
-    for (engine::Transform* child : holder->transform().children()) world().Destroy(&child->gameObject());
+    for (engine::Transform* child : holder->transform().children())
+      world().Destroy(&child->gameObject());
     if (InList(currentLevelIndex)) {
       if (const auto level = levelRefsList[static_cast<size_t>(currentLevelIndex)].levelGO.Get())
         levelObject_ = &engine::Instantiate(world(), *level, holder);
     }
   }
   if (engine::Image* image = LevelImage.get()) {
-    if (currentLevelIndex >= 0 && static_cast<size_t>(currentLevelIndex) < LevelIndexesSprites.size())
+    if (currentLevelIndex >= 0 &&
+        static_cast<size_t>(currentLevelIndex) < LevelIndexesSprites.size())
       image->picture = LevelIndexesSprites[static_cast<size_t>(currentLevelIndex)];
   }
   hub_.Add(GameAction::LevelWon.Subscribe(this, &LevelManager::ShowWinPanel));

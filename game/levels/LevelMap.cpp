@@ -74,16 +74,18 @@ TileInfo Classify(const engine::TiledMap& map, uint32_t gid, const std::string& 
                std::to_string(kMaxDurability));
     info.durability = static_cast<int>(v);
   } else {
-    Fail(map.file, where, TileName(*ref) + " has the unknown class '" + type +
-                              "' (expected floor, wall or block)");
+    Fail(map.file, where,
+         TileName(*ref) + " has the unknown class '" + type + "' (expected floor, wall or block)");
   }
   return info;
 }
 
 int IntProperty(const engine::TiledMap& map, const engine::TiledProperty& p) {
-  if (p.type != "int") Fail(map.file, "map property '" + p.name + "'", "must be an int, is a " + p.type);
+  if (p.type != "int")
+    Fail(map.file, "map property '" + p.name + "'", "must be an int, is a " + p.type);
   const int64_t v = p.value.get<int64_t>();
-  if (v < INT32_MIN || v > INT32_MAX) Fail(map.file, "map property '" + p.name + "'", "is out of range");
+  if (v < INT32_MIN || v > INT32_MAX)
+    Fail(map.file, "map property '" + p.name + "'", "is out of range");
   return static_cast<int>(v);
 }
 
@@ -110,7 +112,8 @@ engine::Vec2 RangeProperty(const engine::TiledMap& map, const engine::TiledPrope
     out.y = std::stof(parts[1], &used);
     if (used != parts[1].size()) throw std::invalid_argument("y");
   } catch (const std::exception&) {
-    Fail(map.file, "map property '" + p.name + "'", "expected \"min, max\", got \"" + p.value.get<std::string>() + "\"");
+    Fail(map.file, "map property '" + p.name + "'",
+         "expected \"min, max\", got \"" + p.value.get<std::string>() + "\"");
   }
   // stof reads "inf" and "nan" too.
   if (!std::isfinite(out.x) || !std::isfinite(out.y)) {
@@ -155,7 +158,8 @@ void ReadSettings(const engine::TiledMap& map, LevelMap& level) {
       level.Camera_Z_MinMax = RangeProperty(map, p);
     } else {
       std::string known;
-      for (const char* k : LevelMap::kMapProperties) known += std::string(known.empty() ? "" : ", ") + k;
+      for (const char* k : LevelMap::kMapProperties)
+        known += std::string(known.empty() ? "" : ", ") + k;
       Fail(map.file, "map property '" + n + "'", "unknown (known: " + known + ")");
     }
   }
@@ -164,9 +168,11 @@ void ReadSettings(const engine::TiledMap& map, LevelMap& level) {
     Fail(map.file, "map property 'maxDurability'", "is below minDurability");
   if (level.maxDurability > kMaxDurability)
     Fail(map.file, "map property 'maxDurability'",
-         "is " + std::to_string(level.maxDurability) + ", at most " + std::to_string(kMaxDurability));
+         "is " + std::to_string(level.maxDurability) + ", at most " +
+             std::to_string(kMaxDurability));
   if (level.CountOfMonstersOnLevel > 0 && level.EnemiesTemplates.empty())
-    Fail(map.file, "map property 'CountOfMonstersOnLevel'", "asks for monsters but EnemiesTemplates is empty");
+    Fail(map.file, "map property 'CountOfMonstersOnLevel'",
+         "asks for monsters but EnemiesTemplates is empty");
 }
 
 struct Facing {
@@ -310,8 +316,7 @@ void ResolveDoor(Build& b, LevelMap::Marker& m) {
   m.yaw = facing->yaw;
   const auto [column, row] = b.CellOf(m.position);
   const int frontColumn = column + facing->dColumn, frontRow = row + facing->dRow;
-  if (frontColumn < 0 || frontRow < 0 || frontColumn >= b.level.width ||
-      frontRow >= b.level.height)
+  if (frontColumn < 0 || frontRow < 0 || frontColumn >= b.level.width || frontRow >= b.level.height)
     Fail(file, m.label, "faces out of the map (facing " + std::string(facing->name) + ")");
   if (b.At(frontColumn, frontRow).kind == Kind::kWall)
     Fail(file, m.label,
@@ -429,7 +434,8 @@ void ReadObjects(Build& b) {
       const std::string kind = object.type.empty() ? object.name : object.type;
       // Tile objects are anchored at their bottom-left corner, the others at their top-left.
       float cx = object.x + object.width * 0.5f;
-      float cy = object.gid != 0 ? object.y - object.height * 0.5f : object.y + object.height * 0.5f;
+      float cy =
+          object.gid != 0 ? object.y - object.height * 0.5f : object.y + object.height * 0.5f;
       if (object.point) {
         cx = object.x;
         cy = object.y;

@@ -59,9 +59,9 @@ class LevelMap {
                        const std::filesystem::path& assetsRoot = {});
 
   static constexpr const char* kMapProperties[] = {
-      "PercentOfExtraGems", "minDurability",        "maxDurability",   "MaxCountOfDroppedMinerals",
+      "PercentOfExtraGems",     "minDurability",   "maxDurability",    "MaxCountOfDroppedMinerals",
       "CountOfMonstersOnLevel", "DroppedMinerals", "EnemiesTemplates", "ColorDurabilityList",
-      "Camera_X_MinMax",    "Camera_Z_MinMax"};
+      "Camera_X_MinMax",        "Camera_Z_MinMax"};
 
   // World position of a cell's centre on the floor (y = 0).
   engine::Vec3 CellCentre(int column, int row) const;

@@ -152,7 +152,8 @@ json BuildMarkerContainers(const LevelMap& level) {
   for (const LevelMap::Marker& m : level.markers) {
     if (m.templatePath.empty()) {
       containerOf(m.container.empty() ? "Markers" : m.container)
-          .push_back({{"name", m.name.empty() ? m.kind : m.name}, {"position", Position(m.position)}});
+          .push_back(
+              {{"name", m.name.empty() ? m.kind : m.name}, {"position", Position(m.position)}});
       continue;
     }
     json node = {{"template", m.templatePath}, {"position", Position(m.position)}};
@@ -187,10 +188,10 @@ json LevelMapSource::BuildTemplate(const LevelMap& level, const LevelPieces& pie
        {{"name", "Walls"}, {"children", BuildWalls(level, pieces)}},
        BuildFloor(level, pieces, floorLayer),
        {{"name", "NavMeshSurface"},
-        {"components",
-         json::array({{{"type", "NavMeshSurface"},
-                       {"layerMask", (1u << wallLayer) | (1u << mineralLayer) | (1u << floorLayer)}},
-                      {{"type", "NavMeshBakeOnStart"}}})}},
+        {"components", json::array({{{"type", "NavMeshSurface"},
+                                     {"layerMask", (1u << wallLayer) | (1u << mineralLayer) |
+                                                       (1u << floorLayer)}},
+                                    {{"type", "NavMeshBakeOnStart"}}})}},
        {{"name", "PlayerStart"},
         {"position", Position(level.playerStart)},
         {"components", json::array({{{"type", "PlayerStartPoint"}}})}}});
@@ -205,11 +206,12 @@ json LevelMapSource::BuildTemplate(const LevelMap& level, const LevelPieces& pie
 void RegisterLevelMapSource(engine::AssetDatabase& assets) {
   // Maps saved as JSON (.tmj) or in the editor's own XML (.tmx) build the same level.
   for (const char* extension : {".tmj", ".tmx"}) {
-    assets.RegisterTemplateSource(extension, [](engine::AssetDatabase& db, const std::string& path) {
-      const LevelPieces pieces = LevelPieces::Load(db);
-      const LevelMap level = LevelMap::Load(db.Resolve(path).string(), pieces, db.root());
-      return LevelMapSource::BuildTemplate(level, pieces, db);
-    });
+    assets.RegisterTemplateSource(
+        extension, [](engine::AssetDatabase& db, const std::string& path) {
+          const LevelPieces pieces = LevelPieces::Load(db);
+          const LevelMap level = LevelMap::Load(db.Resolve(path).string(), pieces, db.root());
+          return LevelMapSource::BuildTemplate(level, pieces, db);
+        });
   }
 }
 

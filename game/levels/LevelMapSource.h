@@ -16,9 +16,8 @@
 //     Markers        an empty object per pickup (reserved for extra pickaxes)
 // The templates are named in data/level_pieces.json (LevelPieces).
 #include <filesystem>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/assets/AssetDatabase.h"
 #include "game/levels/LevelMap.h"

@@ -42,8 +42,7 @@ struct Reader {
     const json& list = Member(name, &json::is_array, "expected a list of asset paths");
     if (list.empty()) Fail(std::string("/") + name, "is empty");
     std::vector<std::string> out;
-    for (size_t i = 0; i < list.size(); ++i)
-      out.push_back(Path(list[i], ItemPath(name, i)));
+    for (size_t i = 0; i < list.size(); ++i) out.push_back(Path(list[i], ItemPath(name, i)));
     return out;
   }
   std::vector<LevelPieces::Choice> Choices(const char* name) const {

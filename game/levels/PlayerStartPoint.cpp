@@ -16,7 +16,8 @@ void PlayerStartPoint::Start() {
   if (wasEnabled) controller->SetEnabled(false);
   player->transform().SetPosition(start);
   if (wasEnabled) controller->SetEnabled(true);
-  for (engine::VirtualCamera* camera : world().FindObjectsOfType<engine::VirtualCamera>()) camera->Snap();
+  for (engine::VirtualCamera* camera : world().FindObjectsOfType<engine::VirtualCamera>())
+    camera->Snap();
 }
 
 }  // namespace delve::game

@@ -9,14 +9,16 @@ namespace delve::game {
 
 int BlockDamageMarks::VisibleMarks(int hits, int durability, int markCount) {
   if (durability <= 0 || hits <= 0 || markCount <= 0) return 0;
-  const long long shown = static_cast<long long>(std::min(hits, durability)) * markCount / durability;
+  const long long shown =
+      static_cast<long long>(std::min(hits, durability)) * markCount / durability;
   return static_cast<int>(std::clamp<long long>(shown, 0, markCount));
 }
 
 void BlockDamageMarks::Start() {
   block_ = GetComponent<MineralManager>();
   if (engine::GameObject* parent = gameObject().FindChild(marksParent)) {
-    for (engine::Transform* child : parent->transform().children()) marks_.emplace_back(&child->gameObject());
+    for (engine::Transform* child : parent->transform().children())
+      marks_.emplace_back(&child->gameObject());
   }
   Show(0);
 }
@@ -24,7 +26,8 @@ void BlockDamageMarks::Start() {
 void BlockDamageMarks::LateUpdate() {
   const MineralManager* block = block_.get();
   if (block == nullptr) return;
-  Show(VisibleMarks(block->HitCount, block->HitCountBeforeDestroy, static_cast<int>(marks_.size())));
+  Show(
+      VisibleMarks(block->HitCount, block->HitCountBeforeDestroy, static_cast<int>(marks_.size())));
 }
 
 void BlockDamageMarks::Show(int count) {

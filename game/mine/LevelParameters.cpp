@@ -35,11 +35,13 @@ void LevelParameters::ChooseMonsterBlocks() {
   for (const auto& ref : MineralManagers) order.push_back({world().random().Key128(), ref.get()});
   std::stable_sort(order.begin(), order.end(),
                    [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-  const size_t count = std::min(order.size(), static_cast<size_t>(std::max(CountOfMonstersOnLevel, 0)));
+  const size_t count =
+      std::min(order.size(), static_cast<size_t>(std::max(CountOfMonstersOnLevel, 0)));
   const auto templates = static_cast<int32_t>(EnemiesTemplates.size());
   for (size_t i = 0; i < count; ++i) {
     MineralManager* block = order[i].block;
-    block->DroppedEnemyTemplate = EnemiesTemplates[static_cast<size_t>(world().random().Range(0, templates))];
+    block->DroppedEnemyTemplate =
+        EnemiesTemplates[static_cast<size_t>(world().random().Range(0, templates))];
     block->ShouldDropMonsters = true;
   }
 }
@@ -64,11 +66,13 @@ void LevelParameters::HandOutGems() {
   }
   const auto templates = static_cast<int32_t>(DroppedMinerals.size());
   for (MineralManager* block : gemBlocks) {
-    block->DroppedMineralTemplate = DroppedMinerals[static_cast<size_t>(world().random().Range(0, templates))];
+    block->DroppedMineralTemplate =
+        DroppedMinerals[static_cast<size_t>(world().random().Range(0, templates))];
     block->HowMuchMineralShouldDrop = 1;
     ++AllCountOfMinerals;
   }
-  int64_t pool = static_cast<int64_t>(ExtraGems(PercentOfExtraGems, static_cast<int32_t>(MineralManagers.size()))) +
+  int64_t pool = static_cast<int64_t>(
+                     ExtraGems(PercentOfExtraGems, static_cast<int32_t>(MineralManagers.size()))) +
                  static_cast<int64_t>(gemBlocks.size());
   // Extra gems with no gem block to hold them are not handed out.
   if (pool == 0 || gemBlocks.empty()) return;
@@ -96,7 +100,7 @@ void LevelParameters::StartRoutineSpawnMonster(std::shared_ptr<const engine::Tem
 }
 
 engine::Routine LevelParameters::WaitFrameAndReloadNavMesh(float delay,
-                                                            std::optional<engine::Bounds> area) {
+                                                           std::optional<engine::Bounds> area) {
   if (delay == 0.0f) {
     co_await engine::WaitFrames(1);
   } else {

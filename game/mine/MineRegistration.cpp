@@ -13,11 +13,11 @@ namespace delve::game {
 
 void RegisterMineComponents(engine::ComponentRegistry& registry) {
   if (registry.FindEnum(typeid(engine::ForceMode)) == nullptr) {
-    registry.Enum<engine::ForceMode>("ForceMode",
-                                     {{"Force", static_cast<int>(engine::ForceMode::kForce)},
-                                      {"Acceleration", static_cast<int>(engine::ForceMode::kAcceleration)},
-                                      {"Impulse", static_cast<int>(engine::ForceMode::kImpulse)},
-                                      {"VelocityChange", static_cast<int>(engine::ForceMode::kVelocityChange)}});
+    registry.Enum<engine::ForceMode>(
+        "ForceMode", {{"Force", static_cast<int>(engine::ForceMode::kForce)},
+                      {"Acceleration", static_cast<int>(engine::ForceMode::kAcceleration)},
+                      {"Impulse", static_cast<int>(engine::ForceMode::kImpulse)},
+                      {"VelocityChange", static_cast<int>(engine::ForceMode::kVelocityChange)}});
   }
   if (!registry.HasComponent("NavMeshSurface")) {
     registry.Component<engine::NavMeshSurface>("NavMeshSurface")
@@ -60,7 +60,8 @@ void RegisterMineComponents(engine::ComponentRegistry& registry) {
       .Field("DebrisLayer", &MeshDestroy::DebrisLayer);
   registry.Component<ShatterAfterFrames>("ShatterAfterFrames")
       .Field("Frames", &ShatterAfterFrames::Frames);
-  registry.Component<BlockDamageMarks>("BlockDamageMarks").Field("marksParent", &BlockDamageMarks::marksParent);
+  registry.Component<BlockDamageMarks>("BlockDamageMarks")
+      .Field("marksParent", &BlockDamageMarks::marksParent);
   registry.Component<DestroyAfterDelay>("DestroyAfterDelay")
       .Field("Delay", &DestroyAfterDelay::Delay, engine::FieldRange::NonNegative(3600));
 }

@@ -84,9 +84,8 @@ void MineralManager::Shake() {
   // the block's own scale instead, so it always comes back to it.
   if (shake_) shake_->Kill();
   transform().SetLocalScale(ownScale_);
-  shake_ = world()
-               .Get<engine::TweenSystem>()
-               .Scale(transform(), Vec3(Animation_RelativeScale), Animation_Duration);
+  shake_ = world().Get<engine::TweenSystem>().Scale(transform(), Vec3(Animation_RelativeScale),
+                                                    Animation_Duration);
   shake_->SetRelative().SetLoops(2, engine::LoopType::kYoyo);
 }
 
@@ -131,7 +130,8 @@ void MineralManager::TintBreakEffect(engine::GameObject& effect, int32_t remaini
     engine::GameObject& part = child->gameObject();
     if (!part.CompareTag(kRockInsideTag)) continue;
     // Particle chips take the tint as their start colour; mesh chips in their own material.
-    if (auto* particles = part.GetComponent<engine::ParticleSystem>()) particles->SetStartColor(tint);
+    if (auto* particles = part.GetComponent<engine::ParticleSystem>())
+      particles->SetStartColor(tint);
     if (auto* renderer = part.GetComponent<engine::MeshRenderer>())
       renderer->material().SetColor(engine::Material::kBaseColor, tint);
   }
@@ -145,8 +145,8 @@ void MineralManager::PrepareGemsForSpawn() {
     const float degrees = static_cast<float>(i) / n * 100.0f * 360.0f / 100.0f;
     const float radians = degrees * 0.017453292f;
     const Vec3 direction(std::sin(radians), 0.0f, std::cos(radians));
-    engine::GameObject& gem =
-        TemplateSpawn::At(world(), *DroppedMineralTemplate, transform().position() + Vec3(0, 0.2f, 0));
+    engine::GameObject& gem = TemplateSpawn::At(world(), *DroppedMineralTemplate,
+                                                transform().position() + Vec3(0, 0.2f, 0));
     gem.SetActive(false);
     GemsToDrop.push_back({&gem, direction, gem.GetComponent<engine::Rigidbody>()});
   }
@@ -170,7 +170,8 @@ void MineralManager::SpawnGems() {
     const float length = glm::length(entry.OnCirclePos);
     const Vec3 outward = length > 0.0f ? entry.OnCirclePos / length : Vec3(0.0f);
     rb->AddForce(outward * strength, forceMode);
-    rb->AddForce(Vec3(0, 1, 0) * tuning.DroppedMaterialUpForceMultiplier, engine::ForceMode::kForce);
+    rb->AddForce(Vec3(0, 1, 0) * tuning.DroppedMaterialUpForceMultiplier,
+                 engine::ForceMode::kForce);
   }
 }
 
@@ -179,7 +180,8 @@ void MineralManager::OnCollisionEnter(const engine::Collision& collision) {
   if (!Extensions::IsObjectIn(PickAxeLayerMask, *collision.gameObject)) return;
   const IPickaxeDamage* pickaxe = collision.gameObject->GetComponent<IPickaxeDamage>();
   if (pickaxe == nullptr) return;
-  const Vec3 point = collision.contacts.empty() ? transform().position() : collision.contacts[0].point;
+  const Vec3 point =
+      collision.contacts.empty() ? transform().position() : collision.contacts[0].point;
   OnHitAction(point, pickaxe->GetDamage());
 }
 

@@ -46,7 +46,9 @@ void PlayerMovementManager::SetMovementSpeedOnUpgrade() {
                                        row->howMuchToAddPerLevel);
 }
 
-void PlayerMovementManager::SetManageRotationByJoystickOn() { ShouldManageRotationByJoystick = true; }
+void PlayerMovementManager::SetManageRotationByJoystickOn() {
+  ShouldManageRotationByJoystick = true;
+}
 
 void PlayerMovementManager::SetManageRotationByJoystickOff(Vec2 releasedInput) {
   // A tap releases a zero direction: the miner keeps the way it faces instead of turning to the

@@ -6,8 +6,8 @@
 
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/World.h"
-#include "engine/render/Camera.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "game/presentation/CameraXZMaxPosition.h"
 
@@ -74,7 +74,9 @@ CameraFraming::Bounds CameraFraming::BoundsFor(const Area& area, Vec2 screen,
                                                engine::Quat orientation, float fov,
                                                float height) const {
   const float aspect = screen.x / std::max(screen.y, 1.0f);
-  const auto ray = [&](float fx, float fy) { return RayThrough({fx, fy}, aspect, orientation, fov); };
+  const auto ray = [&](float fx, float fy) {
+    return RayThrough({fx, fy}, aspect, orientation, fov);
+  };
   // The farthest the miner's body reaches: the walls' inner faces (walls are one tile thick).
   const Vec2 reachX(area.min.x + 1.0f, area.max.x - 1.0f);
   const Vec2 reachZ(area.min.z + 1.0f, area.max.z - 1.0f);

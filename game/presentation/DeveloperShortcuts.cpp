@@ -7,7 +7,8 @@ namespace delve::game {
 void DeveloperShortcuts::WinLevel() { GameAction::LevelWon.Raise(); }
 void DeveloperShortcuts::FailLevel() { GameAction::LevelFailed.Raise(); }
 
-bool DeveloperShortcuts::OnAnimationEvent(std::string_view function, const engine::AnimationEventArgs&) {
+bool DeveloperShortcuts::OnAnimationEvent(std::string_view function,
+                                          const engine::AnimationEventArgs&) {
   if (function == "WinLevel") {
     WinLevel();
   } else if (function == "FailLevel") {

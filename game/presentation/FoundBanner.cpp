@@ -15,7 +15,8 @@ namespace delve::game {
 
 std::string FoundBanner::NameOf(const std::string& tag) {
   std::string name = tag.rfind("Artifact_", 0) == 0 ? tag.substr(9) : tag;
-  for (char& c : name) c = c == '_' ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : name)
+    c = c == '_' ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
 }
 
@@ -33,7 +34,10 @@ void FoundBanner::Found() {
       text->text = (wallet != nullptr ? NameOf(wallet->lastArtifactTag) : std::string("ARTIFACT")) +
                    " FOUND!";
     label->transform().SetLocalScale(engine::Vec3(0.6f));
-    world().Get<engine::TweenSystem>().Scale(label->transform(), 1.0f, 0.35f)->SetEase(engine::Ease::kOutBack);
+    world()
+        .Get<engine::TweenSystem>()
+        .Scale(label->transform(), 1.0f, 0.35f)
+        ->SetEase(engine::Ease::kOutBack);
   }
   engine::GameObject* flyer = token.get();
   auto* rect = flyer != nullptr ? flyer->GetComponent<engine::RectTransform>() : nullptr;
@@ -52,11 +56,14 @@ void FoundBanner::Found() {
     engine::Ref<engine::RectTransform> target = rect;
     world()
         .Get<engine::TweenSystem>()
-        .Vector([target] { return target ? engine::Vec3(target->anchoredPosition, 0) : engine::Vec3(0); },
-                [target](engine::Vec3 v) {
-                  if (target) target->anchoredPosition = {v.x, v.y};
-                },
-                top, 0.7f)
+        .Vector(
+            [target] {
+              return target ? engine::Vec3(target->anchoredPosition, 0) : engine::Vec3(0);
+            },
+            [target](engine::Vec3 v) {
+              if (target) target->anchoredPosition = {v.x, v.y};
+            },
+            top, 0.7f)
         ->SetEase(engine::Ease::kInOutQuad)
         .SetLink(*flyer);
   }

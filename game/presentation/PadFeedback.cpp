@@ -28,8 +28,8 @@ void PadFeedback::Start() {
 }
 
 int PadFeedback::LitSegments(float progress) const {
-  return std::clamp(static_cast<int>(std::floor(progress * static_cast<float>(segments) + 1e-4f)), 0,
-                    segments);
+  return std::clamp(static_cast<int>(std::floor(progress * static_cast<float>(segments) + 1e-4f)),
+                    0, segments);
 }
 
 void PadFeedback::Refused() {
@@ -38,7 +38,8 @@ void PadFeedback::Refused() {
   // Restarted from the pad's own place, so shakes never walk it away.
   if (shake_) shake_->Kill();
   transform().SetLocalPosition(ownPosition_);
-  shake_ = world().Get<engine::TweenSystem>().LocalMove(transform(), engine::Vec3(0.14f, 0, 0), 0.05f);
+  shake_ =
+      world().Get<engine::TweenSystem>().LocalMove(transform(), engine::Vec3(0.14f, 0, 0), 0.05f);
   shake_->SetRelative().SetLoops(6, engine::LoopType::kYoyo);
 }
 

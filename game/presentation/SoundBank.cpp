@@ -73,7 +73,8 @@ Sound Gem(int take) {
 Sound Purchase() {
   Sound s;
   const int notes[] = {3, 7, 10, 15};  // C E G C
-  for (int i = 0; i < 4; ++i) s.voices.push_back(Tone(Wave::kTriangle, Note(notes[i]), i * 0.07f, 0.16f, 0.4f));
+  for (int i = 0; i < 4; ++i)
+    s.voices.push_back(Tone(Wave::kTriangle, Note(notes[i]), i * 0.07f, 0.16f, 0.4f));
   s.voices.push_back(Tone(Wave::kSine, Note(27), 0.28f, 0.3f, 0.15f));
   return s;
 }
@@ -119,7 +120,8 @@ Sound Bite() {
   return {{Tone(Wave::kSquare, 320, 0, 0.12f, 0.35f, 120), Noise(0, 0.08f, 0.35f, 0.4f)}};
 }
 Sound HeartLost() {
-  return {{Tone(Wave::kTriangle, Note(7), 0.05f, 0.14f, 0.4f), Tone(Wave::kTriangle, Note(3), 0.17f, 0.24f, 0.4f)}};
+  return {{Tone(Wave::kTriangle, Note(7), 0.05f, 0.14f, 0.4f),
+           Tone(Wave::kTriangle, Note(3), 0.17f, 0.24f, 0.4f)}};
 }
 Sound MonsterDeath() {
   Voice bloop = Tone(Wave::kSine, 620, 0, 0.36f, 0.5f, 80);
@@ -133,7 +135,8 @@ Sound Blast() {
           1.4f};
 }
 Sound Denied() {
-  return {{Tone(Wave::kSquare, 150, 0, 0.12f, 0.3f, 140), Tone(Wave::kSquare, 118, 0.13f, 0.16f, 0.3f, 110)}};
+  return {{Tone(Wave::kSquare, 150, 0, 0.12f, 0.3f, 140),
+           Tone(Wave::kSquare, 118, 0.13f, 0.16f, 0.3f, 110)}};
 }
 Sound Tap() { return {{Tone(Wave::kSine, 1050, 0, 0.045f, 0.35f, 900)}}; }
 
@@ -161,7 +164,8 @@ Sound Music() {
       s.voices.push_back(arp);
     }
     if (bar % 2 == 0 && bar >= 4) {
-      Voice lead = Tone(Wave::kSine, Note(melody[bar % 16] - 12), barStart + beat, beat * 2.5f, 0.12f);
+      Voice lead =
+          Tone(Wave::kSine, Note(melody[bar % 16] - 12), barStart + beat, beat * 2.5f, 0.12f);
       lead.attack = 0.05f;
       lead.vibratoHz = 5;
       lead.vibratoDepth = 0.006f;
@@ -175,14 +179,22 @@ Sound Music() {
 
 void SoundBank::RegisterAll(engine::AudioSystem& audio) {
   const std::pair<const char*, std::function<Sound()>> sounds[] = {
-      {"throw", Throw},       {"spin", Spin},
-      {"bounce", Bounce},     {"block_hit", BlockHit},
-      {"block_break", BlockBreak}, {"purchase", Purchase},
-      {"door", Door},         {"fade", Fade},
-      {"win", Win},           {"lose", Lose},
-      {"artifact", Artifact}, {"bite", Bite},
-      {"heart_lost", HeartLost}, {"monster_death", MonsterDeath},
-      {"blast", Blast},       {"tap", Tap},
+      {"throw", Throw},
+      {"spin", Spin},
+      {"bounce", Bounce},
+      {"block_hit", BlockHit},
+      {"block_break", BlockBreak},
+      {"purchase", Purchase},
+      {"door", Door},
+      {"fade", Fade},
+      {"win", Win},
+      {"lose", Lose},
+      {"artifact", Artifact},
+      {"bite", Bite},
+      {"heart_lost", HeartLost},
+      {"monster_death", MonsterDeath},
+      {"blast", Blast},
+      {"tap", Tap},
       {"denied", Denied},
       {kMusic, Music},
   };
@@ -192,8 +204,8 @@ void SoundBank::RegisterAll(engine::AudioSystem& audio) {
     if (!audio.Has(sound.first)) audio.Register(sound.first, [make] { return Render(make()); });
   }
   if (!audio.Has("gem"))
-    audio.RegisterTakes("gem", kGemTakes, [](int take) { return Render(Gem(take)); },
-                        kGemChainWindow);
+    audio.RegisterTakes(
+        "gem", kGemTakes, [](int take) { return Render(Gem(take)); }, kGemChainWindow);
 }
 
 }  // namespace delve::game

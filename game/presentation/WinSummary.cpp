@@ -13,7 +13,8 @@ void WinSummary::OnEnable() {
   const auto* wallet = world().FindObjectOfType<PlayerDroppedMaterialCollecting>();
   if (wallet == nullptr) return;
   auto set = [](const engine::Ref<engine::GameObject>& line, const std::string& value) {
-    if (engine::Text* text = line ? line->GetComponent<engine::Text>() : nullptr) text->text = value;
+    if (engine::Text* text = line ? line->GetComponent<engine::Text>() : nullptr)
+      text->text = value;
   };
   set(gemsLine, "Gems collected: " + std::to_string(wallet->gemsPickedUp));
   set(artifactLine, wallet->lastArtifactTag.empty()

@@ -8,8 +8,8 @@ namespace delve::game {
 
 class ArtefactManager : public engine::Component {
  public:
-  float MoveDuration = 1.0f;  // one leg of the hover, seconds
-  float YOffset = 1.0f;       // height of the hover
+  float MoveDuration = 1.0f;           // one leg of the hover, seconds
+  float YOffset = 1.0f;                // height of the hover
   engine::Vec3 basePosition{0, 0, 0};  // taken at start
 
   void Start() override;

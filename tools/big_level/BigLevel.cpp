@@ -17,8 +17,8 @@ constexpr int kBottomClear = 14;  // rows above the bottom wall kept open for th
 
 nlohmann::json Point(int id, const std::string& name, const std::string& type, double x, double y,
                      const std::string& property = "", const std::string& value = "") {
-  nlohmann::json o = {{"id", id},  {"name", name},       {"type", type},    {"point", true},
-                      {"x", x},    {"y", y},             {"width", 0},      {"height", 0},
+  nlohmann::json o = {{"id", id},      {"name", name},   {"type", type}, {"point", true},
+                      {"x", x},        {"y", y},         {"width", 0},   {"height", 0},
                       {"rotation", 0}, {"visible", true}};
   if (!property.empty())
     o["properties"] = {{{"name", property}, {"type", "string"}, {"value", value}}};
@@ -65,17 +65,21 @@ nlohmann::json MakeBigLevel(const BigLevelOptions& options) {
   const double mid = w / 2.0 * kTile;
   nlohmann::json objects = nlohmann::json::array();
   objects.push_back(Point(1, "player_start", "", mid, (h - 3) * kTile));
-  objects.push_back(Point(2, "pad durability", "pad", mid - 86.4, (h - 6) * kTile, "kind", "durability"));
-  objects.push_back(Point(3, "pad penetration", "pad", mid + 86.4, (h - 6) * kTile, "kind", "penetration"));
-  objects.push_back(Point(4, "pad pickaxe_speed", "pad", mid - 86.4, (h - 3.1) * kTile, "kind", "pickaxe_speed"));
-  objects.push_back(Point(5, "pad player_speed", "pad", mid + 86.4, (h - 3.1) * kTile, "kind", "player_speed"));
+  objects.push_back(
+      Point(2, "pad durability", "pad", mid - 86.4, (h - 6) * kTile, "kind", "durability"));
+  objects.push_back(
+      Point(3, "pad penetration", "pad", mid + 86.4, (h - 6) * kTile, "kind", "penetration"));
+  objects.push_back(
+      Point(4, "pad pickaxe_speed", "pad", mid - 86.4, (h - 3.1) * kTile, "kind", "pickaxe_speed"));
+  objects.push_back(
+      Point(5, "pad player_speed", "pad", mid + 86.4, (h - 3.1) * kTile, "kind", "player_speed"));
   objects.push_back(Point(6, "crystal", "artifact", (artifactColumn + 0.5) * kTile,
                           (artifactRow + 0.5) * kTile, "artifact", "crystal"));
   objects.push_back(Point(7, "exit", "door", mid, kTile / 2.0, "kind", "win"));
 
   auto layer = [&](int id, const char* name, const std::vector<int>& data) {
-    return nlohmann::json{{"id", id},     {"name", name},  {"type", "tilelayer"}, {"x", 0},
-                          {"y", 0},       {"width", w},    {"height", h},         {"opacity", 1},
+    return nlohmann::json{{"id", id},        {"name", name}, {"type", "tilelayer"}, {"x", 0},
+                          {"y", 0},          {"width", w},   {"height", h},         {"opacity", 1},
                           {"visible", true}, {"data", data}};
   };
   return {
@@ -95,9 +99,17 @@ nlohmann::json MakeBigLevel(const BigLevelOptions& options) {
       {"properties", {{{"name", "maxDurability"}, {"type", "int"}, {"value", 5}}}},
       {"tilesets", {{{"firstgid", 1}, {"source", "mine.tsj"}}}},
       {"layers",
-       {layer(1, "ground", ground), layer(2, "blocks", blocks),
-        {{"id", 3}, {"name", "objects"}, {"type", "objectgroup"}, {"draworder", "topdown"},
-         {"x", 0}, {"y", 0}, {"opacity", 1}, {"visible", true}, {"objects", objects}}}},
+       {layer(1, "ground", ground),
+        layer(2, "blocks", blocks),
+        {{"id", 3},
+         {"name", "objects"},
+         {"type", "objectgroup"},
+         {"draworder", "topdown"},
+         {"x", 0},
+         {"y", 0},
+         {"opacity", 1},
+         {"visible", true},
+         {"objects", objects}}}},
   };
 }
 

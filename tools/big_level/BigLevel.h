@@ -2,14 +2,13 @@
 // A generated mine map in the map editor's JSON form, for load and frame measurements on levels
 // far larger than the shipped ones. The same arguments always give the same map.
 #include <cstdint>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace delve::tools {
 
 struct BigLevelOptions {
-  int width = 62;    // tiles, walls included
+  int width = 62;  // tiles, walls included
   int height = 82;
   uint32_t seed = 1;  // block durabilities
 };

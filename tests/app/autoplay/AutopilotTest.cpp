@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -20,9 +20,9 @@ constexpr int kSeeds = 5;
 #endif
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using delve::testing_support::Result;
 using delve::testing_support::RunDelve;
+using nlohmann::json;
 
 // A level takes a careful player a few minutes at most.
 constexpr double kSecondsPerLevel = 240;
@@ -56,7 +56,8 @@ class Autoplay : public testing::Test {
     std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / ("delve-autoplay-" + std::to_string(::getpid()) + "-" + name);
+    dir_ =
+        fs::temp_directory_path() / ("delve-autoplay-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -69,8 +70,10 @@ class Autoplay : public testing::Test {
                              " --data-dir " + (dir_ / ("data-" + std::to_string(runs))).string() +
                              " --report " + report.string() + " " + flags;
     const Result r = RunDelve(args);
-    if (exitCode != nullptr) *exitCode = r.exitCode;
-    else EXPECT_EQ(r.exitCode, 0) << args << "\n" << r.output;
+    if (exitCode != nullptr)
+      *exitCode = r.exitCode;
+    else
+      EXPECT_EQ(r.exitCode, 0) << args << "\n" << r.output;
     if (!fs::exists(report)) {
       ADD_FAILURE() << "no report from " << args << "\n" << r.output;
       return json::object();
@@ -85,8 +88,8 @@ class AutoplayLevel : public Autoplay, public testing::WithParamInterface<std::t
 
 TEST_P(AutoplayLevel, WinsFromAFreshSave) {
   const auto [level, seed] = GetParam();
-  const json report = Play("--level " + std::to_string(level) + " --levels 1 --seed " +
-                           std::to_string(seed));
+  const json report =
+      Play("--level " + std::to_string(level) + " --levels 1 --seed " + std::to_string(seed));
   ASSERT_TRUE(report.contains("autopilot")) << report.dump(1);
   const json& levels = report["autopilot"]["levels"];
   ASSERT_FALSE(levels.empty()) << report.dump(1);

@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "engine/storage/MemoryPreferenceStore.h"
 #include "app/PrefsCommand.h"
+#include "engine/storage/MemoryPreferenceStore.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "tests/engine/storage/TempDir.h"
 

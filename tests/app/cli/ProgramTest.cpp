@@ -1,4 +1,6 @@
 // Runs the real program, as a player or a tester would.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,9 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "tests/app/support/RunDelve.h"
 
@@ -24,9 +23,9 @@ using delve::testing_support::RunDelve;
 class Program : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("delve-program-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        fs::temp_directory_path() / ("delve-program-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "data");
   }
@@ -38,8 +37,8 @@ class Program : public testing::Test {
 TEST_F(Program, HelpListsCommandsAndFlags) {
   const Result r = RunDelve("--help");
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* word : {"--headless", "--frames", "--seed", "--data-dir", "--input", "prefs", "check-level",
-                           "sounds", "--dev"})
+  for (const char* word : {"--headless", "--frames", "--seed", "--data-dir", "--input", "prefs",
+                           "check-level", "sounds", "--dev"})
     EXPECT_THAT(r.output, HasSubstr(word));
 }
 

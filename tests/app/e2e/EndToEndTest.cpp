@@ -2,8 +2,6 @@
 // driven only by the touches of a script in scripts/, and the end state is read back from its
 // report and from the saved progress.
 #include <gtest/gtest.h>
-
-#include "tests/app/support/RunDelve.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +12,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "tests/app/support/RunDelve.h"
 
 namespace {
 
@@ -53,9 +53,9 @@ class E2e : public testing::Test {
               int seed) {
     static int runs = 0;
     const fs::path report = dir_ / ("report-" + std::to_string(++runs) + ".json");
-    std::string args = "--headless --dev --assets " + std::string(DELVE_ASSETS_DIR) + " --data-dir " +
-                       data.string() + " --seed " + std::to_string(seed) + " " + playTime +
-                       " --report " + report.string();
+    std::string args = "--headless --dev --assets " + std::string(DELVE_ASSETS_DIR) +
+                       " --data-dir " + data.string() + " --seed " + std::to_string(seed) + " " +
+                       playTime + " --report " + report.string();
     if (!script.empty()) args += " --input " + std::string(DELVE_E2E_SCRIPTS) + "/" + script;
     const Result r = RunDelve(args);
     EXPECT_EQ(r.exitCode, 0) << args << "\n" << r.output;

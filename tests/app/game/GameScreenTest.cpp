@@ -9,6 +9,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/storage/MemoryPreferenceStore.h"
 #include "engine/storage/Preferences.h"
@@ -19,7 +20,6 @@
 #include "game/player/PlayerMovementManager.h"
 #include "game/presentation/CameraFraming.h"
 #include "game/presentation/PlayTweenOnTouch.h"
-#include "engine/particles/ParticleSystem.h"
 
 namespace delve::app {
 namespace {
@@ -90,8 +90,8 @@ TEST_F(GameScreen, TheTopBarHidesNoDeveloperZoneUnlessStartedWithDev) {
     Open(developer);
     for (const float x : {0.03f, 0.97f}) {
       const std::string hit = HitAt(x, 0.97f);
-      EXPECT_EQ(hit.rfind("Developer", 0) == 0, developer) << "dev " << developer << " x " << x
-                                                           << ": " << hit;
+      EXPECT_EQ(hit.rfind("Developer", 0) == 0, developer)
+          << "dev " << developer << " x " << x << ": " << hit;
     }
     session.reset();
   }
@@ -148,16 +148,18 @@ TEST_F(GameScreen, TheCameraKeepsTheMinerInTheFrameAtEveryWallAndCorner) {
       const float r = 0.45f;  // the miner's capsule
       // Along the north wall the middle is the door, which would take the miner away: a wall
       // point off to the side stands for it.
-      const float x[] = {area.min.x + 1 + r, 0.5f * (area.min.x + area.max.x) + 3, area.max.x - 1 - r};
+      const float x[] = {area.min.x + 1 + r, 0.5f * (area.min.x + area.max.x) + 3,
+                         area.max.x - 1 - r};
       const float z[] = {area.min.z + 1 + r, 0.5f * (area.min.z + area.max.z), area.max.z - 1 - r};
       auto& render = world().Get<engine::RenderSystem>();
       for (const float px : x) {
         for (const float pz : z) {
           mover->MovePlayerToPosition({px, 0, pz});
           Step(90);  // the camera's damping settles
-          for (const engine::Vec3& p : {engine::Vec3(px - r, 0, pz - r), engine::Vec3(px + r, 0, pz - r),
-                                       engine::Vec3(px - r, framing->minerHeight, pz + r),
-                                       engine::Vec3(px + r, framing->minerHeight, pz + r)}) {
+          for (const engine::Vec3& p :
+               {engine::Vec3(px - r, 0, pz - r), engine::Vec3(px + r, 0, pz - r),
+                engine::Vec3(px - r, framing->minerHeight, pz + r),
+                engine::Vec3(px + r, framing->minerHeight, pz + r)}) {
             const engine::Vec3 s = render.WorldToScreenPoint(p);
             const std::string where = "level " + std::to_string(level + 1) + " screen " +
                                       std::to_string(int(screen.x)) + "x" +
@@ -213,8 +215,8 @@ TEST_F(GameScreen, ALevelSoundsItsEventsInTheOrderTheyHappen) {
   Step(static_cast<int>(1.05f / kDt));
   std::vector<std::string> heard;
   for (const auto& p : world().Get<engine::AudioSystem>().played()) heard.push_back(p.name);
-  const std::vector<std::string> story = {"throw", "bounce", "block_hit", "block_break", "gem",
-                                          "purchase", "door", "fade", "win", "tap"};
+  const std::vector<std::string> story = {"throw",    "bounce", "block_hit", "block_break", "gem",
+                                          "purchase", "door",   "fade",      "win",         "tap"};
   auto at = heard.begin();
   for (const std::string& name : story) {
     at = std::find(at, heard.end(), name);

@@ -45,7 +45,9 @@ class ReportingStore : public engine::PreferenceStore {
     return real_->GetInt(key, fallback);
   }
   bool HasKey(std::string_view key) const override { return real_->HasKey(key); }
-  bool SetInt(std::string_view key, int value) override { return Report(real_->SetInt(key, value)); }
+  bool SetInt(std::string_view key, int value) override {
+    return Report(real_->SetInt(key, value));
+  }
   bool DeleteAll() override { return Report(real_->DeleteAll()); }
   Entries List() const override { return real_->List(); }
   bool Commit(const Entries& sets) override { return Report(real_->Commit(sets)); }
@@ -216,8 +218,8 @@ TEST_F(SaveKillTest, EveryKillLeavesTheLastCommittedStateAndEveryStepIsOneAction
     State before = saved;
     for (const State& state : history) {
       EXPECT_EQ(Step(before, state), "") << "step " << steps;
-      for (const char* key : {"Pickaxe_Durability", "Pickaxe_Penetration", "Pickaxe_Speed",
-                              "Player_Speed"}) {
+      for (const char* key :
+           {"Pickaxe_Durability", "Pickaxe_Penetration", "Pickaxe_Speed", "Player_Speed"}) {
         purchases += Get(state, key) - Get(before, key);
       }
       before = state;
@@ -243,7 +245,8 @@ TEST_F(SaveKillTest, EveryKillLeavesTheLastCommittedStateAndEveryStepIsOneAction
   for (int kill = 0; kill < kKills; ++kill) {
     // Spread evenly, shifted by a varying fraction so no two runs die at the same frame.
     const auto delay = whole * (kill * 97 % kKills) / kKills + whole * (kill % 7) / (7 * kKills);
-    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) +
+                 " us");
     check(Play(delay));
   }
   // The runs saved gems and bought upgrades, and the kills fell among those writes.

@@ -1,13 +1,12 @@
 // Draws the showcase scene offscreen through the real program and checks the picture.
+#include <gtest/gtest.h>
+#include <stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
-#include <stb_image.h>
 
 namespace {
 
@@ -37,11 +36,13 @@ class Picture {
 };
 
 TEST(ShowcaseRender, ShowsEachFacilityWhereTheSceneSaysInItsColours) {
-  const auto png = std::filesystem::temp_directory_path() / ("showcase-" + std::to_string(getpid()) + ".png");
+  const auto png =
+      std::filesystem::temp_directory_path() / ("showcase-" + std::to_string(getpid()) + ".png");
   // The program opens GL too: no leak reports from Mesa's driver under ASan (see NoLeakCheck.cpp).
-  const std::string command = std::string("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ") + DELVE_BINARY +
-                              " --headless --scene scenes/showcase.json --frames 30 --screenshot " +
-                              png.string() + " > /dev/null 2>&1";
+  const std::string command =
+      std::string("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ") + DELVE_BINARY +
+      " --headless --scene scenes/showcase.json --frames 30 --screenshot " + png.string() +
+      " > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   Picture picture(png.string());
   ASSERT_TRUE(picture.ok());
@@ -52,12 +53,16 @@ TEST(ShowcaseRender, ShowsEachFacilityWhereTheSceneSaysInItsColours) {
     double x, y;
     bool (*looks)(Pixel);
   } checks[] = {
-      {"red box on the left", 0.12, 0.47, [](Pixel p) { return p.r > 150 && p.g < 110 && p.b < 110; }},
+      {"red box on the left", 0.12, 0.47,
+       [](Pixel p) { return p.r > 150 && p.g < 110 && p.b < 110; }},
       {"blue sphere on the right", 0.88, 0.40, [](Pixel p) { return p.b > 150 && p.r < 110; }},
-      {"orange button at the top", 0.35, 0.13, [](Pixel p) { return p.r > 200 && p.g > 100 && p.g < 180 && p.b < 90; }},
-      {"dark sky behind the title", 0.05, 0.02, [](Pixel p) { return p.r < 60 && p.g < 60 && p.b < 60; }},
+      {"orange button at the top", 0.35, 0.13,
+       [](Pixel p) { return p.r > 200 && p.g > 100 && p.g < 180 && p.b < 90; }},
+      {"dark sky behind the title", 0.05, 0.02,
+       [](Pixel p) { return p.r < 60 && p.g < 60 && p.b < 60; }},
       {"brown floor below", 0.5, 0.95, [](Pixel p) { return p.r > p.b + 20 && p.r < 160; }},
-      {"joystick handle in the lower half", 0.5, 0.75, [](Pixel p) { return p.r > 200 && p.g > 200 && p.b > 200; }},
+      {"joystick handle in the lower half", 0.5, 0.75,
+       [](Pixel p) { return p.r > 200 && p.g > 200 && p.b > 200; }},
   };
   for (const auto& c : checks) {
     const Pixel p = picture.At(c.x, c.y);

@@ -17,9 +17,10 @@ struct Result {
 // The player's own DELVE_DATA_DIR and analytics keys never reach the program under test.
 inline Result RunDelve(const std::string& args, const std::string& env = "") {
   const std::string command =
-      std::string("env -u DELVE_DATA_DIR -u DELVE_ANALYTICS_COLLECTOR_URL -u DELVE_ANALYTICS_GAME_KEY "
-                  "-u DELVE_ANALYTICS_SECRET_KEY -u DELVE_ANALYTICS_APP_EVENTS_URL "
-                  "-u DELVE_ANALYTICS_APP_ID -u DELVE_ANALYTICS_CLIENT_TOKEN ") +
+      std::string(
+          "env -u DELVE_DATA_DIR -u DELVE_ANALYTICS_COLLECTOR_URL -u DELVE_ANALYTICS_GAME_KEY "
+          "-u DELVE_ANALYTICS_SECRET_KEY -u DELVE_ANALYTICS_APP_EVENTS_URL "
+          "-u DELVE_ANALYTICS_APP_ID -u DELVE_ANALYTICS_CLIENT_TOKEN ") +
       env + " " + DELVE_BINARY + " " + args + " 2>&1";
   Result result;
   FILE* pipe = popen(command.c_str(), "r");

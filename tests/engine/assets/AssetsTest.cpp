@@ -1,9 +1,9 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
@@ -56,9 +56,12 @@ class AssetsTest : public testing::Test {
     std::filesystem::create_directories(root_ / "templates");
     registry_.Enum<Kind>("Kind", {{"SMALL", 0}, {"LARGE", 1}});
     registry_.Record<Row>("Row").Field("kind", &Row::kind).Field("count", &Row::count);
-    registry_.DataAsset<Tuning>("Tuning").Field("speed", &Tuning::speed).Field("rows", &Tuning::rows);
+    registry_.DataAsset<Tuning>("Tuning")
+        .Field("speed", &Tuning::speed)
+        .Field("rows", &Tuning::rows);
     ComponentRegistry::Global().Enum<Kind>("Kind", {{"SMALL", 0}, {"LARGE", 1}});
-    ComponentRegistry::Global().Component<Mover>("Mover")
+    ComponentRegistry::Global()
+        .Component<Mover>("Mover")
         .Field("speed", &Mover::speed)
         .Field("hand", &Mover::hand)
         .Field("buddy", &Mover::buddy)
@@ -172,13 +175,15 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
   Write("templates/bad_enum.json", R"({"components": [{"type": "Mover", "kind": "HUGE"}]})");
   Write("templates/bad_key.json", R"({"nmae": "typo"})");
   Write("wrong_asset.json", R"({"type": "Tuning", "speed": [1]})");
-  Write("templates/uses_wrong.json", R"({"components": [{"type": "Mover", "tuning": "wrong_asset.json"}]})");
+  Write("templates/uses_wrong.json",
+        R"({"components": [{"type": "Mover", "tuning": "wrong_asset.json"}]})");
   Write("templates/cycle_a.json", R"({"children": [{"template": "templates/cycle_b.json"}]})");
   Write("templates/cycle_b.json", R"({"children": [{"template": "templates/cycle_a.json"}]})");
   Write("templates/self.json", R"({"template": "templates/self.json"})");
   for (int i = 0; i < 30; ++i) {
-    Write("templates/chain" + std::to_string(i) + ".json",
-          R"({"children": [{"template": "templates/chain)" + std::to_string(i + 1) + R"(.json"}]})");
+    Write(
+        "templates/chain" + std::to_string(i) + ".json",
+        R"({"children": [{"template": "templates/chain)" + std::to_string(i + 1) + R"(.json"}]})");
   }
   Write("templates/chain30.json", R"({"name": "bottom"})");
   std::string deep = R"({"name": "bottom"})";
@@ -187,10 +192,13 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
   Write("templates/huge.json", R"({"components": [{"type": "Mover", "offset": [0, 1e309, 0]}]})");
   Write("templates/beyond_float.json", R"({"components": [{"type": "Mover", "speed": 1e39}]})");
   Write("templates/slow.json", R"({"components": [{"type": "Mover", "speed": 0}]})");
-  Write("templates/many.json", R"({"components": [{"type": "Mover", "count": 18446744073709551615}]})");
-  Write("templates/picture.json", R"({"components": [{"type": "Mover", "picture": "/etc/shadow"}]})");
+  Write("templates/many.json",
+        R"({"components": [{"type": "Mover", "count": 18446744073709551615}]})");
+  Write("templates/picture.json",
+        R"({"components": [{"type": "Mover", "picture": "/etc/shadow"}]})");
   Write("templates/token.json", R"({"components": [{"type": "Mover", "tuning": "@asset:x"}]})");
-  Write("templates/pictures.json", R"({"components": [{"type": "Mover", "pictures": ["ok.png", "../../x.png"]}]})");
+  Write("templates/pictures.json",
+        R"({"components": [{"type": "Mover", "pictures": ["ok.png", "../../x.png"]}]})");
   AssetDatabase db(root_, registry_);
   const struct {
     const char* path;
@@ -212,11 +220,11 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
       {"templates/self.json", {"include each other", "templates/self.json -> templates/self.json"}},
       {"templates/chain0.json", {"nested deeper than 24", "chain0.json -> templates/chain1.json"}},
       {"templates/deep.json", {"nested deeper than 64 levels"}},
-      {"templates/huge.json", {"huge.json", "line 1", "/components/0/offset/1", "1e309",
-                               "out of range"}},
+      {"templates/huge.json",
+       {"huge.json", "line 1", "/components/0/offset/1", "1e309", "out of range"}},
       {"templates/beyond_float.json", {"/components/0/speed", "1e+39", "out of range for a float"}},
-      {"templates/slow.json", {"/components/0/speed", "the value 0 is out of range",
-                               "above 0 and at most 100"}},
+      {"templates/slow.json",
+       {"/components/0/speed", "the value 0 is out of range", "above 0 and at most 100"}},
       {"templates/many.json", {"/components/0/count", "out of range", "-2147483648..2147483647"}},
       {"templates/picture.json", {"/components/0/picture", "/etc/shadow", "relative path"}},
       {"templates/pictures.json", {"/components/0/pictures/1", "leaves the assets folder"}},

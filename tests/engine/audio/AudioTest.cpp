@@ -19,8 +19,12 @@ uint32_t Read32(const std::vector<uint8_t>& b, size_t at) {
 
 TEST(Synth, RendersEachVoiceInItsOwnTimeAndWrapsItAsWav) {
   synth::Sound sound;
-  sound.voices.push_back({.wave = Wave::kSine, .startHz = 440, .endHz = 440, .delay = 0.1f,
-                          .duration = 0.1f, .volume = 0.8f});
+  sound.voices.push_back({.wave = Wave::kSine,
+                          .startHz = 440,
+                          .endHz = 440,
+                          .delay = 0.1f,
+                          .duration = 0.1f,
+                          .volume = 0.8f});
   const std::vector<int16_t> pcm = synth::Render(sound);
   ASSERT_EQ(pcm.size(), static_cast<size_t>(0.2f * synth::kSampleRate + 0.5f));
   const auto peak = [&](size_t from, size_t to) {
@@ -73,7 +77,8 @@ TEST(Audio, WithoutADeviceNothingIsRenderedButEveryPlayIsRecordedInOrder) {
 TEST(Audio, QuickRepeatsClimbThroughTheTakesAndAPauseStartsOver) {
   World world;
   AudioSystem& audio = world.Get<AudioSystem>();
-  audio.RegisterTakes("gem", 3, [](int) { return AudioSystem::Pcm(10, 0); }, 0.5f);
+  audio.RegisterTakes(
+      "gem", 3, [](int) { return AudioSystem::Pcm(10, 0); }, 0.5f);
   // Frames of 0.1 s: plays at 0, 0.1, 0.2, 0.3 climb and stay on the last take; after 0.6 s
   // without one the next starts from the first again.
   const struct {

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/World.h"
 
@@ -11,7 +11,8 @@ namespace {
 // Records every callback as "<name>.<callback>" into a shared log.
 class Probe : public Component {
  public:
-  explicit Probe(std::vector<std::string>* log = nullptr, std::string name = "") : log_(log), name_(std::move(name)) {}
+  explicit Probe(std::vector<std::string>* log = nullptr, std::string name = "")
+      : log_(log), name_(std::move(name)) {}
   void Awake() override { Note("Awake"); }
   void OnEnable() override { Note("OnEnable"); }
   void OnDisable() override { Note("OnDisable"); }
@@ -33,7 +34,8 @@ class Marker : public Component {};
 std::vector<std::string> Filter(const std::vector<std::string>& log, const std::string& suffix) {
   std::vector<std::string> out;
   for (const auto& e : log) {
-    if (e.size() >= suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (e.size() >= suffix.size() &&
+        e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0)
       out.push_back(e);
   }
   return out;
@@ -90,11 +92,17 @@ TEST(CoreLifecycle, SwitchedOffBeforeItsStartItStartsWhenSwitchedOnAgain) {
     World world;
     GameObject& o = world.CreateObject("o");
     Probe& probe = o.AddComponent<Probe>(&log, "o");
-    if (byObject) o.SetActive(false); else probe.SetEnabled(false);
+    if (byObject)
+      o.SetActive(false);
+    else
+      probe.SetEnabled(false);
     for (int i = 0; i < 3; ++i) world.Step(1 / 60.f);
     EXPECT_EQ(log, (std::vector<std::string>{"o.Awake", "o.OnEnable", "o.OnDisable"})) << byObject;
     log.clear();
-    if (byObject) o.SetActive(true); else probe.SetEnabled(true);
+    if (byObject)
+      o.SetActive(true);
+    else
+      probe.SetEnabled(true);
     world.Step(1 / 60.f);
     EXPECT_EQ(log, (std::vector<std::string>{"o.OnEnable", "o.Start", "o.Update"})) << byObject;
   }

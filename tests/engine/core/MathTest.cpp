@@ -1,6 +1,6 @@
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "engine/math/MathUtil.h"
 #include "engine/math/Rounding.h"
@@ -24,7 +24,9 @@ TEST(CoreMath, EulerAnglesAreDegreesAppliedZThenXThenY) {
   ExpectNear(Right(EulerToQuat({90, 0, 90})), {0, 0, 1});
   const struct {
     Vec3 in, out;
-  } cases[] = {{{10, 20, 30}, {10, 20, 30}}, {{0, -90, 0}, {0, 270, 0}}, {{0, 450, 0}, {0, 90, 0}},
+  } cases[] = {{{10, 20, 30}, {10, 20, 30}},
+               {{0, -90, 0}, {0, 270, 0}},
+               {{0, 450, 0}, {0, 90, 0}},
                {{-30, 0, 0}, {330, 0, 0}}};
   for (const auto& c : cases) ExpectNear(QuatToEuler(EulerToQuat(c.in)), c.out, 1e-2f);
 }
@@ -53,9 +55,17 @@ TEST(CoreMath, RoundingHalvesToEvenTruncationTowardZeroSaturating) {
   const struct {
     float in;
     int round, trunc;
-  } cases[] = {{2.5f, 2, 2},   {3.5f, 4, 3},   {-2.5f, -2, -2}, {-3.5f, -4, -3}, {1.9f, 2, 1},
-               {-0.5f, 0, 0},  {0.49f, 0, 0},  {7.5f, 8, 7},    {1e20f, INT32_MAX, INT32_MAX},
-               {-1e20f, INT32_MIN, INT32_MIN}, {NAN, 0, 0}};
+  } cases[] = {{2.5f, 2, 2},
+               {3.5f, 4, 3},
+               {-2.5f, -2, -2},
+               {-3.5f, -4, -3},
+               {1.9f, 2, 1},
+               {-0.5f, 0, 0},
+               {0.49f, 0, 0},
+               {7.5f, 8, 7},
+               {1e20f, INT32_MAX, INT32_MAX},
+               {-1e20f, INT32_MIN, INT32_MIN},
+               {NAN, 0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(RoundToInt(c.in), c.round) << c.in;
     EXPECT_EQ(TruncToInt(c.in), c.trunc) << c.in;

@@ -1,8 +1,7 @@
-#include <set>
-
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <set>
 
 #include "engine/core/Random.h"
 

@@ -1,10 +1,10 @@
 // World placement is cached per transform; whatever moves, the values read must equal the ones
 // computed from the local values up the chain.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/World.h"
 
@@ -43,18 +43,42 @@ TEST(TransformCache, ReadValuesFollowEveryChangeUpTheChain) {
   Transform& l = leaf.transform();
 
   const std::vector<std::pair<std::string, std::function<void()>>> steps = {
-      {"root moved", [&] { root.transform().SetLocalPosition({5, 1, -2}); }},
-      {"mid turned", [&] { mid.transform().SetLocalEulerAngles({0, 90, 0}); }},
-      {"root scaled", [&] { root.transform().SetLocalScale({2, 2, 2}); }},
-      {"leaf placed in world", [&] { l.SetPosition({1, 2, 3}); }},
-      {"root turned", [&] { root.transform().SetRotation(EulerToQuat({10, 30, 0})); }},
+      {"root moved",
+       [&] {
+         root.transform().SetLocalPosition({5, 1, -2});
+       }},
+      {"mid turned",
+       [&] {
+         mid.transform().SetLocalEulerAngles({0, 90, 0});
+       }},
+      {"root scaled",
+       [&] {
+         root.transform().SetLocalScale({2, 2, 2});
+       }},
+      {"leaf placed in world",
+       [&] {
+         l.SetPosition({1, 2, 3});
+       }},
+      {"root turned",
+       [&] {
+         root.transform().SetRotation(EulerToQuat({10, 30, 0}));
+       }},
       {"leaf moved under other", [&] { l.SetParent(&other.transform(), false); }},
-      {"other moved", [&] { other.transform().SetLocalPosition({4, 0, 4}); }},
-      {"mid moved, leaf away", [&] { mid.transform().SetLocalPosition({9, 9, 9}); }},
+      {"other moved",
+       [&] {
+         other.transform().SetLocalPosition({4, 0, 4});
+       }},
+      {"mid moved, leaf away",
+       [&] {
+         mid.transform().SetLocalPosition({9, 9, 9});
+       }},
       {"leaf back, world kept", [&] { l.SetParent(&mid.transform(), true); }},
       {"leaf made a root", [&] { l.SetParent(nullptr, true); }},
       {"leaf under mid again", [&] { l.SetParent(&mid.transform(), false); }},
-      {"mid moved", [&] { mid.transform().SetLocalPosition({-1, 0, 2}); }},
+      {"mid moved",
+       [&] {
+         mid.transform().SetLocalPosition({-1, 0, 2});
+       }},
   };
   ExpectFresh(l, "start");
   for (const auto& [name, change] : steps) {

@@ -1,5 +1,3 @@
-#include "engine/input/InputScript.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputRecorder.h"
+#include "engine/input/InputScript.h"
 #include "engine/input/InputScriptPlayer.h"
 
 namespace delve::engine {
@@ -34,8 +33,9 @@ std::vector<std::string> PlayAndLog(const InputScript& script, int frames, float
     world.Step(dt);
     for (const Touch& t : input.touches()) {
       char line[128];
-      std::snprintf(line, sizeof line, "%d %lld %s %.4f %.4f", f, static_cast<long long>(t.fingerId),
-                    TouchPhaseName(t.phase), t.position.x, t.position.y);
+      std::snprintf(line, sizeof line, "%d %lld %s %.4f %.4f", f,
+                    static_cast<long long>(t.fingerId), TouchPhaseName(t.phase), t.position.x,
+                    t.position.y);
       log.push_back(line);
     }
   }
@@ -87,12 +87,10 @@ TEST(InputScriptTest, DragMovesEvenlyOverItsDurationThenLifts) {
   const std::vector<std::string> log =
       PlayAndLog(ParseInputScript("0.2 drag 0 0 100 50 1\n", "drag.txt"), 16, 0.1f);
   const std::vector<std::string> expected = {
-      "2 0 began 0.0000 0.0000",       "3 0 moved 10.0000 5.0000",
-      "4 0 moved 20.0000 10.0000",     "5 0 moved 30.0000 15.0000",
-      "6 0 moved 40.0000 20.0000",     "7 0 moved 50.0000 25.0000",
-      "8 0 moved 60.0000 30.0000",     "9 0 moved 70.0000 35.0000",
-      "10 0 moved 80.0000 40.0000",    "11 0 moved 90.0000 45.0000",
-      "12 0 ended 100.0000 50.0000",
+      "2 0 began 0.0000 0.0000",    "3 0 moved 10.0000 5.0000",    "4 0 moved 20.0000 10.0000",
+      "5 0 moved 30.0000 15.0000",  "6 0 moved 40.0000 20.0000",   "7 0 moved 50.0000 25.0000",
+      "8 0 moved 60.0000 30.0000",  "9 0 moved 70.0000 35.0000",   "10 0 moved 80.0000 40.0000",
+      "11 0 moved 90.0000 45.0000", "12 0 ended 100.0000 50.0000",
   };
   EXPECT_EQ(log, expected);
 }

@@ -1,11 +1,9 @@
-#include "engine/input/Input.h"
-
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputScriptPlayer.h"
 
@@ -24,8 +22,8 @@ class InputTest : public ::testing::Test {
 };
 
 TEST_F(InputTest, ScriptedTouchGoesThroughEveryPhaseOncePerFrame) {
-  world.Get<InputScriptPlayer>().Play(ParseInputScript(
-      "0 down 3 100 200\n0.1 move 3 130 190\n0.3 up 3 130 190\n", "phases.txt"));
+  world.Get<InputScriptPlayer>().Play(
+      ParseInputScript("0 down 3 100 200\n0.1 move 3 130 190\n0.3 up 3 130 190\n", "phases.txt"));
   struct Expect {
     int count;
     TouchPhase phase;

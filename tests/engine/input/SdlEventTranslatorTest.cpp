@@ -1,6 +1,6 @@
-#include "engine/input/SdlEventTranslator.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/input/SdlEventTranslator.h"
 
 namespace delve::engine {
 namespace {

@@ -1,7 +1,9 @@
+#include <DetourNavMesh.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "NavTestLevel.h"
 #include "engine/core/GameObject.h"
@@ -10,9 +12,6 @@
 #include "engine/navigation/NavMeshSurface.h"
 #include "engine/navigation/NavSystem.h"
 #include "engine/physics/BoxCollider.h"
-
-#include <DetourNavMesh.h>
-#include <cstring>
 
 namespace delve::engine {
 namespace {
@@ -87,7 +86,8 @@ void ExpectSameMesh(NavMesh& a, NavMesh& b, const char* when) {
     ASSERT_NE(tb, nullptr) << when;
     ASSERT_EQ(ta->header->polyCount, tb->header->polyCount) << when;
     ASSERT_EQ(ta->header->vertCount, tb->header->vertCount) << when;
-    EXPECT_EQ(0, std::memcmp(ta->verts, tb->verts, sizeof(float) * 3 * ta->header->vertCount)) << when;
+    EXPECT_EQ(0, std::memcmp(ta->verts, tb->verts, sizeof(float) * 3 * ta->header->vertCount))
+        << when;
   }
 }
 

@@ -25,8 +25,8 @@ class NavCrowdTest : public ::testing::Test {
 
   // Steps until `done` holds or `seconds` pass; returns the seconds taken (or a value past the
   // limit). `each` sees every step.
-  float RunUntil(const std::function<bool()>& done, float seconds,
-                 const std::function<void()>& each = [] {}) {
+  float RunUntil(
+      const std::function<bool()>& done, float seconds, const std::function<void()>& each = [] {}) {
     float t = 0.0f;
     while (t < seconds && !done()) {
       crowd.Update(kDt);
@@ -38,8 +38,8 @@ class NavCrowdTest : public ::testing::Test {
 
   // True when the point lies inside a block's cell (agents must never stand there).
   bool InBlock(const glm::vec3& p) const {
-    return level.blocks.count({static_cast<int>(std::floor(p.x)),
-                               static_cast<int>(std::floor(p.z))}) > 0;
+    return level.blocks.count(
+               {static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.z))}) > 0;
   }
 
   NavTestLevel level;
@@ -92,10 +92,11 @@ TEST_F(NavCrowdTest, RebuildOpensShorterPathAndAgentTakesIt) {
   EXPECT_TRUE(crowd.IsOnMesh(id));
   EXPECT_LT(crowd.RemainingDistance(id), 15.0f) << "re-planned through the opening";
   float z_at_wall = -1.0f;
-  const float t = RunUntil([&] { return crowd.HasArrived(id); }, 20.0f, [&] {
-    const glm::vec3 p = crowd.Position(id);
-    if (z_at_wall < 0.0f && p.x >= 10.5f) z_at_wall = p.z;
-  });
+  const float t = RunUntil([&] { return crowd.HasArrived(id); }, 20.0f,
+                           [&] {
+                             const glm::vec3 p = crowd.Position(id);
+                             if (z_at_wall < 0.0f && p.x >= 10.5f) z_at_wall = p.z;
+                           });
   EXPECT_LT(t, 15.0f / 3.5f + 1.5f);
   EXPECT_NEAR(z_at_wall, 3.5f, 0.5f);
 }
@@ -122,7 +123,9 @@ TEST_F(NavCrowdTest, AgentsKeepWalkingAcrossRebuildsInQuickSuccession) {
     }
   }
   const float t = RunUntil(
-      [&] { return std::all_of(ids.begin(), ids.end(), [&](int id) { return crowd.HasArrived(id); }); },
+      [&] {
+        return std::all_of(ids.begin(), ids.end(), [&](int id) { return crowd.HasArrived(id); });
+      },
       15.0f);
   EXPECT_LT(t, 15.0f);
 }
@@ -191,10 +194,11 @@ TEST_F(NavCrowdTest, AgentsKeepApartAndRunsRepeatExactly) {
     crowd.SetDestination(a, {16.0f, 0.0f, 10.0f});
     crowd.SetDestination(b, {4.0f, 0.0f, 10.0f});
     float closest = 1e9f;
-    RunUntil([&] { return crowd.HasArrived(a) && crowd.HasArrived(b); }, 15.0f, [&] {
-      closest = std::min(closest, Flat(crowd.Position(a), crowd.Position(b)));
-      trace->push_back(crowd.Position(a));
-    });
+    RunUntil([&] { return crowd.HasArrived(a) && crowd.HasArrived(b); }, 15.0f,
+             [&] {
+               closest = std::min(closest, Flat(crowd.Position(a), crowd.Position(b)));
+               trace->push_back(crowd.Position(a));
+             });
     EXPECT_TRUE(crowd.HasArrived(a));
     EXPECT_TRUE(crowd.HasArrived(b));
     crowd.RemoveAgent(a);
@@ -216,11 +220,11 @@ TEST_F(NavCrowdTest, ChasingAMovingDestinationEveryFrame) {
   const int id = crowd.AddAgent({4.0f, 0.0f, 3.0f}, params);
   // The target strolls along the far side of the wall; the chaser must go round the far end.
   glm::vec3 target(16.0f, 0.0f, 3.0f);
-  const float t = RunUntil(
-      [&] { return crowd.HasArrived(id); }, 30.0f, [&] {
-        target.z = std::min(target.z + 1.0f * kDt, 8.0f);
-        crowd.SetDestination(id, target);
-      });
+  const float t = RunUntil([&] { return crowd.HasArrived(id); }, 30.0f,
+                           [&] {
+                             target.z = std::min(target.z + 1.0f * kDt, 8.0f);
+                             crowd.SetDestination(id, target);
+                           });
   EXPECT_LT(t, 30.0f);
   EXPECT_LT(Flat(crowd.Position(id), target), 0.5f + 0.1f);
 }

@@ -42,8 +42,8 @@ TEST(NavMeshTest, FloorTrianglesWalkWhicheverWayTheyAreWound) {
   for (bool flipped : {false, true}) {
     NavGeometry geometry;
     const std::vector<glm::vec3> v = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
-    geometry.AddTriangles(v, flipped ? std::vector<int>{0, 1, 2, 0, 2, 3}
-                                     : std::vector<int>{0, 2, 1, 0, 3, 2});
+    geometry.AddTriangles(
+        v, flipped ? std::vector<int>{0, 1, 2, 0, 2, 3} : std::vector<int>{0, 2, 1, 0, 3, 2});
     NavMesh mesh;
     ASSERT_TRUE(mesh.Build(geometry)) << mesh.LastError();
     EXPECT_TRUE(mesh.IsOnMesh({5.0f, 0.0f, 5.0f})) << "flipped " << flipped;

@@ -32,7 +32,7 @@ GameObject& Miner(World& world, Vec3 position) {
 TEST(PhysicsControllerTest, SlidesAlongAWallAndStopsAtABlock) {
   World world;
   Floor(world);
-  Box(world, "Wall", {2.25f, 1, 0}, {0.5f, 2, 40});   // near face x = 2
+  Box(world, "Wall", {2.25f, 1, 0}, {0.5f, 2, 40});    // near face x = 2
   Box(world, "Block", {1.0f, 0.5f, 6.0f}, {2, 1, 1});  // near face z = 5.5
   GameObject& miner = Miner(world, {0, 0, 0});
   Runner& runner = *miner.GetComponent<Runner>();
@@ -40,9 +40,9 @@ TEST(PhysicsControllerTest, SlidesAlongAWallAndStopsAtABlock) {
   Frames(world, 120);  // 10 units along the diagonal if nothing were in the way
   const Vec3 p = miner.transform().position();
   const float skin = miner.GetComponent<CharacterController>()->skinWidth;
-  EXPECT_LE(p.x, 2.0f - 0.4f);                  // never into the wall
-  EXPECT_GE(p.x, 2.0f - 0.4f - 2.0f * skin);    // but right against it
-  EXPECT_LE(p.z, 5.5f - 0.4f);                  // stopped by the block
+  EXPECT_LE(p.x, 2.0f - 0.4f);                // never into the wall
+  EXPECT_GE(p.x, 2.0f - 0.4f - 2.0f * skin);  // but right against it
+  EXPECT_LE(p.z, 5.5f - 0.4f);                // stopped by the block
   EXPECT_GE(p.z, 5.5f - 0.4f - 4.0f * skin);
   EXPECT_EQ(p.y, 0.0f);
   EXPECT_TRUE(miner.GetComponent<CharacterController>()->isGrounded());

@@ -43,10 +43,10 @@ GameObject& Pickaxe(World& world, Vec3 position, Vec3 direction, float speed, bo
 TEST(PhysicsContactTest, NormalsPointTowardTheReceiver) {
   struct Case {
     const char* name;
-    bool dropBall;          // else a pickaxe thrown along `direction` at a wall facing -X
+    bool dropBall;  // else a pickaxe thrown along `direction` at a wall facing -X
     Vec3 direction;
-    Vec3 moverNormal;       // seen by the mover
-    float turnCosine;       // cosine between the flight before and after the bounce
+    Vec3 moverNormal;  // seen by the mover
+    float turnCosine;  // cosine between the flight before and after the bounce
   };
   const float s = std::sqrt(0.5f);
   const Case cases[] = {
@@ -127,10 +127,18 @@ TEST(PhysicsContactTest, TriggerStaysEveryPhysicsStepAndExitsWhenTheOtherGoes) {
     EXPECT_EQ(padLog.collisionEnters, 0);
 
     switch (removal) {
-      case Removal::kDestroy: world.Destroy(&gem); break;
-      case Removal::kDisableCollider: gem.GetComponent<SphereCollider>()->SetEnabled(false); break;
-      case Removal::kDeactivate: gem.SetActive(false); break;
-      case Removal::kWalkOut: gem.transform().SetPosition({5, 0.5f, 0}); break;
+      case Removal::kDestroy:
+        world.Destroy(&gem);
+        break;
+      case Removal::kDisableCollider:
+        gem.GetComponent<SphereCollider>()->SetEnabled(false);
+        break;
+      case Removal::kDeactivate:
+        gem.SetActive(false);
+        break;
+      case Removal::kWalkOut:
+        gem.transform().SetPosition({5, 0.5f, 0});
+        break;
     }
     Frames(world, 10);
     EXPECT_EQ(padLog.triggerExits, 1);
@@ -279,7 +287,7 @@ TEST(PhysicsContactTest, CreateDestroyAndDisableInsideMessagesIsSafe) {
   GameObject* gem = world.FindByName("Gem0");
   ASSERT_NE(gem, nullptr);
   EXPECT_NEAR(gem->transform().position().y, 0.1f, 0.05f);  // simulated, resting on the floor
-  EXPECT_EQ(blockLog.collisionExits, 1);                     // the pickaxe's contact ended
+  EXPECT_EQ(blockLog.collisionExits, 1);                    // the pickaxe's contact ended
   EXPECT_LT(world.FindByName("Rock")->transform().position().y, 0.3f);  // block is off
 }
 

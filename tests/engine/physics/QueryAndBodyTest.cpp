@@ -95,9 +95,9 @@ TEST(PhysicsBodyTest, ForceModesChangeVelocityAsDocumented) {
     ForceMode mode;
     float expected;  // dv for a force of 10 on a mass of 2 over one 0.02 s step
   };
-  for (const Case& c : {Case{ForceMode::kForce, 10.0f / 2 * 0.02f},
-                        Case{ForceMode::kAcceleration, 10.0f * 0.02f},
-                        Case{ForceMode::kImpulse, 10.0f / 2}, Case{ForceMode::kVelocityChange, 10}}) {
+  for (const Case& c :
+       {Case{ForceMode::kForce, 10.0f / 2 * 0.02f}, Case{ForceMode::kAcceleration, 10.0f * 0.02f},
+        Case{ForceMode::kImpulse, 10.0f / 2}, Case{ForceMode::kVelocityChange, 10}}) {
     SCOPED_TRACE(static_cast<int>(c.mode));
     World world;
     GameObject& o = Ball(world, "Body", {0, 5, 0}, 0.5f, false);

@@ -1,11 +1,11 @@
-#include "engine/render/Mesh.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
+
+#include "engine/render/Mesh.h"
 
 namespace delve::engine {
 namespace {
@@ -55,17 +55,16 @@ TEST_P(BuiltinMeshTest, FlatNormalsPointOutwardAndSizeMatches) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, BuiltinMeshTest,
-    ::testing::Values(ShapeCase{"box", {1, 1, 1}, true, {}},
-                      ShapeCase{"sphere", {1, 1, 1}, true, {}},
-                      ShapeCase{"capsule", {1, 2, 1}, true, {}},
-                      ShapeCase{"cylinder", {1, 2, 1}, true, {}},
-                      ShapeCase{"cone", {1, 1, 1}, true, {}},
-                      ShapeCase{"octahedron", {1, 1, 1}, true, {}},
-                      ShapeCase{"plane", {10, 0, 10}, false, {0, 1, 0}},
-                      ShapeCase{"quad", {1, 1, 0}, false, {0, 0, -1}}),
-    [](const auto& shapeInfo) { return shapeInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Shapes, BuiltinMeshTest,
+                         ::testing::Values(ShapeCase{"box", {1, 1, 1}, true, {}},
+                                           ShapeCase{"sphere", {1, 1, 1}, true, {}},
+                                           ShapeCase{"capsule", {1, 2, 1}, true, {}},
+                                           ShapeCase{"cylinder", {1, 2, 1}, true, {}},
+                                           ShapeCase{"cone", {1, 1, 1}, true, {}},
+                                           ShapeCase{"octahedron", {1, 1, 1}, true, {}},
+                                           ShapeCase{"plane", {10, 0, 10}, false, {0, 1, 0}},
+                                           ShapeCase{"quad", {1, 1, 0}, false, {0, 0, -1}}),
+                         [](const auto& shapeInfo) { return shapeInfo.param.name; });
 
 TEST(MeshTest, BuiltinIsSharedAndUnknownNamesAreReported) {
   EXPECT_EQ(Mesh::Builtin("box"), Mesh::Builtin("box"));

@@ -1,5 +1,3 @@
-#include "engine/render/GlPainter2D.h"
-
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -10,13 +8,14 @@
 
 #include "RenderTestFixture.h"
 #include "engine/render/Font.h"
+#include "engine/render/GlPainter2D.h"
 
 namespace delve::engine {
 namespace {
 
 bool Near(Color pixel, Color expected, float tolerance = 2.5f / 255.0f) {
-  return std::abs(pixel.r - expected.r) <= tolerance && std::abs(pixel.g - expected.g) <= tolerance &&
-         std::abs(pixel.b - expected.b) <= tolerance;
+  return std::abs(pixel.r - expected.r) <= tolerance &&
+         std::abs(pixel.g - expected.g) <= tolerance && std::abs(pixel.b - expected.b) <= tolerance;
 }
 
 // No camera: the frame is cleared to black and only the overlay draws.
@@ -48,7 +47,7 @@ TEST_F(PainterTest, ShapesCoverTheirPixelsOnly) {
   EXPECT_TRUE(Near(image.At(202, 12), kBlack));  // cut off by the rounded corner
   EXPECT_TRUE(Near(image.At(400, 400), {0, 0, 1, 1}));
   EXPECT_TRUE(Near(image.At(400, 445), {0, 0, 1, 1}));
-  EXPECT_TRUE(Near(image.At(440, 440), kBlack));  // inside the square, outside the circle
+  EXPECT_TRUE(Near(image.At(440, 440), kBlack));        // inside the square, outside the circle
   EXPECT_TRUE(Near(image.At(205, 700), {1, 1, 1, 1}));  // on the ring
   EXPECT_TRUE(Near(image.At(150, 700), kBlack));        // its hole
   EXPECT_NEAR(image.At(50, 350).r, 0.5f, 0.02f);
@@ -195,7 +194,7 @@ TEST(FontTest, DecodesUtf8) {
       {"\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},
       {"\xE2\x9D\xA4 x", U"\u2764 x"},
       {"\xF0\x9F\x92\x8E", U"\U0001F48E"},
-      {"a\xFFz", U"a\uFFFDz"},       // invalid byte
+      {"a\xFFz", U"a\uFFFDz"},        // invalid byte
       {"\xE2\x9D", U"\uFFFD\uFFFD"},  // truncated sequence
       {"\xC0\xAF", U"\uFFFD\uFFFD"},  // overlong
   };

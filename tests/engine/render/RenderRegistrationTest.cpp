@@ -1,5 +1,3 @@
-#include "engine/render/RenderRegistration.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderRegistration.h"
 #include "engine/render/TextMesh.h"
 
 namespace delve::engine {

@@ -1,5 +1,3 @@
-#include "engine/render/RenderSystem.h"
-
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -9,6 +7,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/TextMesh.h"
 
 namespace delve::engine {
@@ -17,8 +16,8 @@ namespace {
 constexpr Color kBackground{0.2f, 0.4f, 0.6f, 1.0f};
 
 bool Near(Color pixel, Color expected, float tolerance = 2.5f / 255.0f) {
-  return std::abs(pixel.r - expected.r) <= tolerance && std::abs(pixel.g - expected.g) <= tolerance &&
-         std::abs(pixel.b - expected.b) <= tolerance;
+  return std::abs(pixel.r - expected.r) <= tolerance &&
+         std::abs(pixel.g - expected.g) <= tolerance && std::abs(pixel.b - expected.b) <= tolerance;
 }
 
 class SceneTest : public RenderTest {
@@ -98,7 +97,8 @@ TEST_F(SceneTest, IdenticalObjectsShareOneDrawCall) {
   EXPECT_EQ(render->drawCallsLastFrame(), 1);
 
   // A different look is a second batch, however many objects it has.
-  for (int i = 0; i < 10; ++i) Add("box", {i - 4.5f, 6, 5}, 0.5f, {1, 1, 1, 1}).material().SetFloat("_Glossiness", 0.5f);
+  for (int i = 0; i < 10; ++i)
+    Add("box", {i - 4.5f, 6, 5}, 0.5f, {1, 1, 1, 1}).material().SetFloat("_Glossiness", 0.5f);
   const Mesh& sphere = *Mesh::Builtin("sphere");
   for (int i = 0; i < 50; ++i) {
     render->DrawMesh(sphere, glm::translate(Mat4(1.0f), Vec3(i * 0.1f, -6, 5)), Color{0, 1, 0, 1});
@@ -170,7 +170,8 @@ TEST_F(SceneTest, CullingNeverDropsABoxWithACornerInView) {
     return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
   };
   for (int i = 0; i < 400; ++i) {
-    MeshRenderer& box = Add("box", {next(-30, 30), next(-2, 4), next(-30, 30)}, next(0.3f, 3), {1, 1, 1, 1});
+    MeshRenderer& box =
+        Add("box", {next(-30, 30), next(-2, 4), next(-30, 30)}, next(0.3f, 3), {1, 1, 1, 1});
     box.transform().SetRotation(EulerToQuat({next(0, 360), next(0, 360), 0}));
     boxes.push_back(&box);
   }
@@ -181,7 +182,8 @@ TEST_F(SceneTest, CullingNeverDropsABoxWithACornerInView) {
     const Mat4 model = box->transform().localToWorldMatrix();
     bool inView = false;
     for (int corner = 0; corner < 8 && !inView; ++corner) {
-      const Vec3 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f, (corner & 4) ? 0.5f : -0.5f);
+      const Vec3 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f,
+                       (corner & 4) ? 0.5f : -0.5f);
       const Vec4 clip = viewProj * model * Vec4(local, 1.0f);
       inView = clip.w > 0 && std::abs(clip.x) <= clip.w && std::abs(clip.y) <= clip.w &&
                std::abs(clip.z) <= clip.w;
@@ -208,8 +210,8 @@ TEST_F(SceneTest, ScreenPointsAndRaysAgree) {
   camera->transform().SetRotation(LookRotation(glm::normalize(Vec3(-1, -6, 8))));
   for (const Vec3& p : {Vec3(0, 0, 0), Vec3(2, 0, 1), Vec3(-3, 1, 4)}) {
     const Vec3 screen = render->WorldToScreenPoint(p);
-    EXPECT_NEAR(screen.z, glm::dot(p - camera->transform().position(), camera->transform().forward()),
-                1e-3f);
+    EXPECT_NEAR(screen.z,
+                glm::dot(p - camera->transform().position(), camera->transform().forward()), 1e-3f);
     const Ray ray = render->ScreenPointToRay(Vec2(screen));
     const Vec3 toPoint = p - ray.origin;
     const Vec3 closest = ray.GetPoint(glm::dot(toPoint, ray.direction));
@@ -240,7 +242,8 @@ out vec4 fragColor;
 void main() {
   if (gl_FragCoord.x < _ScreenSize.x * 0.5) discard;
   fragColor = _Tint;
-})", {.transparent = true});
+})",
+                         {.transparent = true});
   Add("box", {0, 0, 0}, 2.0f, {1, 0, 0, 1});
   Material wipe("test_right_half");
   wipe.SetColor("_Tint", {1, 0, 1, 1});
@@ -300,7 +303,7 @@ TEST(LabelPlacement, EdgeLabelsSlideInsideAndOffKeepOutRectangles) {
   } cases[] = {
       {{200, 400, 60, 30}, {200, 400, 60, 30}},  // inside: untouched
       // A margin of 15% of the label's height keeps it off the very edge.
-      {{510, 400, 60, 30}, {540 - 60 - 4.5f, 400, 60, 30}},  // past the right edge
+      {{510, 400, 60, 30}, {540 - 60 - 4.5f, 400, 60, 30}},   // past the right edge
       {{-20, 950, 60, 30}, {4.5f, 960 - 30 - 4.5f, 60, 30}},  // the top-left corner
   };
   for (const auto& c : cases) {

@@ -67,8 +67,7 @@ int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** ou
   return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
 }
 int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
-  if ((flags & SQLITE_SHM_LOCK) &&
-      (Fails() || g_mode == FaultyVfs::Mode::kLockedAlways)) {
+  if ((flags & SQLITE_SHM_LOCK) && (Fails() || g_mode == FaultyVfs::Mode::kLockedAlways)) {
     return SQLITE_BUSY;
   }
   return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
@@ -79,11 +78,25 @@ int ShmUnmap(sqlite3_file* f, int delete_flag) {
 }
 
 // No memory-mapped pages: every read goes through Read.
-const sqlite3_io_methods kMethods = {
-    2,        Close,       Read,       Write,          Truncate,     Sync,
-    FileSize, Lock,        Unlock,     CheckReservedLock, FileControl, SectorSize,
-    DeviceCharacteristics, ShmMap,     ShmLock,        ShmBarrier,   ShmUnmap,
-    nullptr,  nullptr};
+const sqlite3_io_methods kMethods = {2,
+                                     Close,
+                                     Read,
+                                     Write,
+                                     Truncate,
+                                     Sync,
+                                     FileSize,
+                                     Lock,
+                                     Unlock,
+                                     CheckReservedLock,
+                                     FileControl,
+                                     SectorSize,
+                                     DeviceCharacteristics,
+                                     ShmMap,
+                                     ShmLock,
+                                     ShmBarrier,
+                                     ShmUnmap,
+                                     nullptr,
+                                     nullptr};
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
   auto* wrapper = reinterpret_cast<File*>(file);

@@ -205,9 +205,10 @@ void RenamedKey(const std::filesystem::path& file) {
   FlipBitAfter(file, "Pickaxe_Speed", 3);
 }
 void NegativeGems(const std::filesystem::path& file) {
-  ExecSql(file,
-          "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
-          "PRAGMA user_version = 1; INSERT INTO prefs VALUES ('player_gems_collected', -32290);");
+  ExecSql(
+      file,
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
+      "PRAGMA user_version = 1; INSERT INTO prefs VALUES ('player_gems_collected', -32290);");
 }
 void LostRecord(const std::filesystem::path& file) {
   CheckedStore(file);
@@ -274,8 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"HugeValue", HugeValue, "not a 32-bit integer"},
                       BadFile{"FutureVersion", FutureVersion, "schema version 9"},
                       BadFile{"DamagedPage", DamagedPage, "failed its integrity check"},
-                      BadFile{"ChangedValue", ChangedValue, "changed record under key "
-                                                            "'player_gems_collected'"},
+                      BadFile{"ChangedValue", ChangedValue,
+                              "changed record under key "
+                              "'player_gems_collected'"},
                       BadFile{"RenamedKey", RenamedKey, "checksum does not match"},
                       BadFile{"NegativeGems", NegativeGems, "-32290: must not be negative"},
                       BadFile{"LostRecord", LostRecord, "records were lost or changed"},
@@ -348,10 +350,11 @@ namespace {
 using storage_test::FaultyVfs;
 
 void OldStore(const std::filesystem::path& file) {
-  ExecSql(file,
-          "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
-          "PRAGMA user_version = 1; INSERT INTO prefs VALUES ('player_gems_collected', 478), "
-          "('current_level_index', 2), ('Pickaxe_Speed', 3);");
+  ExecSql(
+      file,
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
+      "PRAGMA user_version = 1; INSERT INTO prefs VALUES ('player_gems_collected', 478), "
+      "('current_level_index', 2), ('Pickaxe_Speed', 3);");
 }
 
 const PreferenceStore::Entries kSaved = {
@@ -377,7 +380,8 @@ TEST_F(StorageSqliteFaultTest, AnOldStoreIsUpgradedInPlaceOnce) {
                                &stmt, nullptr),
             SQLITE_OK);
   ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int64(stmt, 0), SqlitePreferenceStore::RecordChecksum("Pickaxe_Speed", 3));
+  EXPECT_EQ(sqlite3_column_int64(stmt, 0),
+            SqlitePreferenceStore::RecordChecksum("Pickaxe_Speed", 3));
   sqlite3_finalize(stmt);
   sqlite3_close(db);
   SqlitePreferenceStore again(dir_.path(), Quick(), log_);

@@ -31,29 +31,63 @@ class TiledReaderTest : public ::testing::Test {
 
   // A 3 x 2 map: an embedded tileset (tiles 1..4) and an external one (from GID 10).
   static json Map() {
-    return {{"type", "map"}, {"orientation", "orthogonal"}, {"width", 3}, {"height", 2},
-            {"tilewidth", 16}, {"tileheight", 16},
-            {"properties", {{{"name", "level"}, {"type", "int"}, {"value", 3}},
-                            {{"name", "title"}, {"value", "Deep"}}}},
+    return {{"type", "map"},
+            {"orientation", "orthogonal"},
+            {"width", 3},
+            {"height", 2},
+            {"tilewidth", 16},
+            {"tileheight", 16},
+            {"properties",
+             {{{"name", "level"}, {"type", "int"}, {"value", 3}},
+              {{"name", "title"}, {"value", "Deep"}}}},
             {"tilesets",
-             {{{"firstgid", 1}, {"name", "rock"}, {"tilecount", 4},
-               {"tiles", {{{"id", 2}, {"type", "wall"}},
-                          {{"id", 3}, {"class", "block"}, {"properties", {{{"name", "hp"}, {"type", "int"}, {"value", 2}}}}}}}},
+             {{{"firstgid", 1},
+               {"name", "rock"},
+               {"tilecount", 4},
+               {"tiles",
+                {{{"id", 2}, {"type", "wall"}},
+                 {{"id", 3},
+                  {"class", "block"},
+                  {"properties", {{{"name", "hp"}, {"type", "int"}, {"value", 2}}}}}}}},
               {{"firstgid", 10}, {"source", "more.tsj"}}}},
             {"layers",
-             {{{"id", 1}, {"name", "ground"}, {"type", "tilelayer"}, {"width", 3}, {"height", 2},
+             {{{"id", 1},
+               {"name", "ground"},
+               {"type", "tilelayer"},
+               {"width", 3},
+               {"height", 2},
                // GID 3 flipped horizontally and diagonally, GID 11 flipped vertically.
                {"data", {1, 0x80000003u | 0x20000000u, 4, 0, 10, 0x40000000u | 11u}}},
-              {{"id", 2}, {"name", "things"}, {"type", "group"},
-               {"layers", {{{"id", 3}, {"name", "marks"}, {"type", "objectgroup"},
-                            {"objects", {{{"id", 7}, {"name", "start"}, {"type", "spawn"}, {"x", 8}, {"y", 24}, {"point", true}},
-                                         {{"id", 8}, {"name", "exit"}, {"class", "door"}, {"x", 32}, {"y", 0},
-                                          {"width", 16}, {"height", 32},
-                                          {"properties", {{{"name", "locked"}, {"type", "bool"}, {"value", true}}}}}}}}}}}}}};
+              {{"id", 2},
+               {"name", "things"},
+               {"type", "group"},
+               {"layers",
+                {{{"id", 3},
+                  {"name", "marks"},
+                  {"type", "objectgroup"},
+                  {"objects",
+                   {{{"id", 7},
+                     {"name", "start"},
+                     {"type", "spawn"},
+                     {"x", 8},
+                     {"y", 24},
+                     {"point", true}},
+                    {{"id", 8},
+                     {"name", "exit"},
+                     {"class", "door"},
+                     {"x", 32},
+                     {"y", 0},
+                     {"width", 16},
+                     {"height", 32},
+                     {"properties",
+                      {{{"name", "locked"}, {"type", "bool"}, {"value", true}}}}}}}}}}}}}};
   }
   void WriteTileset() {
-    Write("more.tsj", json({{"type", "tileset"}, {"name", "more"}, {"tilecount", 2},
-                            {"tiles", {{{"id", 1}, {"type", "floor"}}}}}).dump());
+    Write("more.tsj", json({{"type", "tileset"},
+                            {"name", "more"},
+                            {"tilecount", 2},
+                            {"tiles", {{{"id", 1}, {"type", "floor"}}}}})
+                          .dump());
   }
   fs::path dir;
 };
@@ -143,27 +177,65 @@ TEST_F(TiledReaderTest, ErrorsNameTheFileAndWhatIsWrong) {
     std::function<void(json&)> edit;
     std::vector<std::string> expected;
   } cases[] = {
-      {"short layer", [](json& m) { m["layers"][0]["data"].erase(0); }, {"layer 'ground'", "\"data\" has 5 tiles, expected 6 (3 x 2)"}},
-      {"uncovered GID", [](json& m) { m["layers"][0]["data"][2] = 77; }, {"layer 'ground'", "column 2, row 0 has GID 77, which no tileset covers"}},
-      {"zstd", [](json& m) { m["layers"][0]["encoding"] = "base64"; m["layers"][0]["compression"] = "zstd"; m["layers"][0]["data"] = "AAAA"; },
+      {"short layer",
+       [](json& m) { m["layers"][0]["data"].erase(0); },
+       {"layer 'ground'", "\"data\" has 5 tiles, expected 6 (3 x 2)"}},
+      {"uncovered GID",
+       [](json& m) { m["layers"][0]["data"][2] = 77; },
+       {"layer 'ground'", "column 2, row 0 has GID 77, which no tileset covers"}},
+      {"zstd",
+       [](json& m) {
+         m["layers"][0]["encoding"] = "base64";
+         m["layers"][0]["compression"] = "zstd";
+         m["layers"][0]["data"] = "AAAA";
+       },
        {"layer 'ground'", "zstd-compressed tile data is not supported"}},
-      {"corrupt zlib", [](json& m) { m["layers"][0]["encoding"] = "base64"; m["layers"][0]["compression"] = "zlib"; m["layers"][0]["data"] = "AAAAAAAA"; },
+      {"corrupt zlib",
+       [](json& m) {
+         m["layers"][0]["encoding"] = "base64";
+         m["layers"][0]["compression"] = "zlib";
+         m["layers"][0]["data"] = "AAAAAAAA";
+       },
        {"layer 'ground'", "compressed \"data\" is corrupt"}},
-      {"bad base64", [](json& m) { m["layers"][0]["encoding"] = "base64"; m["layers"][0]["data"] = "!!"; }, {"layer 'ground'", "not valid base64"}},
-      {"object property", [](json& m) { m["layers"][1]["layers"][0]["objects"][1]["properties"][0]["value"] = "yes"; },
-       {"layer 'things/marks'", "object 8 'exit'", "property 'locked'", "a bool property holds a string"}},
-      {"object template", [](json& m) { m["layers"][1]["layers"][0]["objects"][0]["template"] = "start.tj"; }, {"object 7 'start'", "object template 'start.tj'"}},
-      {"tile property", [](json& m) { m["tilesets"][0]["tiles"][1]["properties"][0]["type"] = "vector"; }, {"tileset 'rock'", "tile 3", "unknown property type 'vector'"}},
-      {"missing tileset", [](json& m) { m["tilesets"][1]["source"] = "gone.tsj"; }, {"cannot open the tileset 'gone.tsj'"}},
-      {"missing xml tileset", [](json& m) { m["tilesets"][1]["source"] = "more.tsx"; }, {"cannot open the tileset 'more.tsx'"}},
-      {"absolute tileset", [](json& m) { m["tilesets"][1]["source"] = "/etc/passwd"; },
+      {"bad base64",
+       [](json& m) {
+         m["layers"][0]["encoding"] = "base64";
+         m["layers"][0]["data"] = "!!";
+       },
+       {"layer 'ground'", "not valid base64"}},
+      {"object property",
+       [](json& m) { m["layers"][1]["layers"][0]["objects"][1]["properties"][0]["value"] = "yes"; },
+       {"layer 'things/marks'", "object 8 'exit'", "property 'locked'",
+        "a bool property holds a string"}},
+      {"object template",
+       [](json& m) { m["layers"][1]["layers"][0]["objects"][0]["template"] = "start.tj"; },
+       {"object 7 'start'", "object template 'start.tj'"}},
+      {"tile property",
+       [](json& m) { m["tilesets"][0]["tiles"][1]["properties"][0]["type"] = "vector"; },
+       {"tileset 'rock'", "tile 3", "unknown property type 'vector'"}},
+      {"missing tileset",
+       [](json& m) { m["tilesets"][1]["source"] = "gone.tsj"; },
+       {"cannot open the tileset 'gone.tsj'"}},
+      {"missing xml tileset",
+       [](json& m) { m["tilesets"][1]["source"] = "more.tsx"; },
+       {"cannot open the tileset 'more.tsx'"}},
+      {"absolute tileset",
+       [](json& m) { m["tilesets"][1]["source"] = "/etc/passwd"; },
        {"tileset source '/etc/passwd' is refused", "must be a relative path"}},
-      {"tileset outside", [](json& m) { m["tilesets"][1]["source"] = "../../../etc/passwd"; },
+      {"tileset outside",
+       [](json& m) { m["tilesets"][1]["source"] = "../../../etc/passwd"; },
        {"tileset source '../../../etc/passwd' is refused", "leaves the assets folder"}},
-      {"huge size", [](json& m) { m["width"] = 100000; m["height"] = 100000; }, {"the map is 100000 x 100000 tiles; at most 256 x 256"}},
+      {"huge size",
+       [](json& m) {
+         m["width"] = 100000;
+         m["height"] = 100000;
+       },
+       {"the map is 100000 x 100000 tiles; at most 256 x 256"}},
       {"infinite", [](json& m) { m["infinite"] = true; }, {"infinite maps are not supported"}},
       {"no width", [](json& m) { m.erase("width"); }, {"missing \"width\""}},
-      {"layer size", [](json& m) { m["layers"][0]["width"] = 2; }, {"layer 'ground'", "is 2 x 2 tiles, the map is 3 x 2"}},
+      {"layer size",
+       [](json& m) { m["layers"][0]["width"] = 2; },
+       {"layer 'ground'", "is 2 x 2 tiles, the map is 3 x 2"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,7 +249,8 @@ TEST_F(TiledReaderTest, ErrorsNameTheFileAndWhatIsWrong) {
     } catch (const TiledError& e) {
       const std::string message = e.what();
       EXPECT_EQ(message.rfind(file.string() + ": ", 0), 0u) << message;
-      for (const std::string& part : c.expected) EXPECT_NE(message.find(part), std::string::npos) << message;
+      for (const std::string& part : c.expected)
+        EXPECT_NE(message.find(part), std::string::npos) << message;
     }
   }
   // A broken external tileset names its own file; broken JSON gives line and column.
@@ -187,7 +260,8 @@ TEST_F(TiledReaderTest, ErrorsNameTheFileAndWhatIsWrong) {
     ADD_FAILURE();
   } catch (const TiledError& e) {
     EXPECT_EQ(std::string(e.what()).rfind((dir / "more.tsj").string() + ": ", 0), 0u) << e.what();
-    EXPECT_NE(std::string(e.what()).find("\"id\" must be an integer"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("\"id\" must be an integer"), std::string::npos)
+        << e.what();
   }
   try {
     TiledMapReader::Read(Write("d.tmj", "{\n  \"width\": 3,\n  oops\n}"));

@@ -24,7 +24,8 @@ fs::path Data() { return Assets().parent_path() / "tests" / "engine" / "tiled" /
 // Properties by name: the editor sorts them when it saves, a hand-written map need not.
 std::string Dump(const TiledProperties& props) {
   std::vector<std::string> items;
-  for (const TiledProperty& p : props.items) items.push_back(p.name + ":" + p.type + "=" + p.value.dump());
+  for (const TiledProperty& p : props.items)
+    items.push_back(p.name + ":" + p.type + "=" + p.value.dump());
   std::sort(items.begin(), items.end());
   std::string out;
   for (const std::string& item : items) out += item + ";";
@@ -102,13 +103,18 @@ TEST_F(TiledXmlTest, ErrorsNameTheFileAsForJsonMaps) {
   } cases[] = {
       {"not XML", "<map width=\"3\"\n  <layer>", {"line 2, column", "not valid XML"}},
       {"a tileset, not a map", "<tileset name=\"x\"/>", {"is a <tileset> document, not a <map>"}},
-      {"bad number", replaced("width=\"14\"", "width=\"fourteen\""),
+      {"bad number",
+       replaced("width=\"14\"", "width=\"fourteen\""),
        {"\"width\" must be an integer, got a string"}},
-      {"bad property", replaced("type=\"int\" value=\"2\"", "type=\"int\" value=\"two\""),
+      {"bad property",
+       replaced("type=\"int\" value=\"2\"", "type=\"int\" value=\"two\""),
        {"map: property 'maxDurability': a int property holds a string"}},
-      {"huge size", replaced("width=\"14\" height=\"20\"", "width=\"90000\" height=\"90000\""),
+      {"huge size",
+       replaced("width=\"14\" height=\"20\"", "width=\"90000\" height=\"90000\""),
        {"the map is 90000 x 90000 tiles; at most 256 x 256"}},
-      {"infinite", replaced("infinite=\"0\"", "infinite=\"1\""), {"infinite maps are not supported"}},
+      {"infinite",
+       replaced("infinite=\"0\"", "infinite=\"1\""),
+       {"infinite maps are not supported"}},
       {"missing tileset", replaced("mine.tsx", "gone.tsx"), {"cannot open the tileset 'gone.tsx'"}},
   };
   for (const auto& c : cases) {

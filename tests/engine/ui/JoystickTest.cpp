@@ -1,11 +1,10 @@
-#include "engine/ui/Joystick.h"
-
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 
 #include "RecordingPainter.h"
 #include "UiFixture.h"
+#include "engine/ui/Joystick.h"
 
 namespace delve::engine {
 namespace {
@@ -58,7 +57,7 @@ TEST_F(JoystickTest, PressedComesBeforeTheFirstDragAndReleaseCarriesTheLastDirec
 }
 
 TEST_F(JoystickTest, DeadZoneAndHandleRange) {
-  stick.floating = false;  // base at the zone's centre, (540, 480)
+  stick.floating = false;                  // base at the zone's centre, (540, 480)
   Tap(1, TouchAction::kDown, {555, 480});  // 0.15 of the range: inside the dead zone
   EXPECT_EQ(stick.Direction(), Vec2(0, 0));
   EXPECT_EQ(stick.HandleCenter(), Vec2(555, 480));  // the handle still follows
@@ -86,9 +85,9 @@ TEST_F(JoystickTest, FloatingStickAppearsUnderTheFingerOnlyWhileTouched) {
   EXPECT_EQ(stick.Direction(), Vec2(0, 0));
   Tap(1, TouchAction::kMove, {200, 350});
   ui.Draw(painter);
-  EXPECT_EQ(painter.ops, (std::vector<std::string>{"circle 200 300 170 a=0.18",
-                                                   "ring 200 300 170 10 a=0.5",
-                                                   "circle 200 350 70 a=0.92"}));
+  EXPECT_EQ(painter.ops,
+            (std::vector<std::string>{"circle 200 300 170 a=0.18", "ring 200 300 170 10 a=0.5",
+                                      "circle 200 350 70 a=0.92"}));
   // A second finger does not steal the stick; touches outside the zone miss it.
   Tap(2, TouchAction::kDown, {900, 100});
   EXPECT_EQ(stick.BaseCenter(), Vec2(200, 300));

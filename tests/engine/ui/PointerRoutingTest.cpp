@@ -19,7 +19,9 @@ struct PointerLog : Component, IPointerDownHandler, IPointerUpHandler {
   void OnPointerDown(const PointerEventData& d) override {
     log->push_back("down " + gameObject().name() + " " + std::to_string(d.fingerId));
   }
-  void OnPointerUp(const PointerEventData&) override { log->push_back("up " + gameObject().name()); }
+  void OnPointerUp(const PointerEventData&) override {
+    log->push_back("up " + gameObject().name());
+  }
 };
 
 struct RoutingTest : ::testing::Test, UiFixture {

@@ -1,10 +1,9 @@
-#include "engine/ui/RectTransform.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "UiFixture.h"
+#include "engine/ui/RectTransform.h"
 
 namespace delve::engine {
 namespace {
@@ -25,13 +24,34 @@ TEST(RectTransformTest, AnchorsPivotAndSizeOnTheCanvas) {
     Rect expected;
   };
   const Case cases[] = {
-      {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}, {490, 910, 100, 100}},
+      {"centred",
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0, 0},
+       {100, 100},
+       {490, 910, 100, 100}},
       {"bottom-left", {0, 0}, {0, 0}, {0, 0}, {10, 20}, {50, 60}, {10, 20, 50, 60}},
-      {"top-right, pivot at its corner", {1, 1}, {1, 1}, {1, 1}, {-10, -10}, {100, 50},
+      {"top-right, pivot at its corner",
+       {1, 1},
+       {1, 1},
+       {1, 1},
+       {-10, -10},
+       {100, 50},
        {970, 1860, 100, 50}},
-      {"centre anchor, pivot at its left", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0.5f}, {0, 100},
-       {200, 40}, {540, 1040, 200, 40}},
-      {"stretched with a margin", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -40},
+      {"centre anchor, pivot at its left",
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0, 0.5f},
+       {0, 100},
+       {200, 40},
+       {540, 1040, 200, 40}},
+      {"stretched with a margin",
+       {0, 0},
+       {1, 1},
+       {0.5f, 0.5f},
+       {0, 0},
+       {-20, -40},
        {10, 20, 1060, 1880}},
       {"bottom strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {0, 200}, {0, 30, 1080, 200}},
       {"lower half", {0, 0}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {0, 0, 1080, 960}},

@@ -87,10 +87,15 @@ TEST_F(UiDrawTest, MaskShowsChildrenInsideAndCutOutsOutside) {
   Element("cover", {-100, -100}, {1080, 1920}, &hole).AddComponent<CutOut>();
   Element("after", {0, 0}, {1, 1}).AddComponent<Image>();
   EXPECT_EQ(Draw(), (std::vector<std::string>{
-                        "begin-mask", "circle 125 125 25 a=1", "end-mask",
-                        "inside-mask", "rect 100 100 10 10 a=1 r=0",
-                        "outside-mask", "rect 0 0 1080 1920 a=1 r=0",
-                        "clear-mask", "rect 0 0 1 1 a=1 r=0",
+                        "begin-mask",
+                        "circle 125 125 25 a=1",
+                        "end-mask",
+                        "inside-mask",
+                        "rect 100 100 10 10 a=1 r=0",
+                        "outside-mask",
+                        "rect 0 0 1080 1920 a=1 r=0",
+                        "clear-mask",
+                        "rect 0 0 1 1 a=1 r=0",
                     }));
   // The cut-out takes pointers only where it shows: outside the hole.
   UiSystem& ui = world.Get<UiSystem>();
@@ -114,7 +119,8 @@ TEST(UiRegistrationTest, FieldsAreRegisteredByMemberName) {
   for (const auto& [type, fields] : expected) {
     const TypeInfo* info = registry.FindComponent(type);
     ASSERT_NE(info, nullptr) << type;
-    for (const char* field : fields) EXPECT_NE(info->FindField(field), nullptr) << type << "." << field;
+    for (const char* field : fields)
+      EXPECT_NE(info->FindField(field), nullptr) << type << "." << field;
   }
   // Values set by name land on the members, enumerations by their names.
   Image image;

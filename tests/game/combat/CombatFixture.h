@@ -90,9 +90,7 @@ class CombatTest : public ::testing::Test {
     player = &world.CreateObject("Player");
     player->SetTag("Player_Transform");
   }
-  void TearDown() override {
-    GameAction::ClearAll();
-  }
+  void TearDown() override { GameAction::ClearAll(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) world.Step(kFrame);
   }

@@ -1,6 +1,6 @@
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "engine/core/World.h"
 #include "game/core/Extensions.h"
@@ -71,12 +71,13 @@ TEST(Extensions, IsObjectInTestsTheLayerBitAsASignedValue) {
     int layer;
     bool in;
   } cases[] = {
-      {1 << 0, 0, true},  {1 << 3, 3, true},   {1 << 3, 4, false},       {~0, 30, true},
-      {~0, 31, false},    {INT32_MIN, 31, false}, {0, 0, false},         {(1 << 30) | 1, 30, true},
+      {1 << 0, 0, true}, {1 << 3, 3, true},      {1 << 3, 4, false}, {~0, 30, true},
+      {~0, 31, false},   {INT32_MIN, 31, false}, {0, 0, false},      {(1 << 30) | 1, 30, true},
   };
   for (const auto& c : cases) {
     object.SetLayer(c.layer);
-    EXPECT_EQ(Extensions::IsObjectIn(c.mask, object), c.in) << "mask " << c.mask << " layer " << c.layer;
+    EXPECT_EQ(Extensions::IsObjectIn(c.mask, object), c.in)
+        << "mask " << c.mask << " layer " << c.layer;
   }
 }
 

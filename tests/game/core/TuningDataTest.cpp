@@ -50,8 +50,11 @@ TEST(TuningData, WholeNumberStepsTruncateSpeedStepsDoNot) {
     int hitLimit, damage;
     float speed;
   } cases[] = {
-      {0, 0.0f, 6, 1, 8.0f},   {3, 1.9f, 9, 4, 13.7f}, {3, -0.5f, 6, 1, 6.5f},
-      {3, 0.5f, 6, 1, 9.5f},   {2, 2.0f, 10, 5, 12.0f},
+      {0, 0.0f, 6, 1, 8.0f},
+      {3, 1.9f, 9, 4, 13.7f},
+      {3, -0.5f, 6, 1, 6.5f},
+      {3, 0.5f, 6, 1, 9.5f},
+      {2, 2.0f, 10, 5, 12.0f},
       {INT32_MAX, 5.0f, INT32_MAX, INT32_MAX, 8.0f + 5.0f * static_cast<float>(INT32_MAX)},
   };
   for (const auto& c : cases) {

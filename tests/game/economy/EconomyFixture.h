@@ -2,11 +2,11 @@
 // A small headless mine for economy tests: a fresh memory store, a clean hub, the player with its
 // "Miner/BackPackForGems" point, its wallet and pick-up trigger, the gem counter, and helpers
 // for loose gems. Frames and physics steps are both 0.125 s, so timers add up exactly.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"

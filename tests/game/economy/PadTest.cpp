@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <limits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
@@ -112,8 +112,14 @@ TEST_F(Pad, LabelsShowTheRoundedPriceOfTheNextLevel) {
 
 TEST_F(Pad, RoundingGoesToTheNearestTenWithFivesUp) {
   const std::pair<int, int> cases[] = {
-      {0, 0},     {4, 0},           {5, 10},           {15, 20},
-      {337, 340}, {-4, 0},          {-15, -10},        {kMax, kMaxRounded},
+      {0, 0},
+      {4, 0},
+      {5, 10},
+      {15, 20},
+      {337, 340},
+      {-4, 0},
+      {-15, -10},
+      {kMax, kMaxRounded},
       {kMaxRounded + 5, kMaxRounded},
   };
   for (const auto& [price, rounded] : cases) {
@@ -131,7 +137,7 @@ TEST_F(Pad, PricesSaturateAndNeverGoNegative) {
     int price;
   };
   const Case cases[] = {
-      {100, 0.5f, 60, kMaxRounded},   // far past int32
+      {100, 0.5f, 60, kMaxRounded},    // far past int32
       {100, 1.5f, kMax, kMaxRounded},  // an absurd stored level still ends quickly
       {100, 1e-9f, kMax, 100},         // no growth at all
       {100, -3.0f, 1, 0},              // the growth would make it negative
@@ -245,7 +251,10 @@ TEST_F(Pad, CollectingEnoughWhileOnThePadBuysOnlyAfterWalkingOffAndOn) {
 
 // The copies fly from the backpack into the pad; the pad swells and settles back.
 TEST_F(Pad, APurchaseFliesGemCopiesAndSwellsThePad) {
-  const std::pair<float, int> cases[] = {{20.0f, 20}, {2.5f, 3}, {0.0f, 0}, {-1.0f, 0},
+  const std::pair<float, int> cases[] = {{20.0f, 20},
+                                         {2.5f, 3},
+                                         {0.0f, 0},
+                                         {-1.0f, 0},
                                          {std::numeric_limits<float>::infinity(), 1000}};
   for (const auto& [count, copies] : cases) {
     SCOPED_TRACE(count);

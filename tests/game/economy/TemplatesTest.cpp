@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -18,11 +18,11 @@
 #include "engine/ui/UiRegistration.h"
 #include "game/core/CoreRegistration.h"
 #include "game/economy/EconomyRegistration.h"
-#include "game/presentation/PresentationRegistration.h"
 #include "game/economy/ParabolaThrow.h"
 #include "game/economy/ParticlesOnPlayerOnBuy.h"
 #include "game/economy/PlayerUpgradeIndicator.h"
 #include "game/economy/PlayerUpgradesScript.h"
+#include "game/presentation/PresentationRegistration.h"
 #include "tests/game/economy/EconomyFixture.h"
 
 namespace delve::game {

@@ -1,6 +1,6 @@
-#include <limits>
-
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "engine/assets/Template.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -58,12 +58,10 @@ TEST_F(Wallet, SpendingPaysAnAffordablePriceAndRefusesTheRest) {
     int after;
   };
   const Case cases[] = {
-      {120, 120, true, 0},     // the whole balance
-      {120, 121, false, 120},  // one short
-      {120, 0, true, 120},
-      {120, -50, false, 120},  // a negative price would pay the player
-      {0, kMax, false, 0},
-      {kMax, kMax, true, 0},
+      {120, 120, true, 0},                             // the whole balance
+      {120, 121, false, 120},                          // one short
+      {120, 0, true, 120},    {120, -50, false, 120},  // a negative price would pay the player
+      {0, kMax, false, 0},    {kMax, kMax, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.balance << " - " << c.price);
@@ -137,7 +135,7 @@ TEST_F(Wallet, ArtifactsAreStoredAnnouncedAndBurstAtAFixedHeight) {
   Frames(1);
   EXPECT_FALSE(gone);
   EXPECT_NE(world->FindByName("ArtifactBurst"), nullptr);  // the burst ends by itself
-  EXPECT_EQ(wallet->CollectedCount, 5);                   // an artifact is not a gem
+  EXPECT_EQ(wallet->CollectedCount, 5);                    // an artifact is not a gem
 }
 
 TEST_F(Wallet, AnObjectInBothMasksIsAnArtifactAndAGem) {

@@ -23,8 +23,8 @@ engine::TiledMap Draw(const std::vector<std::string>& rows) {
   json objects = json::array();
   int id = 1;
   const auto point = [&](const char* type, float x, float y, json properties) {
-    json o = {{"id", id++}, {"name", type}, {"type", type}, {"point", true},
-              {"x", x * 32}, {"y", y * 32}};
+    json o = {{"id", id++},    {"name", type}, {"type", type},
+              {"point", true}, {"x", x * 32},  {"y", y * 32}};
     if (!properties.is_null()) o["properties"] = std::move(properties);
     objects.push_back(std::move(o));
   };
@@ -47,20 +47,35 @@ engine::TiledMap Draw(const std::vector<std::string>& rows) {
   const auto tile = [](int tileId, const char* type) {
     return json{{"id", tileId}, {"type", type}};
   };
-  json map = {
-      {"type", "map"}, {"width", width}, {"height", height}, {"tilewidth", 32}, {"tileheight", 32},
-      {"tilesets",
-       {{{"firstgid", 1}, {"name", "mine"}, {"tilecount", 3},
-         {"tiles",
-          {tile(0, "floor"), tile(1, "wall"),
-           {{"id", 2}, {"type", "block"},
-            {"properties", {{{"name", "durability"}, {"type", "int"}, {"value", 1}}}}}}}}}},
-      {"layers",
-       {{{"id", 1}, {"name", "ground"}, {"type", "tilelayer"}, {"width", width},
-         {"height", height}, {"data", ground}},
-        {{"id", 2}, {"name", "blocks"}, {"type", "tilelayer"}, {"width", width},
-         {"height", height}, {"data", blocks}},
-        {{"id", 3}, {"name", "objects"}, {"type", "objectgroup"}, {"objects", objects}}}}};
+  json map = {{"type", "map"},
+              {"width", width},
+              {"height", height},
+              {"tilewidth", 32},
+              {"tileheight", 32},
+              {"tilesets",
+               {{{"firstgid", 1},
+                 {"name", "mine"},
+                 {"tilecount", 3},
+                 {"tiles",
+                  {tile(0, "floor"),
+                   tile(1, "wall"),
+                   {{"id", 2},
+                    {"type", "block"},
+                    {"properties", {{{"name", "durability"}, {"type", "int"}, {"value", 1}}}}}}}}}},
+              {"layers",
+               {{{"id", 1},
+                 {"name", "ground"},
+                 {"type", "tilelayer"},
+                 {"width", width},
+                 {"height", height},
+                 {"data", ground}},
+                {{"id", 2},
+                 {"name", "blocks"},
+                 {"type", "tilelayer"},
+                 {"width", width},
+                 {"height", height},
+                 {"data", blocks}},
+                {{"id", 3}, {"name", "objects"}, {"type", "objectgroup"}, {"objects", objects}}}}};
   return engine::TiledMapReader::FromJson(map, "drawn.tmj");
 }
 
@@ -90,21 +105,23 @@ TEST(LevelChecksTest, WinnableOnlyWhenDoorPadsAndArtifactsAreReachableInAClosedM
       {"island start",
        {"##DD##", "#b.A.#", "######", "##S###", "######"},
        {"the door to win", "the artifact (object 2 'artifact') cannot be reached"}},
-      {"open border", {"##DD##", "#b...#", "#..S..", "#....#", "######"},
+      {"open border",
+       {"##DD##", "#b...#", "#..S..", "#....#", "######"},
        {"the mine is open at its border", "column 5, row 2"}},
-      {"a hole in the floor", {"##DD##", "#b...#", "#. S.#", "#....#", "######"},
+      {"a hole in the floor",
+       {"##DD##", "#b...#", "#. S.#", "#....#", "######"},
        {"the miner can walk off the floor at column 2, row 2"}},
       {"no door to win", {"######", "#b...#", "#..S.#", "######"}, {"has no door to win"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<std::string> problems =
-        LevelChecks::WinnabilityProblems(Level(Draw(c.rows)));
+    const std::vector<std::string> problems = LevelChecks::WinnabilityProblems(Level(Draw(c.rows)));
     const std::string text = Joined(problems);
     if (c.expected.empty()) {
       EXPECT_TRUE(problems.empty()) << text;
     }
-    for (const std::string& part : c.expected) EXPECT_NE(text.find(part), std::string::npos) << text;
+    for (const std::string& part : c.expected)
+      EXPECT_NE(text.find(part), std::string::npos) << text;
   }
 }
 

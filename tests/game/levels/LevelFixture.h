@@ -7,12 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/animation/AnimationRegistration.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
-#include "engine/animation/AnimationRegistration.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavigationRegistration.h"
-#include "game/combat/CombatRegistration.h"
 #include "engine/particles/ParticleRegistration.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/render/MeshRenderer.h"
@@ -21,12 +20,13 @@
 #include "engine/storage/Preferences.h"
 #include "engine/tween/TweenRegistration.h"
 #include "engine/ui/UiRegistration.h"
+#include "game/combat/CombatRegistration.h"
 #include "game/core/CoreRegistration.h"
 #include "game/core/GameAction.h"
 #include "game/core/IPickaxeDamage.h"
 #include "game/economy/EconomyRegistration.h"
-#include "game/mine/LevelParameters.h"
 #include "game/levels/LevelRegistration.h"
+#include "game/mine/LevelParameters.h"
 #include "game/mine/MineralManager.h"
 #include "game/presentation/CameraXZMaxPosition.h"
 #include "game/presentation/PresentationRegistration.h"
@@ -52,7 +52,8 @@ inline void RegisterAll() {
   engine::RegisterUiComponents(r);
   RegisterCoreTypes(r);
   RegisterLevelComponents(r);
-  r.Component<PickAxeReflection>("PickAxeReflection").Field("DamageOnHit", &PickAxeReflection::DamageOnHit);
+  r.Component<PickAxeReflection>("PickAxeReflection")
+      .Field("DamageOnHit", &PickAxeReflection::DamageOnHit);
   engine::RegisterParticleComponents(r);
   RegisterPresentationComponents(r);
   RegisterEconomyComponents(r);
@@ -67,23 +68,26 @@ inline void RegisterAll() {
 inline std::vector<MaterialDurability> Rows(int count) {
   std::vector<MaterialDurability> rows;
   for (int i = 1; i <= count; ++i)
-    rows.push_back({std::make_shared<engine::Material>("lit", engine::Color{i / 10.0f, 0, 0, 1}), i});
+    rows.push_back(
+        {std::make_shared<engine::Material>("lit", engine::Color{i / 10.0f, 0, 0, 1}), i});
   return rows;
 }
 
 // The row number a material came from (see Rows), 0 for anything else.
 inline int RowOf(const engine::Material& m) { return static_cast<int>(m.color().r * 10.0f + 0.5f); }
 
-inline std::shared_ptr<const engine::Template> MakeTemplate(const std::string& name, nlohmann::json json) {
+inline std::shared_ptr<const engine::Template> MakeTemplate(const std::string& name,
+                                                            nlohmann::json json) {
   return std::make_shared<const engine::Template>(name, std::move(json), nullptr);
 }
 
 inline std::shared_ptr<const engine::Template> GemTemplate() {
-  return MakeTemplate("gem", {{"name", "Gem"},
-                              {"tag", "Gem"},
-                              {"layer", 12},
-                              {"components", nlohmann::json::array({{{"type", "SphereCollider"}, {"radius", 0.1}},
-                                                                    {{"type", "Rigidbody"}}})}});
+  return MakeTemplate(
+      "gem", {{"name", "Gem"},
+              {"tag", "Gem"},
+              {"layer", 12},
+              {"components", nlohmann::json::array({{{"type", "SphereCollider"}, {"radius", 0.1}},
+                                                    {{"type", "Rigidbody"}}})}});
 }
 
 class LevelTest : public ::testing::Test {

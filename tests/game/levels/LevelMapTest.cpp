@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/CheckLevelCommand.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/navigation/NavMeshSurface.h"
@@ -16,7 +17,6 @@
 #include "engine/physics/SphereCollider.h"
 #include "game/economy/PlayerDroppedMaterialCollecting.h"
 #include "game/economy/PlayerUpgradeIndicator.h"
-#include "app/CheckLevelCommand.h"
 #include "game/levels/LevelMap.h"
 #include "game/levels/LevelMapSource.h"
 #include "game/winroom/DoorOpener.h"
@@ -107,7 +107,8 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     EXPECT_EQ(parameters->WholeCountOfMineralsObjects, static_cast<int>(l.blocks));
     int highest = 0;
     for (MineralManager* b : blocks) {
-      EXPECT_EQ(b->transform().parent()->parent(), &level.transform()) << "blocks are grandchildren";
+      EXPECT_EQ(b->transform().parent()->parent(), &level.transform())
+          << "blocks are grandchildren";
       EXPECT_GE(b->HitCountBeforeDestroy, 1);
       highest = std::max(highest, b->HitCountBeforeDestroy);
       EXPECT_LT(std::abs(b->transform().position().x), l.width * 0.5f);
@@ -117,7 +118,8 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     // The miner starts near the camera end (-Z) with open floor around.
     const engine::Vec3 start = level.FindChild("PlayerStart")->transform().position();
     EXPECT_LT(start.z, -l.height * 0.25f);
-    for (MineralManager* b : blocks) EXPECT_GT(glm::distance(b->transform().position(), start), 3.0f);
+    for (MineralManager* b : blocks)
+      EXPECT_GT(glm::distance(b->transform().position(), start), 3.0f);
     ASSERT_NE(level.FindChild("NavMeshSurface"), nullptr);
 
     // The economy and the way out: four pads of distinct kinds, the level's artifact, one door to
@@ -147,7 +149,7 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     // Pads by the start on open floor; the artifact and the door to win behind blocks, reached
     // by breaking; pickaxe pick-ups, props and plain doors either way.
     const LevelMap map = LevelMap::Load((AssetsRoot() / l.path).string(),
-                                         LevelPieces::Load(engine::AssetDatabase(AssetsRoot())));
+                                        LevelPieces::Load(engine::AssetDatabase(AssetsRoot())));
     const std::vector<bool> walking = Reachable(map, false), mining = Reachable(map, true);
     for (const LevelMap::Marker& m : map.markers) {
       SCOPED_TRACE(m.label);
@@ -186,8 +188,9 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
       });
     };
     MineralManager& block = **std::min_element(
-        blocks.begin(), blocks.end(),
-        [&](const MineralManager* a, const MineralManager* b) { return crowding(a) < crowding(b); });
+        blocks.begin(), blocks.end(), [&](const MineralManager* a, const MineralManager* b) {
+          return crowding(a) < crowding(b);
+        });
     const auto gems = block.GemsToDrop;
     const engine::Vec3 at = block.transform().position();
     block.OnHitAction({}, block.HitCountBeforeDestroy);
@@ -210,7 +213,8 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
       ASSERT_TRUE(g.gem);
       EXPECT_TRUE(g.gem->activeSelf());
       const engine::Vec3 p = g.gem->transform().position();
-      farthest = std::max(farthest, glm::distance(engine::Vec3(p.x, 0, p.z), engine::Vec3(at.x, 0, at.z)));
+      farthest =
+          std::max(farthest, glm::distance(engine::Vec3(p.x, 0, p.z), engine::Vec3(at.x, 0, at.z)));
       EXPECT_GT(p.y, -0.2f) << "held up by the floor";
       EXPECT_LT(p.y, 0.5f) << "settled";
     }
@@ -248,7 +252,8 @@ TEST(CheckLevel, EachFileIsCheckedOnItsOwn) {
       fs::path(::testing::TempDir()) / ("check_level_each_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "broken.tmj") << "{\"type\": \"map\", \"width\": 1e999}";
-  const std::vector<std::string> files = {(dir / "broken.tmj").string(), (dir / "missing.tmx").string(),
+  const std::vector<std::string> files = {(dir / "broken.tmj").string(),
+                                          (dir / "missing.tmx").string(),
                                           (AssetsRoot() / "levels" / "level1.tmj").string()};
   std::ostringstream out, err;
   EXPECT_EQ(app::CheckLevelCommand(files, out, err), 1);
@@ -290,18 +295,37 @@ class MapFolderTest : public LevelTest {
 
   // Tiles of the shipped tileset: 1 floor, 2 wall, 3..12 blocks of durability 1..10.
   static json GoodMap() {
-    const std::vector<int> ground = {2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 2, 2, 1, 1, 1, 1, 2,
-                                     2, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2};
-    const std::vector<int> blocks = {0, 0, 0, 0, 0, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    return {{"type", "map"}, {"orientation", "orthogonal"}, {"width", 6}, {"height", 5},
-            {"tilewidth", 32}, {"tileheight", 32}, {"infinite", false},
-            {"tilesets", {{{"firstgid", 1}, {"source", "mine.tsj"}}}},
-            {"layers",
-             {{{"id", 1}, {"name", "ground"}, {"type", "tilelayer"}, {"width", 6}, {"height", 5}, {"data", ground}},
-              {{"id", 2}, {"name", "blocks"}, {"type", "tilelayer"}, {"width", 6}, {"height", 5}, {"data", blocks}},
-              {{"id", 3}, {"name", "objects"}, {"type", "objectgroup"},
-               {"objects", {{{"id", 1}, {"name", "player_start"}, {"point", true}, {"x", 112}, {"y", 112}}}}}}}};
+    const std::vector<int> ground = {2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 2, 2, 1, 1,
+                                     1, 1, 2, 2, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2};
+    const std::vector<int> blocks = {0, 0, 0, 0, 0, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return {
+        {"type", "map"},
+        {"orientation", "orthogonal"},
+        {"width", 6},
+        {"height", 5},
+        {"tilewidth", 32},
+        {"tileheight", 32},
+        {"infinite", false},
+        {"tilesets", {{{"firstgid", 1}, {"source", "mine.tsj"}}}},
+        {"layers",
+         {{{"id", 1},
+           {"name", "ground"},
+           {"type", "tilelayer"},
+           {"width", 6},
+           {"height", 5},
+           {"data", ground}},
+          {{"id", 2},
+           {"name", "blocks"},
+           {"type", "tilelayer"},
+           {"width", 6},
+           {"height", 5},
+           {"data", blocks}},
+          {{"id", 3},
+           {"name", "objects"},
+           {"type", "objectgroup"},
+           {"objects",
+            {{{"id", 1}, {"name", "player_start"}, {"point", true}, {"x", 112}, {"y", 112}}}}}}}};
   }
   // A point object at tile coordinates (x, y) with string properties.
   static json Object(int id, const std::string& type, float x, float y,
@@ -454,13 +478,19 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
        [&](json& m) { Add(m, Object(5, "pickup", 3, 2.5)); },
        {"object 5 'pickup'", "needs a string property 'kind' (extra or tnt)"}},
       {"pickup of an unknown kind",
-       [&](json& m) { Add(m, Object(5, "pickup", 3, 2.5, {{"kind", "nuke"}})); },
+       [&](json& m) {
+         Add(m, Object(5, "pickup", 3, 2.5, {{"kind", "nuke"}}));
+       },
        {"object 5 'pickup'", "'kind' is 'nuke', expected extra or tnt"}},
       {"pickup with another property",
-       [&](json& m) { Add(m, Object(5, "pickup", 3, 2.5, {{"kind", "tnt"}, {"anything", 1}})); },
+       [&](json& m) {
+         Add(m, Object(5, "pickup", 3, 2.5, {{"kind", "tnt"}, {"anything", 1}}));
+       },
        {"object 5 'pickup'", "unknown property 'anything'"}},
       {"pickup on a block",
-       [&](json& m) { Add(m, Object(5, "pickup", 1.5, 1.5, {{"kind", "extra"}})); },
+       [&](json& m) {
+         Add(m, Object(5, "pickup", 1.5, 1.5, {{"kind", "extra"}}));
+       },
        {"object 5 'pickup'", "stands on a block (column 1, row 1)"}},
       {"short layer",
        [&](json& m) { blocks(m).erase(0); },
@@ -505,7 +535,8 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
     EXPECT_EQ(code, 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str().rfind(file + ": ", 0), 0u) << err.str();
-    for (const std::string& part : c.expected) EXPECT_NE(err.str().find(part), std::string::npos) << err.str();
+    for (const std::string& part : c.expected)
+      EXPECT_NE(err.str().find(part), std::string::npos) << err.str();
 
     // The game refuses the same map with the same words.
     engine::AssetDatabase assets(dir);
@@ -588,7 +619,8 @@ TEST_F(MarkerMapTest, EachMarkerBuildsItsObject) {
       {"extra pickaxe", Object(5, "pickup", 3.5, 2.5, {{"kind", "extra"}}), "Pickups",
        tile(3.5, 2.5), 18, [](engine::GameObject& o) { EXPECT_EQ(o.tag(), "Pickaxe_Extra"); }},
       {"explosive pickaxe", Object(5, "pickup", 3.5, 2.5, {{"kind", "tnt"}}), "Pickups",
-       tile(3.5, 2.5), 18, [](engine::GameObject& o) {
+       tile(3.5, 2.5), 18,
+       [](engine::GameObject& o) {
          EXPECT_EQ(o.tag(), "Pickaxe_TNT");
          EXPECT_EQ(o.layer(), 17);
        }},

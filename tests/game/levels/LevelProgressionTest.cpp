@@ -39,7 +39,8 @@ class LevelProgressionTest : public LevelTest {
     fs::create_directories(root / "scenes");
     fs::create_directories(root / "levels");
     Write("project.json", {{"scenes", {"scenes/three.json", "scenes/five.json"}}});
-    for (int i = 0; i < 5; ++i) Write("levels/l" + std::to_string(i) + ".json", {{"name", "Level" + std::to_string(i)}});
+    for (int i = 0; i < 5; ++i)
+      Write("levels/l" + std::to_string(i) + ".json", {{"name", "Level" + std::to_string(i)}});
     Write("scenes/three.json", Scene(3, false, 0));
     Write("scenes/five.json", Scene(5, true, 4));
     assets = std::make_unique<engine::AssetDatabase>(root);
@@ -48,7 +49,9 @@ class LevelProgressionTest : public LevelTest {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  void Write(const std::string& path, const json& content) { std::ofstream(root / path) << content.dump(1); }
+  void Write(const std::string& path, const json& content) {
+    std::ofstream(root / path) << content.dump(1);
+  }
 
   static json Scene(int levels, bool override, int chosen) {
     json refs = json::array(), sprites = json::array();
@@ -81,7 +84,8 @@ class LevelProgressionTest : public LevelTest {
   LevelManager& Manager() { return *world.FindObjectOfType<LevelManager>(); }
   std::vector<std::string> Played() const {
     std::vector<std::string> out;
-    for (engine::Transform* child : world.FindByName("Holder")->transform().children()) out.push_back(child->gameObject().name());
+    for (engine::Transform* child : world.FindByName("Holder")->transform().children())
+      out.push_back(child->gameObject().name());
     return out;
   }
   std::vector<engine::SdkCall> Calls() { return world.Get<engine::PublisherSdk>().calls(); }
@@ -95,9 +99,11 @@ using SdkCalls = std::vector<engine::SdkCall>;
 
 TEST_F(LevelProgressionTest, FirstRunPlaysTheFirstLevelAndReportsIt) {
   Load("scenes/three.json");
-  EXPECT_EQ(Played(), std::vector<std::string>{"Level0"}) << "the level left in the scene is removed";
+  EXPECT_EQ(Played(), std::vector<std::string>{"Level0"})
+      << "the level left in the scene is removed";
   EXPECT_EQ(Calls(), (SdkCalls{{"GameplayStarted", {}}, {"LevelStarted", {"1"}}}));
-  EXPECT_EQ(world.FindByName("LevelNumber")->GetComponent<engine::Image>()->picture, "ui/level_1.png");
+  EXPECT_EQ(world.FindByName("LevelNumber")->GetComponent<engine::Image>()->picture,
+            "ui/level_1.png");
   EXPECT_EQ(Stored(), -99) << "nothing is written at start";
 
   GameAction::LevelWon.Raise();
@@ -131,15 +137,19 @@ TEST_F(LevelProgressionTest, SameLevelKeepsTheIndex) {
   Step(2);
   EXPECT_EQ(Stored(), 1);
   EXPECT_EQ(Played(), std::vector<std::string>{"Level1"});
-  EXPECT_EQ(Calls(), (SdkCalls{{"GameplayStarted", {}}, {"LevelStarted", {"2"}},
-                            {"GameplayStarted", {}}, {"LevelStarted", {"2"}}}));
+  EXPECT_EQ(Calls(), (SdkCalls{{"GameplayStarted", {}},
+                               {"LevelStarted", {"2"}},
+                               {"GameplayStarted", {}},
+                               {"LevelStarted", {"2"}}}));
 }
 
 TEST_F(LevelProgressionTest, TestingOverridePlaysTheChosenLevel) {
   Load("scenes/five.json");
   EXPECT_EQ(Played(), std::vector<std::string>{"Level4"});
-  EXPECT_EQ(world.FindByName("LevelNumber")->GetComponent<engine::Image>()->picture, "ui/level_5.png");
-  EXPECT_EQ(Calls().back(), (engine::SdkCall{"LevelStarted", {"1"}})) << "the stored index is reported";
+  EXPECT_EQ(world.FindByName("LevelNumber")->GetComponent<engine::Image>()->picture,
+            "ui/level_5.png");
+  EXPECT_EQ(Calls().back(), (engine::SdkCall{"LevelStarted", {"1"}}))
+      << "the stored index is reported";
   Manager().StartNextLevel();
   EXPECT_EQ(Stored(), 0) << "4 + 1 is the number of levels: wraps";
   Step(2);
@@ -234,8 +244,9 @@ TEST_F(LevelProgressionTest, SavedKeysLetterForLetter) {
 TEST_F(LevelProgressionTest, OnlyThePlayedLevelIsReadAndAMissingOneIsRefusedAtLoad) {
   // A broken level file that is not played is never read; playing it names the file and leaves
   // no half-built level behind, whether the file is not JSON or names what does not exist.
-  for (const char* broken : {"{ not json",
-                             R"({"name": "Level1", "children": [{"components": [{"type": "NoSuchComponent"}]}]})"}) {
+  for (const char* broken :
+       {"{ not json",
+        R"({"name": "Level1", "children": [{"components": [{"type": "NoSuchComponent"}]}]})"}) {
     SCOPED_TRACE(broken);
     std::ofstream(root / "levels/l1.json") << broken;
     assets->ClearCache();

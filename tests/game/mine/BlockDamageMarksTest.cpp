@@ -10,7 +10,7 @@ namespace {
 TEST(BlockDamageMarks, ShowTheShareOfDurabilityUsedUp) {
   const struct {
     int hits, durability, marks, shown;
-  } cases[] = {{0, 5, 3, 0}, {1, 5, 3, 0}, {2, 5, 3, 1}, {4, 5, 3, 2}, {5, 5, 3, 3}, {9, 5, 3, 3},
+  } cases[] = {{0, 5, 3, 0}, {1, 5, 3, 0}, {2, 5, 3, 1}, {4, 5, 3, 2},  {5, 5, 3, 3}, {9, 5, 3, 3},
                {1, 2, 3, 1}, {1, 1, 3, 3}, {1, 0, 3, 0}, {-1, 4, 3, 0}, {2, 4, 0, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(BlockDamageMarks::VisibleMarks(c.hits, c.durability, c.marks), c.shown)

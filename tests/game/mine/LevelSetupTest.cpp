@@ -22,8 +22,10 @@ class LevelSetupTest : public LevelTest {
     level.CountOfMonstersOnLevel = monsters;
     level.PercentOfExtraGems = percent;
     level.DroppedMinerals = {GemTemplate(), GemTemplate()};
-    level.EnemiesTemplates = {MakeTemplate("a", {{"name", "MonsterA"}}), MakeTemplate("b", {{"name", "MonsterB"}})};
-    for (int i = 0; i < blocks; ++i) blocks_.push_back(&AddBlock(1, {static_cast<float>(i), 0.5f, 0}));
+    level.EnemiesTemplates = {MakeTemplate("a", {{"name", "MonsterA"}}),
+                              MakeTemplate("b", {{"name", "MonsterB"}})};
+    for (int i = 0; i < blocks; ++i)
+      blocks_.push_back(&AddBlock(1, {static_cast<float>(i), 0.5f, 0}));
     return level;
   }
   int Gems() const {
@@ -43,16 +45,15 @@ TEST(LevelSetup, ExtraGemRounding) {
     float percent;
     int blocks, extra;
   } cases[] = {
-      {0.3f, 25, 8},   // 7.5000005 in float32
-      {0.3f, 15, 5},   // 4.5000005, not 4
-      {0.3f, 10, 3}, {0.3f, 1, 0},
-      {0.5f, 5, 2},    // an exact half goes to the even neighbour
-      {0.5f, 3, 2},    // 1.5 -> 2
-      {0.0f, 40, 0},
-      {-0.5f, 10, 0},  // a negative share gives nothing rather than taking gems away
+      {0.3f, 25, 8},                                // 7.5000005 in float32
+      {0.3f, 15, 5},                                // 4.5000005, not 4
+      {0.3f, 10, 3}, {0.3f, 1, 0},   {0.5f, 5, 2},  // an exact half goes to the even neighbour
+      {0.5f, 3, 2},                                 // 1.5 -> 2
+      {0.0f, 40, 0}, {-0.5f, 10, 0},  // a negative share gives nothing rather than taking gems away
   };
   for (const auto& c : cases)
-    EXPECT_EQ(LevelParameters::ExtraGems(c.percent, c.blocks), c.extra) << c.percent << " x " << c.blocks;
+    EXPECT_EQ(LevelParameters::ExtraGems(c.percent, c.blocks), c.extra)
+        << c.percent << " x " << c.blocks;
 }
 
 TEST_F(LevelSetupTest, TwentyFiveBlocksTwentyMonstersGiveEighteenGems) {
@@ -271,10 +272,12 @@ TEST_F(LevelSetupTest, EditingCountsBlocksAndRenumbersRows) {
   LevelParameters& level = Level(3, 0);
   level.ColorDurabilityList = Rows(4);
   const int numbers[] = {7, 7, 2, 0};
-  for (int i = 0; i < 4; ++i) level.ColorDurabilityList[static_cast<size_t>(i)].durability = numbers[i];
+  for (int i = 0; i < 4; ++i)
+    level.ColorDurabilityList[static_cast<size_t>(i)].durability = numbers[i];
   level.OnValidate();
   EXPECT_EQ(level.WholeCountOfMineralsObjects, 3);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(level.ColorDurabilityList[static_cast<size_t>(i)].durability, i + 1);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(level.ColorDurabilityList[static_cast<size_t>(i)].durability, i + 1);
 }
 
 }  // namespace

@@ -26,25 +26,46 @@ TEST(MineralColour, RowForRemainingDurability) {
   };
   const Case cases[] = {
       // The default: five rows, remaining r shows row r.
-      {5, 5, 5, 5}, {5, 5, 4, 4}, {5, 5, 3, 3}, {5, 5, 2, 2}, {5, 5, 1, 1},
+      {5, 5, 5, 5},
+      {5, 5, 4, 4},
+      {5, 5, 3, 3},
+      {5, 5, 2, 2},
+      {5, 5, 1, 1},
       // Ten: halves round to even (4.5 -> 4, 3.5 -> 4, 2.5 -> 2, 1.5 -> 2, 0.5 -> 0 -> 1).
-      {10, 5, 10, 5}, {10, 5, 9, 4}, {10, 5, 8, 4}, {10, 5, 7, 4}, {10, 5, 6, 3},
-      {10, 5, 5, 2}, {10, 5, 4, 2}, {10, 5, 3, 2}, {10, 5, 2, 1}, {10, 5, 1, 1},
+      {10, 5, 10, 5},
+      {10, 5, 9, 4},
+      {10, 5, 8, 4},
+      {10, 5, 7, 4},
+      {10, 5, 6, 3},
+      {10, 5, 5, 2},
+      {10, 5, 4, 2},
+      {10, 5, 3, 2},
+      {10, 5, 2, 1},
+      {10, 5, 1, 1},
       // Eight: 4.375, 3.75, 3.125, 0.625.
-      {8, 5, 7, 4}, {8, 5, 6, 4}, {8, 5, 5, 3}, {8, 5, 1, 1},
+      {8, 5, 7, 4},
+      {8, 5, 6, 4},
+      {8, 5, 5, 3},
+      {8, 5, 1, 1},
       // Three rows: steps 4 and 5 show the last row.
-      {5, 3, 5, 3}, {5, 3, 4, 3}, {5, 3, 3, 3}, {5, 3, 1, 1},
+      {5, 3, 5, 3},
+      {5, 3, 4, 3},
+      {5, 3, 3, 3},
+      {5, 3, 1, 1},
       // Nothing left (a final hit) and overshoot show row 1.
-      {5, 5, 0, 1}, {5, 5, -3, 1},
+      {5, 5, 0, 1},
+      {5, 5, -3, 1},
       // A level saved with maxDurability below 1 divides by 1, never by zero.
-      {0, 5, 1, 5}, {-4, 5, 1, 5}, {0, 5, 0, 1},
+      {0, 5, 1, 5},
+      {-4, 5, 1, 5},
+      {0, 5, 0, 1},
   };
   for (const Case& c : cases) {
     const auto rows = Rows(c.rows);
     const MaterialDurability* row = MineralManager::ChooseRow(rows, c.remaining, c.maxDurability);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->durability, c.row) << "max " << c.maxDurability << " rows " << c.rows
-                                      << " remaining " << c.remaining;
+    EXPECT_EQ(row->durability, c.row)
+        << "max " << c.maxDurability << " rows " << c.rows << " remaining " << c.remaining;
   }
 }
 
@@ -112,9 +133,7 @@ TEST_F(MineralBlockTest, ZeroHitKeepsColourButShakesAndScaleReturns) {
 
 TEST_F(MineralBlockTest, OverlappingShakesComeBackToTheBlocksOwnScale) {
   MakeLevel();
-  const struct {
-    int hits, framesApart;
-  } cases[] = {{2, 3}, {4, 6}, {3, 1}};
+  const struct { int hits, framesApart; } cases[] = {{2, 3}, {4, 6}, {3, 1}};
   for (const auto& c : cases) {
     MineralManager& block = AddBlock(50);
     block.transform().SetLocalScale(Vec3(1.5f));
@@ -143,7 +162,8 @@ TEST_F(MineralBlockTest, GemsArePreparedInactiveAroundTheCircleAndLaunchedOnBrea
   empty.gameObject().SetName("MonsterBlock");
   empty.ShouldDropMonsters = true;
   // Gems spill from one point; as in the game they do not collide with each other.
-  world.Get<engine::PhysicsSystem>().SetLayerCollision(12, 12, false);  // the set-up gives monster blocks no gems
+  world.Get<engine::PhysicsSystem>().SetLayerCollision(
+      12, 12, false);  // the set-up gives monster blocks no gems
   Step();
   // One gem from the set-up plus the pool (1 extra for two blocks at 0.3 -> 1, +1 gem block).
   ASSERT_EQ(block.HowMuchMineralShouldDrop, 3);
@@ -183,12 +203,18 @@ TEST_F(MineralBlockTest, BreakEffectTintsOnlyDirectRockChildren) {
   const auto effect = MakeTemplate(
       "effect", {{"name", "Burst"},
                  {"children",
-                  nlohmann::json::array(
-                      {{{"name", "Rock"}, {"tag", "part_rock_inside"}, {"components", {{{"type", "MeshRenderer"}}}}},
-                       {{"name", "Chips"}, {"tag", "part_rock_inside"}, {"components", {{{"type", "ParticleSystem"}}}}},
-                       {{"name", "Dust"}, {"components", {{{"type", "MeshRenderer"}}}},
-                        {"children", {{{"name", "Deep"}, {"tag", "part_rock_inside"},
-                                        {"components", {{{"type", "MeshRenderer"}}}}}}}}})}});
+                  nlohmann::json::array({{{"name", "Rock"},
+                                          {"tag", "part_rock_inside"},
+                                          {"components", {{{"type", "MeshRenderer"}}}}},
+                                         {{"name", "Chips"},
+                                          {"tag", "part_rock_inside"},
+                                          {"components", {{{"type", "ParticleSystem"}}}}},
+                                         {{"name", "Dust"},
+                                          {"components", {{{"type", "MeshRenderer"}}}},
+                                          {"children",
+                                           {{{"name", "Deep"},
+                                             {"tag", "part_rock_inside"},
+                                             {"components", {{{"type", "MeshRenderer"}}}}}}}}})}});
   MineralManager& hit = AddBlock(2, {-2, 0.5f, 0});
   MineralManager& blasted = AddBlock(4, {2, 0.5f, 0});
   hit.ParticlesOnDestroy = effect;
@@ -203,14 +229,17 @@ TEST_F(MineralBlockTest, BreakEffectTintsOnlyDirectRockChildren) {
   ASSERT_NE(first, nullptr);
   EXPECT_NEAR(glm::distance(first->transform().position(), Vec3(-2, 2.0f, 0)), 0.0f, 1e-5f);
   EXPECT_EQ(rockColour(*first, "Rock"), 1) << "a pickaxe break tints with row 1";
-  EXPECT_EQ(RowOf_(first->FindChild("Chips")->GetComponent<engine::ParticleSystem>()->startColor), 1);
+  EXPECT_EQ(RowOf_(first->FindChild("Chips")->GetComponent<engine::ParticleSystem>()->startColor),
+            1);
   EXPECT_FALSE(first->FindChild("Dust")->GetComponent<engine::MeshRenderer>()->HasOwnMaterial());
-  EXPECT_FALSE(first->FindChild("Dust/Deep")->GetComponent<engine::MeshRenderer>()->HasOwnMaterial());
+  EXPECT_FALSE(
+      first->FindChild("Dust/Deep")->GetComponent<engine::MeshRenderer>()->HasOwnMaterial());
   first->SetName("First");
   blasted.DestroyWithDelay(0.0f);
   engine::GameObject& second = *world.FindByName("Burst");
   EXPECT_EQ(rockColour(second, "Rock"), 4) << "a blast tints with the full durability";
-  EXPECT_EQ(RowOf_(second.FindChild("Chips")->GetComponent<engine::ParticleSystem>()->startColor), 4);
+  EXPECT_EQ(RowOf_(second.FindChild("Chips")->GetComponent<engine::ParticleSystem>()->startColor),
+            4);
 }
 
 TEST_F(MineralBlockTest, NavMeshRebuildRequestsByBreakKind) {

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/geometric.hpp>
-#include <gtest/gtest.h>
 
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
@@ -152,7 +152,8 @@ TEST_F(ReflectionTest, FightModeGivesTheMainPickaxeOneBounce) {
   GameAction::FightModeEnabled.Raise(nullptr);
   EXPECT_EQ(reflection->HitCountBeforeDestroy, 1);
   EXPECT_EQ(extra.HitCountBeforeDestroy, 8);
-  GameAction::UpgradeBought.Raise();  // a purchase mid-fight is overridden by the next frame's event
+  GameAction::UpgradeBought
+      .Raise();  // a purchase mid-fight is overridden by the next frame's event
   GameAction::FightModeEnabled.Raise(nullptr);
   reflection->SetCurrentDirection({0, 0, 1});
   Hit(wall, {0, 0, -1});

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/geometric.hpp>
-#include <gtest/gtest.h>
 
 #include "engine/animation/Animator.h"
 #include "engine/core/World.h"
@@ -211,8 +211,7 @@ TEST_F(ThrowTest, AShortTapRecallsALongerTouchDoesNot) {
     EXPECT_EQ(thrower->PickaxeState, State::THROWING) << c.frames;
     input.InjectTouch(7, engine::TouchAction::kUp, {100, 100});
     world.Step(dt);
-    EXPECT_EQ(thrower->PickaxeState, c.recalls ? State::BACK_TO_HAND : State::THROWING)
-        << c.frames;
+    EXPECT_EQ(thrower->PickaxeState, c.recalls ? State::BACK_TO_HAND : State::THROWING) << c.frames;
     GameAction::PickaxeBackHitSomething.Raise();  // back in the hand for the next case
     world.Step(dt);
   }

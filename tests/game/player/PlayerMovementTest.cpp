@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/animation/Animator.h"
 #include "engine/core/World.h"
@@ -45,8 +45,7 @@ struct MovementTest : testing::Test {
 
   void SetUp() override {
     GameAction::ClearAll();
-    tuning->upgradesParamaeters = {
-        {EPlayerUpgrade_Type::PLAYER_MOVEMENT_SPEED, 10, 1.5f, 0.5f}};
+    tuning->upgradesParamaeters = {{EPlayerUpgrade_Type::PLAYER_MOVEMENT_SPEED, 10, 1.5f, 0.5f}};
     root.AddComponent<engine::CharacterController>();
     animator = &model.AddComponent<engine::Animator>();
     animator->controller = RunDieController();
@@ -202,8 +201,8 @@ TEST_F(MovementTest, ATeleportJumpsWithTheControllerOff) {
   world.Step(kDt);
   probe.switches.clear();
   GameAction::TelportPlayerWhenFaded.Raise({30, 0, -40});
-  EXPECT_EQ(probe.switches, (std::vector<std::pair<bool, Vec3>>{{false, {1, 0, 2}},
-                                                               {true, {30, 0, -40}}}));
+  EXPECT_EQ(probe.switches,
+            (std::vector<std::pair<bool, Vec3>>{{false, {1, 0, 2}}, {true, {30, 0, -40}}}));
   EXPECT_TRUE(probe.enabled());
   mover.SetInput({0, 1});
   for (int i = 0; i < 6; ++i) world.Step(kDt);

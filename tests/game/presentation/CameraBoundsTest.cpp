@@ -35,10 +35,10 @@ TEST_F(CameraBoundsTest, TheCameraStaysOnTheNearestEdgeOfTheBounds) {
   const struct {
     Vec3 target, camera;
   } cases[] = {
-      {{1, 0, 2}, {1, 9, -4}},        // inside: untouched
-      {{25, 0, 2}, {10, 9, -4}},      // beyond max x
+      {{1, 0, 2}, {1, 9, -4}},         // inside: untouched
+      {{25, 0, 2}, {10, 9, -4}},       // beyond max x
       {{-30, 0, -20}, {-10, 9, -10}},  // beyond a corner
-      {{3, 5, 40}, {3, 14, 10}},      // height is never clamped
+      {{3, 5, 40}, {3, 14, 10}},       // height is never clamped
   };
   for (const auto& c : cases) EXPECT_EQ(CameraFor(c.target), c.camera) << c.target.x;
 

@@ -1,7 +1,7 @@
 // The win room's artifact display and the artifacts' idle motion.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "game/winroom/ArtefactManager.h"
 #include "game/winroom/ArtifactsInWinRoomManager.h"
@@ -53,7 +53,7 @@ TEST_F(WinRoomArtifacts, ShowsEarlierPickupsAtStartAndNewOnesOnUnlockNeverHiding
   SetRecord("Artifact_Crystal", 2);
   GameAction::ArtifactUnlocked.Raise();
   EXPECT_TRUE(goblet.activeSelf());
-  EXPECT_TRUE(crown.activeSelf());    // nothing is hidden again
+  EXPECT_TRUE(crown.activeSelf());  // nothing is hidden again
   EXPECT_TRUE(crystal.activeSelf());
 
   // Only an exact 1 unlocks on the event.

@@ -1,13 +1,13 @@
 // The shipped win-room templates and the fade clip, loaded as the game loads them.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "engine/animation/Animation.h"
 #include "engine/animation/AnimationRegistration.h"
@@ -182,7 +182,7 @@ TEST_F(WinRoomContent, TheFadeOverlayTeleportsAtItsFirstFullyBlackFrame) {
     maxAlpha = std::max(maxAlpha, group->alpha);
     if (raised.size() != count) {
       ++teleportFrames;
-      EXPECT_LT(before, 1.0f);            // the frame before is not yet black
+      EXPECT_LT(before, 1.0f);              // the frame before is not yet black
       EXPECT_FLOAT_EQ(group->alpha, 1.0f);  // the teleport's frame is
     }
     before = group->alpha;

@@ -1,8 +1,8 @@
 // Doors, the door to win, the entrance, and the fade's teleport event.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/animation/Animation.h"
 #include "engine/physics/Collision.h"
@@ -10,14 +10,13 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/tween/TweenAnimation.h"
+#include "game/presentation/CameraXZMaxPosition.h"
 #include "game/winroom/DoorOpener.h"
 #include "game/winroom/DoorToWinInteraction.h"
 #include "game/winroom/FadingAnimationEvents.h"
 #include "game/winroom/FadingMaskManager.h"
 #include "game/winroom/WinRoomEntranceManager.h"
 #include "tests/game/winroom/WinRoomFixture.h"
-
-#include "game/presentation/CameraXZMaxPosition.h"
 
 namespace delve::game {
 namespace {
