@@ -101,7 +101,7 @@ void AudioSystem::Play(std::string_view name, float volume) {
                : 0;
     entry.lastTake = take;
     entry.lastTime = now;
-    if (open_ && !muted_ && take < static_cast<int>(entry.chunks.size()) &&
+    if (open_ && !effectsMuted_ && take < static_cast<int>(entry.chunks.size()) &&
         entry.chunks[static_cast<size_t>(take)] != nullptr) {
       const int channel = Mix_PlayChannel(-1, entry.chunks[static_cast<size_t>(take)], 0);
       if (channel >= 0) Mix_Volume(channel, MixerVolume(volume));
@@ -127,18 +127,37 @@ void AudioSystem::StopMusic() {
   if (open_) Mix_HaltChannel(kMusicChannel);
 }
 
-void AudioSystem::SetMuted(bool muted) {
-  muted_ = muted;
+void AudioSystem::SetMusicMuted(bool muted) {
+  musicMuted_ = muted;
   ApplyVolume();
+}
+
+void AudioSystem::SetEffectsMuted(bool muted) {
+  effectsMuted_ = muted;
+  if (open_ && muted) {
+    for (int channel = 0; channel < kChannels; ++channel) {
+      if (channel != kMusicChannel) Mix_HaltChannel(channel);
+    }
+  }
+}
+
+void AudioSystem::SetMuted(bool muted) {
+  SetMusicMuted(muted);
+  SetEffectsMuted(muted);
+}
+
+bool AudioSystem::musicAudible() const {
+  return open_ && Mix_Playing(kMusicChannel) != 0 && Mix_Volume(kMusicChannel, -1) > 0;
+}
+
+int AudioSystem::effectsSounding() const {
+  if (!open_) return 0;
+  return Mix_Playing(-1) - (Mix_Playing(kMusicChannel) != 0 ? 1 : 0);
 }
 
 void AudioSystem::ApplyVolume() {
   if (!open_) return;
-  if (muted_) {
-    Mix_Volume(-1, 0);
-  } else {
-    Mix_Volume(kMusicChannel, MixerVolume(musicVolume_));
-  }
+  Mix_Volume(kMusicChannel, musicMuted_ ? 0 : MixerVolume(musicVolume_));
 }
 
 }  // namespace delve::engine

@@ -53,8 +53,20 @@ class AudioSystem : public Subsystem {
   void StopMusic();
   const std::string& music() const { return music_; }
 
+  // Music and effects mute apart. A muted music loop keeps its place and goes on silently, so
+  // unmuting does not restart it; muting effects also cuts the ones already sounding.
+  void SetMusicMuted(bool muted);
+  bool musicMuted() const { return musicMuted_; }
+  void SetEffectsMuted(bool muted);
+  bool effectsMuted() const { return effectsMuted_; }
+  // Both at once; muted() is true only while both are.
   void SetMuted(bool muted);
-  bool muted() const { return muted_; }
+  bool muted() const { return musicMuted_ && effectsMuted_; }
+
+  // What the device is sounding now (nothing without one): the music loop at a volume above
+  // zero, and the number of effects playing.
+  bool musicAudible() const;
+  int effectsSounding() const;
 
   const std::vector<Played>& played() const { return played_; }
   void ClearPlayed() { played_.clear(); }
@@ -77,7 +89,8 @@ class AudioSystem : public Subsystem {
   std::string music_;
   float musicVolume_ = 0.4f;
   bool open_ = false;
-  bool muted_ = false;
+  bool musicMuted_ = false;
+  bool effectsMuted_ = false;
 };
 
 }  // namespace delve::engine

@@ -1,5 +1,7 @@
 #include "game/presentation/GameSounds.h"
 
+#include <string>
+
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/storage/Preferences.h"
@@ -13,11 +15,19 @@ namespace delve::game {
 void GameSounds::Start() {
   engine::AudioSystem& audio = world().Get<engine::AudioSystem>();
   SoundBank::RegisterAll(audio);
-  // The switch lives in the saved settings; a RESET wipes those, so the choice this session
-  // made is written back.
+  // The switches live in the saved settings; a RESET wipes those, so the choices this session
+  // made are written back.
   engine::PreferenceStore& prefs = engine::Preferences::Of(world());
-  audio.SetMuted(prefs.GetInt(kMutedKey, audio.muted() ? 1 : 0) != 0);
-  if (!prefs.HasKey(kMutedKey) && audio.muted()) prefs.SetInt(kMutedKey, 1);
+  const auto saved = [&prefs](const char* key, bool now) {
+    if (prefs.HasKey(key)) return prefs.GetInt(key, 0) != 0;
+    if (prefs.HasKey(kMutedKey)) return prefs.GetInt(kMutedKey, 0) != 0;
+    return now;
+  };
+  audio.SetMusicMuted(saved(kMusicMutedKey, audio.musicMuted()));
+  audio.SetEffectsMuted(saved(kEffectsMutedKey, audio.effectsMuted()));
+  if ((!prefs.HasKey(kMusicMutedKey) || !prefs.HasKey(kEffectsMutedKey)) &&
+      (audio.musicMuted() || audio.effectsMuted()))
+    Save();
   ShowMute();
   if (playMusic && audio.music() != SoundBank::kMusic) audio.PlayMusic(SoundBank::kMusic);
 
@@ -47,20 +57,54 @@ void GameSounds::Play(const char* name) { world().Get<engine::AudioSystem>().Pla
 void GameSounds::ToggleMute() {
   engine::AudioSystem& audio = world().Get<engine::AudioSystem>();
   audio.SetMuted(!audio.muted());
-  engine::Preferences::Of(world()).SetInt(kMutedKey, audio.muted() ? 1 : 0);
+  Save();
   ShowMute();
 }
 
+void GameSounds::ToggleMusic() {
+  engine::AudioSystem& audio = world().Get<engine::AudioSystem>();
+  audio.SetMusicMuted(!audio.musicMuted());
+  Save();
+  ShowMute();
+}
+
+void GameSounds::ToggleEffects() {
+  engine::AudioSystem& audio = world().Get<engine::AudioSystem>();
+  audio.SetEffectsMuted(!audio.effectsMuted());
+  Save();
+  ShowMute();
+}
+
+void GameSounds::Save() {
+  const engine::AudioSystem& audio = world().Get<engine::AudioSystem>();
+  engine::PreferenceStore& prefs = engine::Preferences::Of(world());
+  prefs.SetInt(kMusicMutedKey, audio.musicMuted() ? 1 : 0);
+  prefs.SetInt(kEffectsMutedKey, audio.effectsMuted() ? 1 : 0);
+  prefs.SetInt(kMutedKey, audio.muted() ? 1 : 0);
+}
+
 void GameSounds::ShowMute() {
-  engine::GameObject* label = muteLabel.get();
-  engine::Text* text = label != nullptr ? label->GetComponent<engine::Text>() : nullptr;
-  if (text == nullptr) return;
-  text->text = world().Get<engine::AudioSystem>().muted() ? "SOUND OFF" : "SOUND ON";
+  const engine::AudioSystem& audio = world().Get<engine::AudioSystem>();
+  const auto show = [](const engine::Ref<engine::GameObject>& label, const char* what, bool off) {
+    engine::GameObject* object = label.get();
+    engine::Text* text = object != nullptr ? object->GetComponent<engine::Text>() : nullptr;
+    if (text != nullptr) text->text = std::string(what) + (off ? " OFF" : " ON");
+  };
+  show(muteLabel, "SOUND", audio.muted());
+  show(musicLabel, "MUSIC", audio.musicMuted());
+  show(effectsLabel, "EFFECTS", audio.effectsMuted());
 }
 
 bool GameSounds::OnAnimationEvent(std::string_view function, const engine::AnimationEventArgs&) {
-  if (function != "ToggleMute") return false;
-  ToggleMute();
+  if (function == "ToggleMute") {
+    ToggleMute();
+  } else if (function == "ToggleMusic") {
+    ToggleMusic();
+  } else if (function == "ToggleEffects") {
+    ToggleEffects();
+  } else {
+    return false;
+  }
   return true;
 }
 

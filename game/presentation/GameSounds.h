@@ -1,7 +1,9 @@
 #pragma once
 // The game's ears: registers the sound bank, starts the music, and turns hub events and button
 // presses into sounds, so a component that raises an event is heard without knowing about sound.
-// "ToggleMute" (from a button) mutes everything; the choice is saved and survives a RESET.
+// "ToggleMusic" and "ToggleEffects" (from buttons) mute the music and the effects apart;
+// "ToggleMute" silences both, or brings both back when both are off. The choices are saved and
+// survive a RESET.
 #include <string>
 
 #include "engine/animation/AnimationEventReceiver.h"
@@ -13,17 +15,27 @@ namespace delve::game {
 
 class GameSounds : public engine::Component, public engine::IAnimationEventReceiver {
  public:
+  static constexpr const char* kMusicMutedKey = "music_muted";
+  static constexpr const char* kEffectsMutedKey = "effects_muted";
+  // The one switch of older saves: read while the two keys above are absent.
   static constexpr const char* kMutedKey = "sound_muted";
 
   bool playMusic = true;
-  engine::Ref<engine::GameObject> muteLabel;  // a Text showing the switch's state
+  // Texts showing the switches' states ("SOUND ON", "MUSIC OFF", "EFFECTS ON"...); any may be
+  // unset.
+  engine::Ref<engine::GameObject> muteLabel;
+  engine::Ref<engine::GameObject> musicLabel;
+  engine::Ref<engine::GameObject> effectsLabel;
 
   void Start() override;
   void ToggleMute();
+  void ToggleMusic();
+  void ToggleEffects();
   bool OnAnimationEvent(std::string_view function, const engine::AnimationEventArgs& args) override;
 
  private:
   void Play(const char* name);
+  void Save();
   void ShowMute();
 
   engine::SubscriptionSet hub_;

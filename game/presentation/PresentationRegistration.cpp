@@ -82,7 +82,9 @@ void RegisterPresentationComponents(engine::ComponentRegistry& registry) {
       .Field("CheckOnContact", &PlayParticlesOnTouch::CheckOnContact);
   registry.Component<GameSounds>("GameSounds")
       .Field("playMusic", &GameSounds::playMusic)
-      .Field("muteLabel", &GameSounds::muteLabel);
+      .Field("muteLabel", &GameSounds::muteLabel)
+      .Field("musicLabel", &GameSounds::musicLabel)
+      .Field("effectsLabel", &GameSounds::effectsLabel);
   registry.Component<CameraXZMaxPosition>("CameraXZMaxPosition")
       .Field("X_MinMax", &CameraXZMaxPosition::X_MinMax)
       .Field("Z_MinMax", &CameraXZMaxPosition::Z_MinMax);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/audio/AudioSystem.h"
@@ -89,6 +90,46 @@ TEST(Audio, QuickRepeatsClimbThroughTheTakesAndAPauseStartsOver) {
     audio.Play("gem");
     EXPECT_EQ(audio.played().back().take, p.take) << "at " << world.time().time;
   }
+}
+
+// SDL's dummy driver opens a real mixer without a sound card, so what the device would sound
+// can be checked.
+TEST(Audio, MusicAndEffectsMuteApartOnAnOpenDevice) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  World world;
+  AudioSystem& audio = world.Get<AudioSystem>();
+  const auto tenSeconds = [] { return AudioSystem::Pcm(synth::kSampleRate * 10, 1000); };
+  audio.Register("loop", tenSeconds);
+  audio.Register("hit", tenSeconds);
+  ASSERT_TRUE(audio.OpenDevice());
+  audio.PlayMusic("loop");
+  audio.Play("hit");
+  EXPECT_TRUE(audio.musicAudible());
+  EXPECT_EQ(audio.effectsSounding(), 1);
+
+  audio.SetEffectsMuted(true);
+  EXPECT_EQ(audio.effectsSounding(), 0) << "muting cuts the effects already sounding";
+  audio.Play("hit");
+  EXPECT_EQ(audio.effectsSounding(), 0);
+  EXPECT_TRUE(audio.musicAudible());
+  EXPECT_FALSE(audio.muted());
+
+  audio.SetMusicMuted(true);
+  EXPECT_FALSE(audio.musicAudible());
+  EXPECT_TRUE(audio.muted());
+  EXPECT_EQ(audio.music(), "loop") << "a muted loop goes on silently";
+
+  audio.SetEffectsMuted(false);
+  audio.Play("hit");
+  EXPECT_EQ(audio.effectsSounding(), 1);
+  EXPECT_FALSE(audio.musicAudible());
+  audio.SetMusicMuted(false);
+  EXPECT_TRUE(audio.musicAudible());
+
+  audio.SetMuted(true);
+  EXPECT_TRUE(audio.musicMuted() && audio.effectsMuted());
+  EXPECT_FALSE(audio.musicAudible());
+  EXPECT_EQ(audio.effectsSounding(), 0);
 }
 
 }  // namespace
