@@ -35,7 +35,7 @@ void RunRaise(benchmark::State& state, Method method, Payload... payload) {
     subs.Add(event.Subscribe(receivers.back(), method));
   }
   for (auto _ : state) {
-    if (event.HasSubscribers()) event.Raise(payload...);
+    event.Raise(payload...);
     benchmark::ClobberMemory();
   }
   benchmark::DoNotOptimize(receivers.front()->sum);

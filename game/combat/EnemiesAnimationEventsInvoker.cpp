@@ -25,8 +25,7 @@ bool EnemiesAnimationEventsInvoker::OnAnimationEvent(std::string_view function,
 }
 
 void EnemiesAnimationEventsInvoker::InvokedHitByPlayer() {
-  if (GameAction::PlayerHitByEnemy.HasSubscribers())
-    GameAction::PlayerHitByEnemy.Raise(transform().position());
+  GameAction::PlayerHitByEnemy.Raise(transform().position());
 }
 
 void EnemiesAnimationEventsInvoker::AttackAnimationEnded() {
@@ -36,7 +35,7 @@ void EnemiesAnimationEventsInvoker::AttackAnimationEnded() {
 void EnemiesAnimationEventsInvoker::InvokeDestroy() {
   engine::Transform* parent = transform().parent();
   engine::GameObject* root = parent != nullptr ? &parent->gameObject() : nullptr;
-  if (GameAction::EnemyDeath.HasSubscribers()) GameAction::EnemyDeath.Raise(root);
+  GameAction::EnemyDeath.Raise(root);
   if (root != nullptr)
     world().Get<engine::TweenSystem>().Scale(root->transform(), 0.0f, ScaleDuration);
   if (ParticlesOnDeath)

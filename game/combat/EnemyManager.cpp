@@ -25,7 +25,7 @@ void EnemyManager::Start() {
     agent->Stop();
   }
   animator = GetComponentInChildren<engine::Animator>();
-  if (GameAction::EnemyCreated.HasSubscribers()) GameAction::EnemyCreated.Raise(&gameObject());
+  GameAction::EnemyCreated.Raise(&gameObject());
   DeactivatePlane();
   StartRoutine(SetChaseAfterDelay());
 }

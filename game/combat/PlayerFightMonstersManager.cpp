@@ -149,7 +149,7 @@ void PlayerFightMonstersManager::ManageHit(Vec3 /*enemyPosition*/) {
   }
   FightingState = EFightingState::DEAD;
   RaiseFightModeDisabled();
-  if (GameAction::LevelFailed.HasSubscribers()) GameAction::LevelFailed.Raise();
+  GameAction::LevelFailed.Raise();
 }
 
 void PlayerFightMonstersManager::OnWinRoomEnter() {
@@ -164,17 +164,17 @@ void PlayerFightMonstersManager::SetHeartsShown(bool shown) {
 }
 
 void PlayerFightMonstersManager::RaiseFightModeEnabled() {
-  if (GameAction::FightModeEnabled.HasSubscribers())
-    GameAction::FightModeEnabled.Raise(GetClosestEnemy());
+  // The choice marks the nearest monster whether or not anyone listens.
+  GameObject* closest = GetClosestEnemy();
+  GameAction::FightModeEnabled.Raise(closest);
 }
 
 void PlayerFightMonstersManager::RaiseFightModeDisabled() {
-  if (GameAction::FightModeDisabled.HasSubscribers()) GameAction::FightModeDisabled.Raise();
+  GameAction::FightModeDisabled.Raise();
 }
 
 void PlayerFightMonstersManager::RaiseTrailColor(engine::Color color) {
-  if (GameAction::ChangeColorOfPickaxeTrail.HasSubscribers())
-    GameAction::ChangeColorOfPickaxeTrail.Raise(color);
+  GameAction::ChangeColorOfPickaxeTrail.Raise(color);
 }
 
 }  // namespace delve::game

@@ -3,8 +3,9 @@
 // references to one another. A component subscribes at start and keeps the returned
 // engine::Subscription (usually in an engine::SubscriptionSet member), which unsubscribes it when
 // the component is destroyed. Raise calls the handlers in subscription order on the caller's
-// stack; a raiser raises only when HasSubscribers(). The lists live for the whole run, across
-// scene loads. The rules for changes made during a raise are in engine/core/Event.h.
+// stack; raising an event nobody listens to does nothing, so raisers just raise. The lists live
+// for the whole run, across scene loads. The rules for changes made during a raise are in
+// engine/core/Event.h.
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,37 +26,56 @@ using engine::GameObject;
 using engine::Vec2;
 using engine::Vec3;
 
+// Every hub event, in declaration order: X(name, payload types...). The members, the name table
+// and ClearAll are all generated from this one list.
+//  - JoystickReleased: the joystick direction at release, before the control resets it.
+//  - PickaxeReflect: tag of the pickaxe's object, and its new unit flight direction.
+//  - ExtraPickaxeDestroyed: the thrower of the extra pickaxe that is finished.
+//  - FightModeEnabled: the monster nearest to the player (null when none is left alive).
+//  - PlayerHitByEnemy: position of the biting monster.
+//  - TelportPlayerWhenFaded: the player's position in the win room.
+#define DELVE_GAME_ACTION_EVENTS(X)                \
+  X(OnLevelStarted)                                \
+  X(OnLevelFinished)                               \
+  X(JoystickPressed)                               \
+  X(JoystickReleased, Vec2)                        \
+  X(ShootingButtonPressed)                         \
+  X(ShootingButtonReleased)                        \
+  X(PickaxeReflect, std::string, Vec3)             \
+  X(PickaxeShouldReturn)                           \
+  X(PickaxeBackHitSomething)                       \
+  X(ShootExtraPickaxeFromAnimation, Vec3)          \
+  X(ExtraPickaxeThrown)                            \
+  X(ExtraPickaxeDestroyed, ExtraPickaxeThrower*)   \
+  X(AdditionalPickaxeUsed)                         \
+  X(PlayerAnimationThrowPickaxe)                   \
+  X(EnemyCreated, GameObject*)                     \
+  X(EnemyDeath, GameObject*)                       \
+  X(FightModeEnabled, GameObject*)                 \
+  X(FightModeDisabled)                             \
+  X(PlayerHitByEnemy, Vec3)                        \
+  X(UpgradeBought)                                 \
+  X(ArtifactUnlocked)                              \
+  X(ChangeColorOfPickaxeTrail, Color)              \
+  X(LevelWon)                                      \
+  X(LevelFailed)                                   \
+  X(DoFade)                                        \
+  X(TelportPlayerWhenFaded, Vec3)                  \
+  X(DisablePickaxeThrowing)
+
 struct GameAction {
-  static inline Event<> OnLevelStarted;
-  static inline Event<> OnLevelFinished;
-  static inline Event<> JoystickPressed;
-  static inline Event<Vec2> JoystickReleased;
-  static inline Event<> ShootingButtonPressed;
-  static inline Event<> ShootingButtonReleased;
-  // Tag of the pickaxe's object, and its new unit flight direction.
-  static inline Event<std::string, Vec3> PickaxeReflect;
-  static inline Event<> PickaxeShouldReturn;
-  static inline Event<> PickaxeBackHitSomething;
-  static inline Event<Vec3> ShootExtraPickaxeFromAnimation;
-  static inline Event<> ExtraPickaxeThrown;
-  static inline Event<ExtraPickaxeThrower*> ExtraPickaxeDestroyed;
-  static inline Event<> AdditionalPickaxeUsed;
-  static inline Event<> PlayerAnimationThrowPickaxe;
-  static inline Event<GameObject*> EnemyCreated;
-  static inline Event<GameObject*> EnemyDeath;
-  static inline Event<GameObject*> FightModeEnabled;
-  static inline Event<> FightModeDisabled;
-  // Position of the biting monster.
-  static inline Event<Vec3> PlayerHitByEnemy;
-  static inline Event<> UpgradeBought;
-  static inline Event<> ArtifactUnlocked;
-  static inline Event<Color> ChangeColorOfPickaxeTrail;
-  static inline Event<> LevelWon;
-  static inline Event<> LevelFailed;
-  static inline Event<> DoFade;
-  // The player's position in the win room.
-  static inline Event<Vec3> TelportPlayerWhenFaded;
-  static inline Event<> DisablePickaxeThrowing;
+#define DELVE_GAME_ACTION_DECLARE(name, ...) static inline Event<__VA_ARGS__> name;
+  DELVE_GAME_ACTION_EVENTS(DELVE_GAME_ACTION_DECLARE)
+#undef DELVE_GAME_ACTION_DECLARE
+
+  // Calls f(name, event) for every event, in declaration order (tools and tests that treat the
+  // events alike).
+  template <class F>
+  static void ForEach(F&& f) {
+#define DELVE_GAME_ACTION_VISIT(name, ...) f(std::string_view(#name), name);
+    DELVE_GAME_ACTION_EVENTS(DELVE_GAME_ACTION_VISIT)
+#undef DELVE_GAME_ACTION_VISIT
+  }
 
   // Empties every list, as at program start (test fixtures start from a clean hub).
   static void ClearAll();

@@ -75,7 +75,7 @@ void PlayerDroppedMaterialCollecting::OnArtifactTakeAction(engine::GameObject& a
   // An artifact whose unlock could not be stored stays in the level, to be picked up again.
   if (!engine::Preferences::Of(world()).SetInt(artifact.tag(), 1)) return;
   lastArtifactTag = artifact.tag();
-  if (GameAction::ArtifactUnlocked.HasSubscribers()) GameAction::ArtifactUnlocked.Raise();
+  GameAction::ArtifactUnlocked.Raise();
   if (ArtifactsParticles) {
     const engine::Vec3 at = artifact.transform().position();
     TemplatePlacement::InstantiateAt(world(), *ArtifactsParticles,

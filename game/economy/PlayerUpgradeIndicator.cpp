@@ -181,7 +181,7 @@ void PlayerUpgradeIndicator::ManagePlayerBuying() {
       .Scale(transform(), engine::Vec3(kBuySwell), kBuySwellDuration)
       ->SetRelative()
       .SetLoops(2, engine::LoopType::kYoyo);
-  if (GameAction::UpgradeBought.HasSubscribers()) GameAction::UpgradeBought.Raise();
+  GameAction::UpgradeBought.Raise();
 }
 
 void PlayerUpgradeIndicator::SpawnVisualGems(const DataContainerAsset& tuning) {

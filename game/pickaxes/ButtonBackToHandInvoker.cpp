@@ -6,7 +6,7 @@
 namespace delve::game {
 
 void ButtonBackToHandInvoker::InvokeBackToHand() {
-  if (GameAction::PickaxeShouldReturn.HasSubscribers()) GameAction::PickaxeShouldReturn.Raise();
+  GameAction::PickaxeShouldReturn.Raise();
 }
 
 void ButtonBackToHandInvoker::OnEnable() {

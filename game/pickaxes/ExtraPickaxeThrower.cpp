@@ -71,7 +71,7 @@ void ExtraPickaxeThrower::AnimationShouldThrow() {
     pickAxeReflection->SetCurrentDirection(directionOfPickaxeMove);
   PickaxeState = State::THROWING;
   if (ParticlesTrail) ParticlesTrail->SetActive(true);
-  if (GameAction::ExtraPickaxeThrown.HasSubscribers()) GameAction::ExtraPickaxeThrown.Raise();
+  GameAction::ExtraPickaxeThrown.Raise();
 }
 
 void ExtraPickaxeThrower::Update() {

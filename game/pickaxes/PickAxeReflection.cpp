@@ -72,27 +72,23 @@ void PickAxeReflection::OnCollisionEnter(const engine::Collision& collision) {
 void PickAxeReflection::OnHitAction(Vec3 newDirection) {
   HitCount += 1;
   if (HitCount < HitCountBeforeDestroy) {
-    if (GameAction::PickaxeReflect.HasSubscribers()) {
-      announcingBounce_ = true;
-      GameAction::PickaxeReflect.Raise(gameObject().tag(), newDirection);
-      announcingBounce_ = false;
-    }
+    announcingBounce_ = true;
+    GameAction::PickaxeReflect.Raise(gameObject().tag(), newDirection);
+    announcingBounce_ = false;
     return;
   }
   HitCount = 0;
   if (IsExtraPickaxe) {
     ExtraPickaxeThrower* thrower = GetComponent<ExtraPickaxeThrower>();
-    if (GameAction::ExtraPickaxeDestroyed.HasSubscribers())
-      GameAction::ExtraPickaxeDestroyed.Raise(thrower);
-  } else if (GameAction::PickaxeShouldReturn.HasSubscribers()) {
+    GameAction::ExtraPickaxeDestroyed.Raise(thrower);
+  } else {
     GameAction::PickaxeShouldReturn.Raise();
   }
 }
 
 void PickAxeReflection::OnTriggerEnter(engine::Collider& other) {
   if (!Extensions::IsObjectIn(LayersThatReflects, other.gameObject())) return;
-  if (GameAction::PickaxeBackHitSomething.HasSubscribers())
-    GameAction::PickaxeBackHitSomething.Raise();
+  GameAction::PickaxeBackHitSomething.Raise();
 }
 
 }  // namespace delve::game

@@ -5,8 +5,7 @@
 namespace delve::game {
 
 void PlayerAnimationEvents::ThrowPickaxeEvent() {
-  if (GameAction::PlayerAnimationThrowPickaxe.HasSubscribers())
-    GameAction::PlayerAnimationThrowPickaxe.Raise();
+  GameAction::PlayerAnimationThrowPickaxe.Raise();
 }
 
 bool PlayerAnimationEvents::OnAnimationEvent(std::string_view function,

@@ -113,8 +113,7 @@ void TNTPickaxeManagerOnHit::OnHitAction(Vec3 collisionPoint) {
     engine::GameObject& effect = TemplateSpawn::At(world(), *ParticlesOnHitToSpawn, collisionPoint);
     if (auto* particles = effect.GetComponent<engine::ParticleSystem>()) particles->Play();
   }
-  if (GameAction::ExtraPickaxeDestroyed.HasSubscribers())
-    GameAction::ExtraPickaxeDestroyed.Raise(extraPickaxeThrower.get());
+  GameAction::ExtraPickaxeDestroyed.Raise(extraPickaxeThrower.get());
 }
 
 }  // namespace delve::game

@@ -19,11 +19,11 @@ void JoystickHubBridge::OnDisable() {
 }
 
 void JoystickHubBridge::OnPressed() {
-  if (GameAction::JoystickPressed.HasSubscribers()) GameAction::JoystickPressed.Raise();
+  GameAction::JoystickPressed.Raise();
 }
 
 void JoystickHubBridge::OnReleased(engine::Vec2 direction) {
-  if (GameAction::JoystickReleased.HasSubscribers()) GameAction::JoystickReleased.Raise(direction);
+  GameAction::JoystickReleased.Raise(direction);
 }
 
 }  // namespace delve::game

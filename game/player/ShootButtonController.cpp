@@ -5,12 +5,11 @@
 namespace delve::game {
 
 void ShootButtonController::OnPointerDown(const engine::PointerEventData& /*data*/) {
-  if (GameAction::ShootingButtonPressed.HasSubscribers()) GameAction::ShootingButtonPressed.Raise();
+  GameAction::ShootingButtonPressed.Raise();
 }
 
 void ShootButtonController::OnPointerUp(const engine::PointerEventData& /*data*/) {
-  if (GameAction::ShootingButtonReleased.HasSubscribers())
-    GameAction::ShootingButtonReleased.Raise();
+  GameAction::ShootingButtonReleased.Raise();
 }
 
 }  // namespace delve::game

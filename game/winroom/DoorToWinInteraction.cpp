@@ -15,7 +15,7 @@ void DoorToWinInteraction::OnCollisionEnter(const engine::Collision& collision) 
 
 void DoorToWinInteraction::Touched(const engine::GameObject& other) {
   if (!Extensions::IsObjectIn(PlayerLayerMask, other)) return;
-  if (GameAction::DoFade.HasSubscribers()) GameAction::DoFade.Raise();
+  GameAction::DoFade.Raise();
 }
 
 }  // namespace delve::game

@@ -20,10 +20,8 @@ bool FadingAnimationEvents::OnAnimationEvent(std::string_view function,
 }
 
 void FadingAnimationEvents::InvokeTeleport() {
-  if (GameAction::TelportPlayerWhenFaded.HasSubscribers())
-    GameAction::TelportPlayerWhenFaded.Raise(WinRoomPositionOfPlayer);
-  if (GameAction::DisablePickaxeThrowing.HasSubscribers())
-    GameAction::DisablePickaxeThrowing.Raise();
+  GameAction::TelportPlayerWhenFaded.Raise(WinRoomPositionOfPlayer);
+  GameAction::DisablePickaxeThrowing.Raise();
   InvokeCameraChange();
 }
 

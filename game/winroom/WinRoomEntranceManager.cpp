@@ -8,7 +8,7 @@ namespace delve::game {
 
 void WinRoomEntranceManager::OnTriggerEnter(engine::Collider& other) {
   if (!Extensions::IsObjectIn(PlayerLayerMask, other.gameObject())) return;
-  if (GameAction::LevelWon.HasSubscribers()) GameAction::LevelWon.Raise();
+  GameAction::LevelWon.Raise();
 }
 
 }  // namespace delve::game

@@ -157,6 +157,21 @@ TEST_F(PlayerFight, TheNearestLivingMonsterIsTheTargetTiesKeepTheFirstAndTheDyin
   EXPECT_FALSE(panel->activeSelf());
 }
 
+// The marker under the target is the fight component's own choice: it follows the nearest monster
+// even when nobody listens to the announcement.
+TEST_F(PlayerFight, TheTargetMarkerFollowsTheNearestMonsterWithNoListener) {
+  subs.Clear();
+  testing::TestMonster a = MonsterAt(Vec3(3, 0, 0), "A");
+  testing::TestMonster b = MonsterAt(Vec3(0, 0, 5), "B");
+  Frames(1);
+  EXPECT_TRUE(a.plane->activeSelf());
+  EXPECT_FALSE(b.plane->activeSelf());
+  a.root->transform().SetPosition(Vec3(9, 0, 0));
+  Frames(1);
+  EXPECT_FALSE(a.plane->activeSelf());
+  EXPECT_TRUE(b.plane->activeSelf());
+}
+
 TEST_F(PlayerFight, ThreeBitesTakeHeartsTwoOneZeroAndTheThirdFailsTheLevel) {
   player->transform().SetPosition(Vec3(1, 0, 2));
   MonsterAt(Vec3(0, 0, 4), "A");

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -30,10 +35,92 @@ class GameActionTest : public testing::Test {
   void TearDown() override { GameAction::ClearAll(); }
 };
 
-TEST_F(GameActionTest, RaisingBeforeAnyStartDoesNothing) {
-  EXPECT_FALSE(GameAction::JoystickReleased.HasSubscribers());
-  GameAction::JoystickReleased.Raise({1, 0});
-  GameAction::UpgradeBought.Raise();
+// One distinct sample per payload type, so a handler that got another event's payload shows it.
+struct Samples {
+  GameObject* object = nullptr;
+  ExtraPickaxeThrower* thrower = nullptr;
+  template <class T>
+  T Get() const {
+    if constexpr (std::is_same_v<T, Vec2>) return Vec2(0.25f, -0.5f);
+    if constexpr (std::is_same_v<T, Vec3>) return Vec3(1.5f, 0.0f, -2.0f);
+    if constexpr (std::is_same_v<T, std::string>) return "Pickaxe";
+    if constexpr (std::is_same_v<T, Color>) return Color{0.1f, 0.2f, 0.3f, 0.4f};
+    if constexpr (std::is_same_v<T, GameObject*>) return object;
+    if constexpr (std::is_same_v<T, ExtraPickaxeThrower*>) return thrower;
+  }
+};
+
+TEST_F(GameActionTest, RaisingWithNoSubscriberDoesNothing) {
+  Samples samples;
+  GameAction::ForEach([&]<class... Args>(std::string_view name, Event<Args...>& event) {
+    EXPECT_FALSE(event.HasSubscribers()) << name;
+    event.Raise(samples.Get<Args>()...);
+    EXPECT_EQ(event.RegistrationCount(), 0u) << name;
+  });
+}
+
+TEST_F(GameActionTest, TheHubHasTheTwentySevenEventsInDeclarationOrder) {
+  const std::vector<std::string_view> expected{
+      "OnLevelStarted",         "OnLevelFinished",
+      "JoystickPressed",        "JoystickReleased",
+      "ShootingButtonPressed",  "ShootingButtonReleased",
+      "PickaxeReflect",         "PickaxeShouldReturn",
+      "PickaxeBackHitSomething", "ShootExtraPickaxeFromAnimation",
+      "ExtraPickaxeThrown",     "ExtraPickaxeDestroyed",
+      "AdditionalPickaxeUsed",  "PlayerAnimationThrowPickaxe",
+      "EnemyCreated",           "EnemyDeath",
+      "FightModeEnabled",       "FightModeDisabled",
+      "PlayerHitByEnemy",       "UpgradeBought",
+      "ArtifactUnlocked",       "ChangeColorOfPickaxeTrail",
+      "LevelWon",               "LevelFailed",
+      "DoFade",                 "TelportPlayerWhenFaded",
+      "DisablePickaxeThrowing"};
+  EXPECT_EQ(GameAction::Names(), expected);
+  EXPECT_FALSE(GameAction::SubscribeByName("NoSuchEvent", [] {}).has_value());
+}
+
+// Every event reaches its own typed handlers with its payload, and the handler watching it by
+// name, and nothing else; clearing the hub removes every registration.
+TEST_F(GameActionTest, EveryEventReachesItsOwnHandlersWithItsPayloadAndClearAllEmptiesAll) {
+  World world;
+  Samples samples{&world.CreateObject("monster"), nullptr};
+  const std::vector<std::string_view> names = GameAction::Names();
+  std::vector<int> byName(names.size(), 0);
+  std::vector<int> typed(names.size(), 0);
+  engine::SubscriptionSet subs;
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto sub = GameAction::SubscribeByName(names[i], [&byName, i] { ++byName[i]; });
+    ASSERT_TRUE(sub.has_value()) << names[i];
+    subs.Add(std::move(*sub));
+  }
+  size_t index = 0;
+  GameAction::ForEach([&]<class... Args>(std::string_view name, Event<Args...>& event) {
+    const size_t mine = index++;
+    subs.Add(event.Subscribe(std::function<void(Args...)>([&, mine, name](Args... args) {
+      ++typed[mine];
+      EXPECT_EQ(std::tuple(args...), std::tuple(samples.Get<Args>()...)) << name;
+    })));
+  });
+  ASSERT_EQ(index, names.size());
+
+  index = 0;
+  GameAction::ForEach([&]<class... Args>(std::string_view name, Event<Args...>& event) {
+    const size_t mine = index++;
+    EXPECT_EQ(name, names[mine]);
+    EXPECT_EQ(event.RegistrationCount(), 2u) << name;
+    event.Raise(samples.Get<Args>()...);
+    for (size_t i = 0; i < names.size(); ++i) {
+      const int want = i <= mine ? 1 : 0;
+      EXPECT_EQ(byName[i], want) << "raised " << name << ", watched " << names[i];
+      EXPECT_EQ(typed[i], want) << "raised " << name << ", typed " << names[i];
+    }
+  });
+
+  GameAction::ClearAll();
+  GameAction::ForEach([](std::string_view name, auto& event) {
+    EXPECT_EQ(event.RegistrationCount(), 0u) << name;
+    EXPECT_FALSE(event.HasSubscribers()) << name;
+  });
 }
 
 TEST_F(GameActionTest, CreatedStartedAndDestroyedTwiceLeavesTheListAsItWas) {
