@@ -59,6 +59,9 @@ options:
                      buys, fights, takes the artifact and the door, presses the buttons.
                      Headless, the run ends once it has won the levels (or at --frames /
                      --seconds); the exit code is 1 if it did not win them all
+  --autoplay=human   the same bot playing as a person: it reacts 0.3 s late, aims a few
+                     degrees off, touches no faster than a finger and sees only the screen
+                     (--autoplay=expert is plain --autoplay)
   --levels N         with --autoplay: how many levels to win (default: each level once)
   --dev              developer shortcuts in the top bar (its far left adds 500 gems, its far
                      right fails the level)
@@ -134,8 +137,12 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         throw std::invalid_argument("--size expects 64..8192 pixels a side, got '" + v + "'");
     } else if (a == "--dev") {
       options.developer = true;
-    } else if (a == "--autoplay") {
+    } else if (a == "--autoplay" || a.rfind("--autoplay=", 0) == 0) {
       options.autoplay = true;
+      const std::string profile = a == "--autoplay" ? "expert" : a.substr(11);
+      if (profile != "expert" && profile != "human")
+        throw std::invalid_argument("--autoplay= expects expert or human, got '" + profile + "'");
+      options.autoplayHuman = profile == "human";
     } else if (a == "--levels") {
       options.levelsToWin = ParseNumber<int>(a, value(a), 1);
     } else if (command && options.mode != Options::Mode::kHelp && a.rfind("--", 0) != 0) {

@@ -26,6 +26,7 @@ struct Options {
   bool developer = false;
   int width = 540, height = 960;  // of the window (or the offscreen screenshot)
   bool autoplay = false;
+  bool autoplayHuman = false;            // --autoplay=human; plain --autoplay is the expert
   std::optional<int> levelsToWin;        // with --autoplay
   std::vector<std::string> commandArgs;  // after "prefs", "check-level", "sounds", "settings",
                                          // "analytics"

@@ -356,7 +356,9 @@ void Session::Start() {
     // level of the list once.
     const bool timed = options_.frames || options_.seconds;
     world_->Get<game::Autopilot>().Start(
-        options_.levelsToWin.value_or(timed ? std::numeric_limits<int>::max() : 0));
+        options_.levelsToWin.value_or(timed ? std::numeric_limits<int>::max() : 0),
+        options_.autoplayHuman ? game::Autopilot::Profile::kHuman
+                               : game::Autopilot::Profile::kExpert);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
@@ -40,6 +41,12 @@ constexpr float kArrived = 0.35f;     // world units
 constexpr int kReplanFrames = 30;
 constexpr int kStuckFrames = 180;
 constexpr float kOffPad = 1.7f;  // clear of a pad's trigger (2.2 square) from its centre
+
+// The human profile: a person's reaction time, spread of aim and fastest touches.
+constexpr double kReactionSeconds = 0.3;
+constexpr float kAimSpreadDegrees = 4.0f;
+constexpr double kTouchGapSeconds = 0.25;  // between two fingers going down
+constexpr int kHumanHoldFrames = 8;        // the shortest drag before a release throws
 
 float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -139,6 +146,10 @@ std::vector<std::pair<int, int>> OpenPath(const CellGrid& grid, std::pair<int, i
 
 }  // namespace
 
+const char* Autopilot::NameOf(Profile profile) {
+  return profile == Profile::kHuman ? "human" : "expert";
+}
+
 Autopilot::Autopilot(engine::World& world) : Subsystem(world) {
   hub_.Add(GameAction::JoystickReleased.Subscribe([this](Vec2) {
     if (LevelRecord* r = Current(); r != nullptr && !inWinRoom_) ++r->throws;
@@ -169,7 +180,10 @@ Autopilot::~Autopilot() {
   if (engine::Input* input = world().Find<engine::Input>()) input->RemoveFeed(this);
 }
 
-void Autopilot::Start(int levelsToWin) {
+void Autopilot::Start(int levelsToWin, Profile profile) {
+  profile_ = profile;
+  // Its own draws, so the human's aim leaves the game's generator (and with it the level) alone.
+  aimRandom_.Seed(world().options().seed ^ 0x6875'6d61'6e00'0000ULL);
   levelsToWin_ = std::max(0, levelsToWin);
   if (levelsToWin_ == 0) {
     if (const auto* levels = world().FindObjectOfType<LevelManager>())
@@ -197,7 +211,7 @@ nlohmann::json Autopilot::Report() const {
                       {"heartsLost", r.heartsLost},
                       {"retries", r.retries}});
   }
-  return {{"levelsWon", levelsWon_}, {"levels", levels}};
+  return {{"profile", NameOf(profile_)}, {"levelsWon", levelsWon_}, {"levels", levels}};
 }
 
 // ---- touches
@@ -210,6 +224,8 @@ Vec2 Autopilot::StickBase(const engine::Input& input) const {
 void Autopilot::StickHold(engine::Input& input, Vec2 direction, float strength) {
   const Vec2 base = StickBase(input);
   if (!stickDown_) {
+    if (!MayTouchDown()) return;
+    TouchedDown();
     // The stick appears under the finger: it must go down before it can lean.
     input.InjectTouch(kStickFinger, engine::TouchAction::kDown, base);
     stickDown_ = true;
@@ -231,13 +247,55 @@ void Autopilot::StickRelease(engine::Input& input) {
 }
 
 void Autopilot::Tap(engine::Input& input, Vec2 point) {
-  if (frame_ < tapAfterFrame_) return;
+  if (frame_ < tapAfterFrame_ || !MayTouchDown()) return;
+  TouchedDown();
   input.InjectTouch(kTapFinger, engine::TouchAction::kDown, point);
   input.InjectTouch(kTapFinger, engine::TouchAction::kUp, point);
   tapAfterFrame_ = frame_ + 45;
 }
 
+bool Autopilot::MayTouchDown() const {
+  return profile_ == Profile::kExpert || world().time().time - lastTouchDown_ >= kTouchGapSeconds;
+}
+
+void Autopilot::TouchedDown() { lastTouchDown_ = world().time().time; }
+
 // ---- what the bot sees
+
+bool Autopilot::OnScreen(Vec3 p) const {
+  const auto* render = world().Find<engine::RenderSystem>();
+  if (render == nullptr || render->MainCamera() == nullptr) return true;
+  const Vec3 s = render->WorldToScreenPoint(p);
+  const Vec2 size = render->ScreenSize();
+  return s.z > 0 && s.x >= 0 && s.y >= 0 && s.x <= size.x && s.y <= size.y;
+}
+
+Autopilot::Sighting Autopilot::Look() const {
+  Sighting seen;
+  seen.time = world().time().time;
+  const bool human = profile_ == Profile::kHuman;
+  for (EnemyManager* enemy : world().FindObjectsOfType<EnemyManager>()) {
+    if (!Alive(enemy->gameObject()) || enemy->enemyState == EnemyManager::EEnemyState::DEAD)
+      continue;
+    const Vec3 p = enemy->transform().position();
+    if (!human || OnScreen(p)) seen.monsters.push_back(p);
+  }
+  for (DroppedMaterialManager* gem : world().FindObjectsOfType<DroppedMaterialManager>()) {
+    if (!Alive(gem->gameObject()) || !gem->enabled()) continue;
+    const Vec3 p = gem->transform().position();
+    if (p.y < 1.0f && (!human || OnScreen(p))) seen.gems.push_back({p.x, 0.0f, p.z});
+  }
+  return seen;
+}
+
+const Autopilot::Sighting& Autopilot::Seen() const {
+  if (profile_ == Profile::kExpert) return sightings_.back();
+  const double due = world().time().time - kReactionSeconds;
+  const Sighting* seen = &nothingSeen_;
+  for (const Sighting& s : sightings_)
+    if (s.time <= due + 1e-6) seen = &s;
+  return *seen;
+}
 
 void Autopilot::Observe() {
   if (levels_.get() == nullptr) {
@@ -259,6 +317,7 @@ void Autopilot::Observe() {
   else
     records_.push_back({level, world().time().time});
   levelOver_ = failed_ = inWinRoom_ = false;
+  sightings_.clear();
   avoid_.clear();
   padUsed_.reset();
   lastWallet_ = lastBlocks_ = -1;
@@ -425,13 +484,10 @@ Autopilot::Plan Autopilot::Choose() {
   };
 
   // A living monster comes first: the miner turns to it by himself; aim and let go.
+  const Sighting& seen = Seen();
   std::optional<Vec3> monster;
-  for (EnemyManager* enemy : world().FindObjectsOfType<EnemyManager>()) {
-    if (!Alive(enemy->gameObject()) || enemy->enemyState == EnemyManager::EEnemyState::DEAD)
-      continue;
-    const Vec3 p = enemy->transform().position();
+  for (const Vec3& p : seen.monsters)
     if (Flat(p, at) < 14.0f && (!monster || Flat(p, at) < Flat(*monster, at))) monster = p;
-  }
   if (monster) {
     plan.goal = Goal::kFight;
     plan.aim = *monster;
@@ -439,12 +495,7 @@ Autopilot::Plan Autopilot::Choose() {
     return plan;
   }
 
-  std::vector<Vec3> gems;
-  for (DroppedMaterialManager* gem : world().FindObjectsOfType<DroppedMaterialManager>()) {
-    if (!Alive(gem->gameObject()) || !gem->enabled()) continue;
-    const Vec3 p = gem->transform().position();
-    if (p.y < 1.0f) gems.push_back({p.x, 0.0f, p.z});
-  }
+  const std::vector<Vec3>& gems = seen.gems;
   if (const auto gem = nearest(gems, 14.0f)) {
     plan.goal = Goal::kGem;
     plan.target = *gem;
@@ -555,14 +606,23 @@ void Autopilot::ThrowToward(engine::Input& input, Vec3 point) {
     return;
   }
   const Vec3 at = player->transform().position();
-  const Vec2 direction(point.x - at.x, point.z - at.z);
+  if (!stickDown_ && profile_ == Profile::kHuman) {
+    // A new aim for each throw.
+    const float spread = kAimSpreadDegrees * 3.14159265f / 180.0f;
+    aimError_ = aimRandom_.Range(-spread, spread);
+  }
+  const float turn = profile_ == Profile::kHuman ? aimError_ : 0.0f;
+  const Vec2 exact(point.x - at.x, point.z - at.z);
+  const Vec2 direction(exact.x * std::cos(turn) - exact.y * std::sin(turn),
+                       exact.x * std::sin(turn) + exact.y * std::cos(turn));
   const Vec3 facing = Facing();
   const float want = std::atan2(direction.y, direction.x);
   const float have = std::atan2(facing.z, facing.x);
   float error = std::abs(want - have);
   if (error > 3.14159265f) error = 2 * 3.14159265f - error;
   // A light push turns the miner without walking him far; let go once he faces the mark.
-  if (stickDown_ && stickFrames_ >= 3 && error < 0.12f) {
+  const int hold = profile_ == Profile::kHuman ? kHumanHoldFrames : 3;
+  if (stickDown_ && stickFrames_ >= hold && error < 0.12f) {
     StickRelease(input);
     standStillUntil_ = frame_ + 20;
     return;
@@ -579,6 +639,12 @@ void Autopilot::Feed(engine::Input& input) {
   for (MineralManager* m : world().FindObjectsOfType<MineralManager>())
     if (Unbroken(*m)) blocks.push_back(m);
   Account(static_cast<int>(blocks.size()));
+  sightings_.push_back(Look());
+  // Keep back to the newest sighting at least the reaction time old.
+  const double keep = world().time().time - kReactionSeconds;
+  while (sightings_.size() > 1 && sightings_[1].time <= keep + 1e-6)
+    sightings_.erase(sightings_.begin());
+  if (profile_ == Profile::kExpert) sightings_.erase(sightings_.begin(), sightings_.end() - 1);
   {
     const LevelManager* levels = levels_.get();
     const GameObject* level = levels ? levels->levelObject() : nullptr;

@@ -6,6 +6,11 @@
 // collects gems, buys upgrades, picks up extra pickaxes, fights monsters, takes the artifact,
 // goes through the door and presses the panels' buttons, level after level. Being a function of
 // what it sees, it plays the same game for the same seed.
+//
+// Two profiles: the expert reacts at once and aims true; the human plays as a person would, to
+// measure what a person meets: it acts on what it saw 0.3 s ago, aims a few degrees off (drawn
+// from its own generator, seeded by the game's seed), touches no faster than a finger can, and
+// knows of monsters and gems only what is on screen.
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/core/Random.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Subsystem.h"
 #include "engine/input/TouchFeed.h"
@@ -44,12 +50,16 @@ class Autopilot : public engine::Subsystem, public engine::TouchFeed {
     int retries = 0;
   };
 
+  enum class Profile { kExpert, kHuman };
+  static const char* NameOf(Profile profile);
+
   explicit Autopilot(engine::World& world);
   ~Autopilot() override;
 
   // Starts playing from the next input step; done() once `levelsToWin` levels were won (0: each
   // level of the scene's list once, counted when the list is first seen).
-  void Start(int levelsToWin);
+  void Start(int levelsToWin, Profile profile = Profile::kExpert);
+  Profile profile() const { return profile_; }
   bool started() const { return started_; }
   // The levels were won and the last panel's button was pressed (the next level is saved).
   bool done() const { return started_ && levelsToWin_ > 0 && levelsFinished_ >= levelsToWin_; }
@@ -74,6 +84,12 @@ class Autopilot : public engine::Subsystem, public engine::TouchFeed {
     kBlock,
     kStepOff
   };
+  // Monsters and gems as they were seen at one moment.
+  struct Sighting {
+    double time = 0;
+    std::vector<engine::Vec3> monsters;  // living ones
+    std::vector<engine::Vec3> gems;      // on the floor, to be collected
+  };
   struct Plan {
     Goal goal = Goal::kNone;
     engine::Vec3 target{0, 0, 0};  // where to walk
@@ -89,6 +105,13 @@ class Autopilot : public engine::Subsystem, public engine::TouchFeed {
   engine::Vec2 StickBase(const engine::Input& input) const;
 
   void Observe();
+  Sighting Look() const;
+  bool OnScreen(engine::Vec3 p) const;
+  // What the bot acts on now: this frame's sighting for the expert, the one 0.3 s old for the
+  // human (nothing while the scene is younger than that).
+  const Sighting& Seen() const;
+  bool MayTouchDown() const;
+  void TouchedDown();
   void Account(int unbrokenBlocks);
   Plan Choose();
   bool Walk(engine::Input& input, engine::Vec3 target);
@@ -103,6 +126,12 @@ class Autopilot : public engine::Subsystem, public engine::TouchFeed {
   LevelRecord* Current();
 
   bool started_ = false;
+  Profile profile_ = Profile::kExpert;
+  std::vector<Sighting> sightings_;  // oldest first, kept back to the reaction time
+  Sighting nothingSeen_;
+  double lastTouchDown_ = -1e9;
+  float aimError_ = 0;  // radians, drawn for each throw of the human
+  engine::Random aimRandom_;
   int levelsToWin_ = 1;
   int levelsWon_ = 0;
   int levelsFinished_ = 0;

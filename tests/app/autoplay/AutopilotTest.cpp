@@ -112,6 +112,43 @@ INSTANTIATE_TEST_SUITE_P(EveryShippedLevel, AutoplayLevel,
                                   std::to_string(std::get<1>(param.param));
                          });
 
+// The human profile (late, a little off, only what is on screen) wins the first levels without
+// losing a heart, and a later one all the same.
+class HumanLevel : public Autoplay, public testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(HumanLevel, WinsAsAPersonWould) {
+  const auto [level, seed] = GetParam();
+  const json report = Play("--autoplay=human --level " + std::to_string(level) +
+                           " --levels 1 --seed " + std::to_string(seed));
+  ASSERT_TRUE(report.contains("autopilot")) << report.dump(1);
+  EXPECT_EQ(report["autopilot"]["profile"], "human");
+  const json& played = report["autopilot"]["levels"].front();
+  EXPECT_TRUE(played["won"].get<bool>()) << played.dump();
+  EXPECT_EQ(played["retries"], 0) << played.dump();
+  if (level < 3) {
+    EXPECT_EQ(played["heartsLost"], 0) << played.dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstLevelsAndALaterOne, HumanLevel,
+                         testing::Values(std::tuple{0, 1}, std::tuple{1, 2}, std::tuple{1, 3},
+                                         std::tuple{2, 1}, std::tuple{2, 4}, std::tuple{6, 1}),
+                         [](const testing::TestParamInfo<std::tuple<int, int>>& param) {
+                           return "Level" + std::to_string(std::get<0>(param.param) + 1) + "Seed" +
+                                  std::to_string(std::get<1>(param.param));
+                         });
+
+// The human's errors come from the seed: the same seed plays the same game, another seed another.
+TEST_F(Autoplay, TheHumanReplaysForASeed) {
+  const json first = Play("--autoplay=human --level 2 --levels 1 --seed 7");
+  const json second = Play("--autoplay=human --level 2 --levels 1 --seed 7");
+  const json expert = Play("--level 2 --levels 1 --seed 7");
+  ASSERT_TRUE(first.contains("autopilot"));
+  EXPECT_EQ(first["autopilot"], second["autopilot"]);
+  EXPECT_EQ(first["player"], second["player"]);
+  EXPECT_NE(first["autopilot"]["levels"], expert["autopilot"]["levels"]);
+}
+
 // From a fresh save through the whole list, with the economy carried from level to level, and the
 // run replays exactly.
 TEST_F(Autoplay, PlaysTheWholeGameTheSameWayForASeed) {

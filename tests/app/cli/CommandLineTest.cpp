@@ -27,6 +27,13 @@ TEST(CommandLine, ReadsTheHeadlessRunnerFlags) {
   EXPECT_EQ(ParseCommandLine({"prefs", "set", "k", "3", "--data-dir", "d"}).commandArgs,
             (std::vector<std::string>{"set", "k", "3"}));
   EXPECT_EQ(ParseCommandLine({"prefs", "set", "k", "-3"}).commandArgs.back(), "-3");
+  for (const auto& [flag, human] : {std::pair{"--autoplay", false},
+                                    {"--autoplay=expert", false},
+                                    {"--autoplay=human", true}}) {
+    const Options bot = ParseCommandLine({"--headless", flag});
+    EXPECT_TRUE(bot.autoplay) << flag;
+    EXPECT_EQ(bot.autoplayHuman, human) << flag;
+  }
 }
 
 TEST(CommandLine, BadFlagsNameWhatIsWrong) {
@@ -45,6 +52,7 @@ TEST(CommandLine, BadFlagsNameWhatIsWrong) {
       {{"--report-on", "LevelWon+soon"}, "--report-on expects a number"},
       {{"--report-on", "LevelWon+-1"}, "--report-on expects a number"},
       {{"--report-on", "LevelWon+4000"}, "at most 3600 seconds"},
+      {{"--autoplay=novice"}, "--autoplay= expects expert or human, got 'novice'"},
   };
   for (const auto& c : cases) {
     try {
