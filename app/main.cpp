@@ -1,6 +1,7 @@
 // The `delve` program: the game in a window, the headless runner, and small tools.
 #include <SDL.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -50,7 +51,10 @@ int WriteSounds(const delve::app::Options& options) {
         std::cerr << "delve: cannot write " << path.string() << "\n";
         return 1;
       }
-      std::cout << path.string() << "\n";
+      // The levels a mix is judged by, as a sound editor's statistics give them.
+      std::printf("%s  rms %.1f dBFS  peak %.1f dBFS\n", path.string().c_str(),
+                  delve::engine::synth::RmsDbfs(takes[take]),
+                  delve::engine::synth::PeakDbfs(takes[take]));
     }
   }
   return 0;

@@ -99,9 +99,11 @@ void AudioSystem::Play(std::string_view name, float volume) {
     take = entry.lastTake >= 0 && now - entry.lastTime <= entry.window
                ? std::min(entry.lastTake + 1, last)
                : 0;
+    const bool again = entry.lastFrame == world().time().frameCount;
     entry.lastTake = take;
     entry.lastTime = now;
-    if (open_ && !effectsMuted_ && take < static_cast<int>(entry.chunks.size()) &&
+    entry.lastFrame = world().time().frameCount;
+    if (open_ && !effectsMuted_ && !again && take < static_cast<int>(entry.chunks.size()) &&
         entry.chunks[static_cast<size_t>(take)] != nullptr) {
       const int channel = Mix_PlayChannel(-1, entry.chunks[static_cast<size_t>(take)], 0);
       if (channel >= 0) Mix_Volume(channel, MixerVolume(volume));

@@ -47,9 +47,12 @@ class AudioSystem : public Subsystem {
   std::map<std::string, std::vector<Pcm>> RenderAll() const;
   bool Has(std::string_view name) const { return sounds_.count(std::string(name)) != 0; }
 
+  // Sounds carry their place in the mix in their samples: the default volumes play them as made.
+  // A sound started again in the same frame sounds once (ten blocks breaking together are not
+  // ten times as loud); played() still records every call.
   void Play(std::string_view name, float volume = 1.0f);
   // Loops a registered sound as music until StopMusic (or another PlayMusic).
-  void PlayMusic(std::string_view name, float volume = 0.4f);
+  void PlayMusic(std::string_view name, float volume = 1.0f);
   void StopMusic();
   const std::string& music() const { return music_; }
 
@@ -79,6 +82,7 @@ class AudioSystem : public Subsystem {
     float window = 0.0f;
     int lastTake = -1;
     double lastTime = -1e9;
+    int64_t lastFrame = -1;
   };
 
   void Load(Entry& entry);
@@ -87,7 +91,7 @@ class AudioSystem : public Subsystem {
   std::map<std::string, Entry, std::less<>> sounds_;
   std::vector<Played> played_;
   std::string music_;
-  float musicVolume_ = 0.4f;
+  float musicVolume_ = 1.0f;
   bool open_ = false;
   bool musicMuted_ = false;
   bool effectsMuted_ = false;

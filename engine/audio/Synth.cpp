@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <string_view>
 
 namespace delve::engine::synth {
@@ -57,7 +58,10 @@ void PutTag(std::vector<uint8_t>& out, std::string_view tag) {
 std::vector<int16_t> Render(const Sound& sound, float pitch) {
   float length = 0.0f;
   for (const Voice& v : sound.voices) length = std::max(length, v.delay + v.duration);
-  const size_t count = static_cast<size_t>(std::ceil(length * kSampleRate));
+  const size_t loop = sound.loopLength > 0.0f
+                          ? static_cast<size_t>(std::lround(sound.loopLength * kSampleRate))
+                          : 0;
+  const size_t count = loop > 0 ? loop : static_cast<size_t>(std::ceil(length * kSampleRate));
   std::vector<float> mix(count, 0.0f);
   uint32_t noiseState = 0x2545F491u;
   for (const Voice& v : sound.voices) {
@@ -66,14 +70,14 @@ std::vector<int16_t> Render(const Sound& sound, float pitch) {
     const float start = std::max(v.startHz * pitch, 1.0f);
     const float ratio = std::max(v.endHz * pitch, 1.0f) / start;
     float phase = 0.0f, noiseLow = 0.0f;
-    for (size_t i = 0; i < samples && first + i < count; ++i) {
+    for (size_t i = 0; i < samples && (loop > 0 || first + i < count); ++i) {
       const float t = static_cast<float>(i) / kSampleRate;
       const float along = v.duration > 0.0f ? t / v.duration : 0.0f;
       float hz = start * std::pow(ratio, along);
       if (v.vibratoHz > 0.0f) hz *= 1.0f + v.vibratoDepth * std::sin(kTwoPi * v.vibratoHz * t);
       phase += hz / kSampleRate;
-      mix[first + i] += v.volume * Envelope(v, t) *
-                        Oscillator(v.wave, phase, noiseState, noiseLow, v.noiseDarkness);
+      mix[(first + i) % count] += v.volume * Envelope(v, t) *
+                                  Oscillator(v.wave, phase, noiseState, noiseLow, v.noiseDarkness);
     }
   }
   std::vector<int16_t> pcm(count);
@@ -83,6 +87,37 @@ std::vector<int16_t> Render(const Sound& sound, float pitch) {
     pcm[i] = static_cast<int16_t>(std::lround(s * 32000.0f));
   }
   return pcm;
+}
+
+namespace {
+constexpr float kFullScale = 32768.0f;
+float Db(double amplitude) {
+  return amplitude > 0.0 ? static_cast<float>(20.0 * std::log10(amplitude))
+                         : -std::numeric_limits<float>::infinity();
+}
+}  // namespace
+
+float RmsDbfs(const std::vector<int16_t>& pcm) {
+  if (pcm.empty()) return Db(0.0);
+  double sum = 0.0;
+  for (const int16_t s : pcm) sum += static_cast<double>(s) * s;
+  return Db(std::sqrt(sum / static_cast<double>(pcm.size())) / kFullScale);
+}
+
+float PeakDbfs(const std::vector<int16_t>& pcm) {
+  int peak = 0;
+  for (const int16_t s : pcm) peak = std::max(peak, std::abs(static_cast<int>(s)));
+  return Db(peak / kFullScale);
+}
+
+void SetLevel(std::vector<int16_t>& pcm, float dbfs) {
+  const float now = RmsDbfs(pcm);
+  if (!std::isfinite(now)) return;
+  const double scale = std::pow(10.0, (dbfs - now) / 20.0);
+  for (int16_t& s : pcm) {
+    const double v = std::clamp(s * scale, -32767.0, 32767.0);
+    s = static_cast<int16_t>(std::lround(v));
+  }
 }
 
 std::vector<uint8_t> ToWav(const std::vector<int16_t>& pcm) {

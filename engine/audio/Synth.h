@@ -33,10 +33,21 @@ struct Voice {
 struct Sound {
   std::vector<Voice> voices;
   float gain = 1.0f;  // applied to the mix, before clipping
+  // A loop: when above zero the sound lasts exactly this long and what voices ring on past the
+  // end sounds over the beginning, so the repeat has no gap and no jump.
+  float loopLength = 0.0f;
 };
 
 // Deterministic: noise comes from a fixed-seed generator of its own.
 std::vector<int16_t> Render(const Sound& sound, float pitch = 1.0f);
+
+// Levels in dB relative to full scale (a full-scale square wave is 0): the root mean square
+// over every sample, and the largest sample. -inf for silence.
+float RmsDbfs(const std::vector<int16_t>& pcm);
+float PeakDbfs(const std::vector<int16_t>& pcm);
+// Scales `pcm` so its RmsDbfs is `dbfs`; samples that would pass full scale are limited, so a
+// loud target on a peaky sound can fall a little short.
+void SetLevel(std::vector<int16_t>& pcm, float dbfs);
 // A RIFF/WAVE file (PCM, mono, 16-bit, kSampleRate) holding `pcm`.
 std::vector<uint8_t> ToWav(const std::vector<int16_t>& pcm);
 // Writes ToWav(pcm) to `path`; false when it cannot.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/particles/ParticleSystem.h"
@@ -82,6 +83,7 @@ void TNTPickaxeManagerOnHit::ShatterLater(MeshDestroy& shatter, int32_t frames) 
 
 void TNTPickaxeManagerOnHit::OnHitAction(Vec3 collisionPoint) {
   exploded_ = true;
+  world().Get<engine::AudioSystem>().Play("blast");
   const DataContainerAsset& data = Tuning();
   const Vec3 center = transform().position();
   std::vector<std::pair<float, MeshDestroy*>> shatters;

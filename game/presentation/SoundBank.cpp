@@ -146,6 +146,8 @@ Sound Music() {
   Sound s;
   s.gain = 0.9f;
   const float beat = 60.0f / 96.0f;
+  // Exactly sixteen bars: the last notes ring on over the first, and the beat never stumbles.
+  s.loopLength = 16 * 4 * beat;
   const int roots[] = {-9, -12, -16, -14};  // C3 A2 F2 G2 (from A4)
   const int chords[4][3] = {{3, 7, 10}, {0, 3, 7}, {-4, 0, 3}, {-2, 2, 5}};
   const int melody[] = {15, 12, 10, 12, 15, 17, 15, 12, 10, 7, 10, 12, 10, 7, 5, 7};
@@ -178,34 +180,52 @@ Sound Music() {
 }  // namespace
 
 void SoundBank::RegisterAll(engine::AudioSystem& audio) {
-  const std::pair<const char*, std::function<Sound()>> sounds[] = {
-      {"throw", Throw},
-      {"spin", Spin},
-      {"bounce", Bounce},
-      {"block_hit", BlockHit},
-      {"block_break", BlockBreak},
-      {"purchase", Purchase},
-      {"door", Door},
-      {"fade", Fade},
-      {"win", Win},
-      {"lose", Lose},
-      {"artifact", Artifact},
-      {"bite", Bite},
-      {"heart_lost", HeartLost},
-      {"monster_death", MonsterDeath},
-      {"blast", Blast},
-      {"tap", Tap},
-      {"denied", Denied},
-      {kMusic, Music},
+  // Each sound is made at its place in the mix (RMS over the whole sound, dBFS), played at full
+  // volume: the music is the bed at -20; what happens all the time sits 2-8 dB under it, so a
+  // long dig stays calm; warnings and rewards reach it or pass it by up to 2 dB; only the blast,
+  // which is rare, stands above it.
+  struct Entry {
+    const char* name;
+    std::function<Sound()> make;
+    float level;
   };
-  for (const auto& sound : sounds) {
-    // A copy, not the binding: clang before 16 cannot capture a structured binding.
-    const auto make = sound.second;
-    if (!audio.Has(sound.first)) audio.Register(sound.first, [make] { return Render(make()); });
+  const Entry sounds[] = {
+      {kMusic, Music, kMusicLevel},
+      {"throw", Throw, -25},
+      {"spin", Spin, -28},
+      {"bounce", Bounce, -26},
+      {"block_hit", BlockHit, -25},
+      {"block_break", BlockBreak, -22},
+      {"tap", Tap, -26},
+      {"denied", Denied, -24},
+      {"door", Door, -22},
+      {"fade", Fade, -24},
+      {"purchase", Purchase, -20},
+      {"artifact", Artifact, -20},
+      {"monster_death", MonsterDeath, -22},
+      {"bite", Bite, -19},
+      {"heart_lost", HeartLost, -20},
+      {"win", Win, -18},
+      {"lose", Lose, -19},
+      {"blast", Blast, -18},
+  };
+  for (const Entry& sound : sounds) {
+    if (audio.Has(sound.name)) continue;
+    audio.Register(sound.name, [make = sound.make, level = sound.level] {
+      std::vector<int16_t> pcm = Render(make());
+      engine::synth::SetLevel(pcm, level);
+      return pcm;
+    });
   }
   if (!audio.Has("gem"))
     audio.RegisterTakes(
-        "gem", kGemTakes, [](int take) { return Render(Gem(take)); }, kGemChainWindow);
+        "gem", kGemTakes,
+        [](int take) {
+          std::vector<int16_t> pcm = Render(Gem(take));
+          engine::synth::SetLevel(pcm, -24);
+          return pcm;
+        },
+        kGemChainWindow);
 }
 
 }  // namespace delve::game

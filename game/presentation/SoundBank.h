@@ -8,6 +8,8 @@ namespace delve::game {
 
 struct SoundBank {
   static constexpr const char* kMusic = "music";
+  // The music's level (RMS, dBFS); every other sound is set against it.
+  static constexpr float kMusicLevel = -20.0f;
   // Registers the sounds that `audio` does not have yet (a scene reload costs nothing).
   static void RegisterAll(engine::AudioSystem& audio);
 };

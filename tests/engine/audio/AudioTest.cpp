@@ -104,11 +104,17 @@ TEST(Audio, MusicAndEffectsMuteApartOnAnOpenDevice) {
   ASSERT_TRUE(audio.OpenDevice());
   audio.PlayMusic("loop");
   audio.Play("hit");
+  audio.Play("hit");
   EXPECT_TRUE(audio.musicAudible());
-  EXPECT_EQ(audio.effectsSounding(), 1);
+  EXPECT_EQ(audio.effectsSounding(), 1) << "a sound started twice in one frame sounds once";
+  world.Step(0.1f);
+  audio.Play("hit");
+  EXPECT_EQ(audio.effectsSounding(), 2);
+  EXPECT_EQ(audio.played().size(), 3u);
 
   audio.SetEffectsMuted(true);
   EXPECT_EQ(audio.effectsSounding(), 0) << "muting cuts the effects already sounding";
+  world.Step(0.1f);
   audio.Play("hit");
   EXPECT_EQ(audio.effectsSounding(), 0);
   EXPECT_TRUE(audio.musicAudible());
@@ -120,6 +126,7 @@ TEST(Audio, MusicAndEffectsMuteApartOnAnOpenDevice) {
   EXPECT_EQ(audio.music(), "loop") << "a muted loop goes on silently";
 
   audio.SetEffectsMuted(false);
+  world.Step(0.1f);
   audio.Play("hit");
   EXPECT_EQ(audio.effectsSounding(), 1);
   EXPECT_FALSE(audio.musicAudible());
