@@ -8,9 +8,9 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
   libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 \
   libbullet-dev librecast-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libstb-dev \
   zlib1g-dev libpugixml-dev libcurl4-openssl-dev libssl-dev clang-format fonts-dejavu-core \
-  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev python3-matplotlib
 
-.PHONY: deps configure build build-game play test bench fuzz format format-check clean
+.PHONY: deps configure build build-game play test bench balance fuzz format format-check clean
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -34,6 +34,13 @@ play: build-game
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# The balance report: the autopilot plays every level for SEEDS seeds (BALANCE_ARGS adds flags
+# such as --profile human or --levels 4-8) into BALANCE_OUT.
+SEEDS ?= 10
+BALANCE_OUT ?= build/balance
+balance: build-game
+	$(BUILD_DIR)/app/delve balance --seeds $(SEEDS) --jobs $(JOBS) $(BALANCE_ARGS) $(BALANCE_OUT)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x $$b ] && echo "== $$b" && $$b || exit 1; done

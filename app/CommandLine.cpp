@@ -33,6 +33,13 @@ usage:
                                           switch analytics on or off (off also deletes
                                           the events waiting to be sent)
   delve analytics status [--data-dir DIR] what waits to be sent and when delivery last worked
+  delve balance [--levels LIST] [--seeds N] [--profile expert|human] [--jobs N] OUT
+                                          the autopilot plays the levels (LIST such as 1-4,7;
+                                          default all) for seeds 1..N (default 10), each play
+                                          from a fresh save, several at once (--jobs, default
+                                          one a core), and writes OUT/balance.csv (median,
+                                          least and greatest per level), OUT/plays.csv and
+                                          charts as PNG
   delve --help                            this text
 
 options:
@@ -77,6 +84,14 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     if (args[0] == "sounds") options.mode = Options::Mode::kSounds;
     if (args[0] == "settings") options.mode = Options::Mode::kSettings;
     if (args[0] == "analytics") options.mode = Options::Mode::kAnalytics;
+    if (args[0] == "balance") {
+      // Its flags are its own (--levels there picks levels to measure): it reads them itself.
+      options.mode = Options::Mode::kBalance;
+      options.commandArgs.assign(args.begin() + 1, args.end());
+      for (const std::string& a : options.commandArgs)
+        if (a == "--help" || a == "-h") options.mode = Options::Mode::kHelp;
+      return options;
+    }
     if (options.mode != Options::Mode::kPlay) i = 1;
   }
   const bool command = options.mode != Options::Mode::kPlay;

@@ -7,7 +7,17 @@ namespace delve::app {
 
 // What the `delve` program was asked to do.
 struct Options {
-  enum class Mode { kPlay, kHeadless, kPrefs, kCheckLevel, kSounds, kSettings, kAnalytics, kHelp };
+  enum class Mode {
+    kPlay,
+    kHeadless,
+    kPrefs,
+    kCheckLevel,
+    kSounds,
+    kSettings,
+    kAnalytics,
+    kBalance,
+    kHelp
+  };
   Mode mode = Mode::kPlay;
   std::optional<int> frames;
   std::optional<double> seconds;
@@ -29,7 +39,7 @@ struct Options {
   bool autoplayHuman = false;            // --autoplay=human; plain --autoplay is the expert
   std::optional<int> levelsToWin;        // with --autoplay
   std::vector<std::string> commandArgs;  // after "prefs", "check-level", "sounds", "settings",
-                                         // "analytics"
+                                         // "analytics"; all of them after "balance"
 };
 
 // Throws std::invalid_argument with a message naming the bad flag or value.

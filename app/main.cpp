@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/AnalyticsCommand.h"
+#include "app/BalanceCommand.h"
 #include "app/CheckLevelCommand.h"
 #include "app/CommandLine.h"
 #include "app/PrefsCommand.h"
@@ -81,6 +82,16 @@ int Run(const delve::app::Options& options) {
       return delve::app::CheckLevelCommand(options.commandArgs, std::cout, std::cerr);
     case Mode::kSounds:
       return WriteSounds(options);
+    case Mode::kBalance: {
+      std::error_code ec;
+      const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+      if (ec) {
+        std::cerr << "delve: balance: cannot find this program to run the plays: " << ec.message()
+                  << "\n";
+        return 1;
+      }
+      return delve::app::RunBalanceCommand(options.commandArgs, self, std::cout, std::cerr);
+    }
     case Mode::kHeadless: {
       delve::app::Session session(options);
       session.Start();

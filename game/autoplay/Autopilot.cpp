@@ -209,7 +209,10 @@ nlohmann::json Autopilot::Report() const {
                       {"gemsSpent", r.gemsSpent},
                       {"upgradesBought", r.upgradesBought},
                       {"heartsLost", r.heartsLost},
-                      {"retries", r.retries}});
+                      {"retries", r.retries},
+                      {"gemsAtStart", r.gemsAtStart},
+                      {"upgradesAtStart", r.upgradesAtStart},
+                      {"nextPricesAtStart", r.nextPricesAtStart}});
   }
   return {{"profile", NameOf(profile_)}, {"levelsWon", levelsWon_}, {"levels", levels}};
 }
@@ -314,8 +317,10 @@ void Autopilot::Observe() {
   if (current != nullptr && current->wonAfter >= 0) ++levelsFinished_;
   if (failed_ && current != nullptr && current->level == level)
     ++current->retries;
-  else
+  else {
     records_.push_back({level, world().time().time});
+    records_.back().gemsAtStart = Wallet();
+  }
   levelOver_ = failed_ = inWinRoom_ = false;
   sightings_.clear();
   avoid_.clear();
@@ -341,6 +346,25 @@ void Autopilot::Account(int unbrokenBlocks) {
   }
   if (lastBlocks_ > unbrokenBlocks) r->blocksBroken += lastBlocks_ - unbrokenBlocks;
   lastBlocks_ = unbrokenBlocks;
+}
+
+// What the next level of each upgrade sold for when the level began. The pads may start a frame
+// after the level is seen, so the ladder is read from the stored levels and their price rows,
+// once the pads are there and before anything is bought.
+void Autopilot::PriceLadder() {
+  LevelRecord* r = Current();
+  if (r == nullptr || !r->nextPricesAtStart.empty() || r->upgradesBought > 0 || levelOver_ ||
+      inWinRoom_)
+    return;
+  const auto& prefs = engine::Preferences::Of(world());
+  for (PlayerUpgradeIndicator* pad : world().FindObjectsOfType<PlayerUpgradeIndicator>()) {
+    const char* key = PlayerUpgradeIndicator::StoreKey(pad->playerUpgrade_Type);
+    if (!Alive(pad->gameObject()) || key == nullptr || !pad->dataContainerAsset) continue;
+    const int owned = prefs.GetInt(key, 0);
+    r->upgradesAtStart[key] = owned;
+    r->nextPricesAtStart[key] = PlayerUpgradeIndicator::PriceAfterLevel(
+        pad->dataContainerAsset->FindUpgradeRow(pad->playerUpgrade_Type), owned);
+  }
 }
 
 int Autopilot::Wallet() const {
@@ -634,6 +658,7 @@ void Autopilot::Feed(engine::Input& input) {
   if (!started_) return;
   ++frame_;
   Observe();
+  PriceLadder();
   // One search of the scene for the blocks still standing serves the accounts and the grid.
   std::vector<MineralManager*> blocks;
   for (MineralManager* m : world().FindObjectsOfType<MineralManager>())

@@ -12,6 +12,7 @@
 // from its own generator, seeded by the game's seed), touches no faster than a finger can, and
 // knows of monsters and gems only what is on screen.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -48,6 +49,11 @@ class Autopilot : public engine::Subsystem, public engine::TouchFeed {
     int upgradesBought = 0;
     int heartsLost = 0;
     int retries = 0;
+    int gemsAtStart = 0;
+    // By upgrade store key: the level owned when the level began, and what the next one cost
+    // then (from the level's pads; empty on a level without pads).
+    std::map<std::string, int> upgradesAtStart;
+    std::map<std::string, int> nextPricesAtStart;
   };
 
   enum class Profile { kExpert, kHuman };
@@ -113,6 +119,7 @@ class Autopilot : public engine::Subsystem, public engine::TouchFeed {
   bool MayTouchDown() const;
   void TouchedDown();
   void Account(int unbrokenBlocks);
+  void PriceLadder();
   Plan Choose();
   bool Walk(engine::Input& input, engine::Vec3 target);
   void ThrowToward(engine::Input& input, engine::Vec3 point);

@@ -81,14 +81,19 @@ const UpgradesParamaeters* PlayerUpgradeIndicator::PriceRow() const {
 }
 
 int32_t PlayerUpgradeIndicator::GetPriceForNextLevel() const {
-  const UpgradesParamaeters* row = PriceRow();
+  return PriceAfterLevel(PriceRow(), currentLevel);
+}
+
+const char* PlayerUpgradeIndicator::StoreKey(EPlayerUpgrade_Type kind) { return LevelKey(kind); }
+
+int32_t PlayerUpgradeIndicator::PriceAfterLevel(const UpgradesParamaeters* row, int32_t owned) {
   if (row == nullptr) return kMaxRoundedPrice;
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
   // Kept within [0, int32 max] at every step: a negative price would pay the player, and past
   // the top it stays saturated. Once a step changes nothing no later one will, which also keeps
   // an absurd stored level from looping for ages.
   int64_t p = std::max<int32_t>(0, row->startGemsAmount);
-  for (int32_t i = 0; i < currentLevel; ++i) {
+  for (int32_t i = 0; i < owned; ++i) {
     const int64_t growth = engine::TruncToInt(row->cashByLevelMultiplier * static_cast<float>(p));
     const int64_t next = std::clamp<int64_t>(p + growth, 0, kMax);
     if (next == p) break;

@@ -54,6 +54,11 @@ class PlayerUpgradeIndicator : public engine::Component {
   // of ten an int32 holds. Without a tuning row for the kind the pad sells nothing and this is
   // that largest value.
   int32_t GetPriceForNextLevel() const;
+  // What level `owned` + 1 costs by a price row (the largest price without a row), by the same
+  // rule: the balance report prices the upgrades a player could buy next with it.
+  static int32_t PriceAfterLevel(const UpgradesParamaeters* row, int32_t owned);
+  // The preference key of a kind's upgrade level; null for a value outside the four kinds.
+  static const char* StoreKey(EPlayerUpgrade_Type kind);
   // To the nearest multiple of ten, a remainder of 5 going up (toward zero for negative prices).
   static int32_t RoundPrice(int32_t price);
   void SetPriceOnUI();
