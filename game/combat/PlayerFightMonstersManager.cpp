@@ -169,9 +169,7 @@ void PlayerFightMonstersManager::RaiseFightModeEnabled() {
   GameAction::FightModeEnabled.Raise(closest);
 }
 
-void PlayerFightMonstersManager::RaiseFightModeDisabled() {
-  GameAction::FightModeDisabled.Raise();
-}
+void PlayerFightMonstersManager::RaiseFightModeDisabled() { GameAction::FightModeDisabled.Raise(); }
 
 void PlayerFightMonstersManager::RaiseTrailColor(engine::Color color) {
   GameAction::ChangeColorOfPickaxeTrail.Raise(color);

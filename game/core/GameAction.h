@@ -34,33 +34,33 @@ using engine::Vec3;
 //  - FightModeEnabled: the monster nearest to the player (null when none is left alive).
 //  - PlayerHitByEnemy: position of the biting monster.
 //  - TelportPlayerWhenFaded: the player's position in the win room.
-#define DELVE_GAME_ACTION_EVENTS(X)                \
-  X(OnLevelStarted)                                \
-  X(OnLevelFinished)                               \
-  X(JoystickPressed)                               \
-  X(JoystickReleased, Vec2)                        \
-  X(ShootingButtonPressed)                         \
-  X(ShootingButtonReleased)                        \
-  X(PickaxeReflect, std::string, Vec3)             \
-  X(PickaxeShouldReturn)                           \
-  X(PickaxeBackHitSomething)                       \
-  X(ShootExtraPickaxeFromAnimation, Vec3)          \
-  X(ExtraPickaxeThrown)                            \
-  X(ExtraPickaxeDestroyed, ExtraPickaxeThrower*)   \
-  X(AdditionalPickaxeUsed)                         \
-  X(PlayerAnimationThrowPickaxe)                   \
-  X(EnemyCreated, GameObject*)                     \
-  X(EnemyDeath, GameObject*)                       \
-  X(FightModeEnabled, GameObject*)                 \
-  X(FightModeDisabled)                             \
-  X(PlayerHitByEnemy, Vec3)                        \
-  X(UpgradeBought)                                 \
-  X(ArtifactUnlocked)                              \
-  X(ChangeColorOfPickaxeTrail, Color)              \
-  X(LevelWon)                                      \
-  X(LevelFailed)                                   \
-  X(DoFade)                                        \
-  X(TelportPlayerWhenFaded, Vec3)                  \
+#define DELVE_GAME_ACTION_EVENTS(X)              \
+  X(OnLevelStarted)                              \
+  X(OnLevelFinished)                             \
+  X(JoystickPressed)                             \
+  X(JoystickReleased, Vec2)                      \
+  X(ShootingButtonPressed)                       \
+  X(ShootingButtonReleased)                      \
+  X(PickaxeReflect, std::string, Vec3)           \
+  X(PickaxeShouldReturn)                         \
+  X(PickaxeBackHitSomething)                     \
+  X(ShootExtraPickaxeFromAnimation, Vec3)        \
+  X(ExtraPickaxeThrown)                          \
+  X(ExtraPickaxeDestroyed, ExtraPickaxeThrower*) \
+  X(AdditionalPickaxeUsed)                       \
+  X(PlayerAnimationThrowPickaxe)                 \
+  X(EnemyCreated, GameObject*)                   \
+  X(EnemyDeath, GameObject*)                     \
+  X(FightModeEnabled, GameObject*)               \
+  X(FightModeDisabled)                           \
+  X(PlayerHitByEnemy, Vec3)                      \
+  X(UpgradeBought)                               \
+  X(ArtifactUnlocked)                            \
+  X(ChangeColorOfPickaxeTrail, Color)            \
+  X(LevelWon)                                    \
+  X(LevelFailed)                                 \
+  X(DoFade)                                      \
+  X(TelportPlayerWhenFaded, Vec3)                \
   X(DisablePickaxeThrowing)
 
 struct GameAction {

@@ -5,9 +5,7 @@
 
 namespace delve::game {
 
-void ButtonBackToHandInvoker::InvokeBackToHand() {
-  GameAction::PickaxeShouldReturn.Raise();
-}
+void ButtonBackToHandInvoker::InvokeBackToHand() { GameAction::PickaxeShouldReturn.Raise(); }
 
 void ButtonBackToHandInvoker::OnEnable() {
   button_ = GetComponent<engine::Button>();

@@ -4,9 +4,7 @@
 
 namespace delve::game {
 
-void PlayerAnimationEvents::ThrowPickaxeEvent() {
-  GameAction::PlayerAnimationThrowPickaxe.Raise();
-}
+void PlayerAnimationEvents::ThrowPickaxeEvent() { GameAction::PlayerAnimationThrowPickaxe.Raise(); }
 
 bool PlayerAnimationEvents::OnAnimationEvent(std::string_view function,
                                              const engine::AnimationEventArgs& /*args*/) {

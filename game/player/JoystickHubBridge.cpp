@@ -18,9 +18,7 @@ void JoystickHubBridge::OnDisable() {
   joystick_.Reset();
 }
 
-void JoystickHubBridge::OnPressed() {
-  GameAction::JoystickPressed.Raise();
-}
+void JoystickHubBridge::OnPressed() { GameAction::JoystickPressed.Raise(); }
 
 void JoystickHubBridge::OnReleased(engine::Vec2 direction) {
   GameAction::JoystickReleased.Raise(direction);

@@ -60,21 +60,33 @@ TEST_F(GameActionTest, RaisingWithNoSubscriberDoesNothing) {
 }
 
 TEST_F(GameActionTest, TheHubHasTheTwentySevenEventsInDeclarationOrder) {
-  const std::vector<std::string_view> expected{
-      "OnLevelStarted",         "OnLevelFinished",
-      "JoystickPressed",        "JoystickReleased",
-      "ShootingButtonPressed",  "ShootingButtonReleased",
-      "PickaxeReflect",         "PickaxeShouldReturn",
-      "PickaxeBackHitSomething", "ShootExtraPickaxeFromAnimation",
-      "ExtraPickaxeThrown",     "ExtraPickaxeDestroyed",
-      "AdditionalPickaxeUsed",  "PlayerAnimationThrowPickaxe",
-      "EnemyCreated",           "EnemyDeath",
-      "FightModeEnabled",       "FightModeDisabled",
-      "PlayerHitByEnemy",       "UpgradeBought",
-      "ArtifactUnlocked",       "ChangeColorOfPickaxeTrail",
-      "LevelWon",               "LevelFailed",
-      "DoFade",                 "TelportPlayerWhenFaded",
-      "DisablePickaxeThrowing"};
+  const std::vector<std::string_view> expected{"OnLevelStarted",
+                                               "OnLevelFinished",
+                                               "JoystickPressed",
+                                               "JoystickReleased",
+                                               "ShootingButtonPressed",
+                                               "ShootingButtonReleased",
+                                               "PickaxeReflect",
+                                               "PickaxeShouldReturn",
+                                               "PickaxeBackHitSomething",
+                                               "ShootExtraPickaxeFromAnimation",
+                                               "ExtraPickaxeThrown",
+                                               "ExtraPickaxeDestroyed",
+                                               "AdditionalPickaxeUsed",
+                                               "PlayerAnimationThrowPickaxe",
+                                               "EnemyCreated",
+                                               "EnemyDeath",
+                                               "FightModeEnabled",
+                                               "FightModeDisabled",
+                                               "PlayerHitByEnemy",
+                                               "UpgradeBought",
+                                               "ArtifactUnlocked",
+                                               "ChangeColorOfPickaxeTrail",
+                                               "LevelWon",
+                                               "LevelFailed",
+                                               "DoFade",
+                                               "TelportPlayerWhenFaded",
+                                               "DisablePickaxeThrowing"};
   EXPECT_EQ(GameAction::Names(), expected);
   EXPECT_FALSE(GameAction::SubscribeByName("NoSuchEvent", [] {}).has_value());
 }
