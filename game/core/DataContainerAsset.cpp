@@ -1,5 +1,9 @@
 #include "game/core/DataContainerAsset.h"
 
+#include <set>
+#include <string>
+
+#include "engine/core/Log.h"
 #include "engine/math/Rounding.h"
 
 namespace delve::game {
@@ -9,6 +13,20 @@ const UpgradesParamaeters* DataContainerAsset::FindUpgradeRow(EPlayerUpgrade_Typ
     if (row.upgrade_Type == kind) return &row;
   }
   return nullptr;
+}
+
+const DataContainerAsset& TuningOrDefaults(const std::shared_ptr<const DataContainerAsset>& asset,
+                                           std::string_view reader, std::string_view objectName) {
+  if (asset) return *asset;
+  static const DataContainerAsset defaults;
+  static std::set<std::string, std::less<>> reported;
+  if (reported.insert(std::string(reader)).second) {
+    engine::Log(engine::LogLevel::kWarning, "tuning",
+                std::string(reader) + " on '" + std::string(objectName) +
+                    "' has no dataContainerAsset; it and every " + std::string(reader) +
+                    " without one use the defaults of a new asset");
+  }
+  return defaults;
 }
 
 namespace upgrade_rules {

@@ -2,6 +2,8 @@
 // The one tuning asset: every number that balances the game and that more than one component
 // needs. Shared by reference and read-only at run time.
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/math/MathUtil.h"
@@ -39,6 +41,12 @@ struct DataContainerAsset {
   // fault: the reader keeps the values it had).
   const UpgradesParamaeters* FindUpgradeRow(EPlayerUpgrade_Type kind) const;
 };
+
+// What a component reads its tuning from: `asset`, or the values of a new asset when the
+// reference is missing. A missing reference is a fault of the template or scene; it is logged
+// once per reader class (naming the first object found without it), however many objects lack it.
+const DataContainerAsset& TuningOrDefaults(const std::shared_ptr<const DataContainerAsset>& asset,
+                                           std::string_view reader, std::string_view objectName);
 
 // How a bought level changes each quantity. Whole-number kinds use the add per level truncated
 // toward zero; integer results saturate instead of overflowing at absurd levels.

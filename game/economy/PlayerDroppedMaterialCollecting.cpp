@@ -21,11 +21,6 @@ namespace {
 constexpr float kArtifactBurstHeight = 0.2f;
 constexpr float kFlyingGemScale = 0.3f;
 
-const DataContainerAsset& TuningOrDefaults(const std::shared_ptr<const DataContainerAsset>& asset) {
-  static const DataContainerAsset defaults;
-  return asset ? *asset : defaults;
-}
-
 }  // namespace
 
 void PlayerDroppedMaterialCollecting::Start() {
@@ -56,7 +51,8 @@ void PlayerDroppedMaterialCollecting::OnTreasureTakeAction(engine::GameObject& t
     collider->isTrigger = true;
   }
 
-  const DataContainerAsset& tuning = TuningOrDefaults(dataContainerAsset);
+  const DataContainerAsset& tuning =
+      TuningOrDefaults(dataContainerAsset, "PlayerDroppedMaterialCollecting", gameObject().name());
   engine::Transform& backpack =
       BackPackTransform ? BackPackTransform->transform() : gameObject().transform();
   if (auto* parabola = treasure.GetComponent<ParabolaThrow>()) {

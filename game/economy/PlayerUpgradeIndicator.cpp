@@ -72,8 +72,7 @@ void PlayerUpgradeIndicator::Start() {
 }
 
 const DataContainerAsset& PlayerUpgradeIndicator::Tuning() const {
-  static const DataContainerAsset defaults;
-  return dataContainerAsset ? *dataContainerAsset : defaults;
+  return TuningOrDefaults(dataContainerAsset, "PlayerUpgradeIndicator", gameObject().name());
 }
 
 const UpgradesParamaeters* PlayerUpgradeIndicator::PriceRow() const {

@@ -153,8 +153,7 @@ void MineralManager::PrepareGemsForSpawn() {
 }
 
 const DataContainerAsset& MineralManager::Tuning() const {
-  static const DataContainerAsset defaults;
-  return dataContainerAsset ? *dataContainerAsset : defaults;
+  return TuningOrDefaults(dataContainerAsset, "MineralManager", gameObject().name());
 }
 
 void MineralManager::SpawnGems() {

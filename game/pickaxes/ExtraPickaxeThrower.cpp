@@ -14,8 +14,7 @@ using State = ExtraPickaxeThrower::EPickaxeState;
 using Type = ExtraPickaxeThrower::EPickaxeType;
 
 const DataContainerAsset& ExtraPickaxeThrower::Tuning() const {
-  static const DataContainerAsset kDefaults;
-  return dataContainerAsset ? *dataContainerAsset : kDefaults;
+  return TuningOrDefaults(dataContainerAsset, "ExtraPickaxeThrower", gameObject().name());
 }
 
 void ExtraPickaxeThrower::Start() {

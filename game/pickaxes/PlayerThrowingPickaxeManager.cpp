@@ -14,9 +14,7 @@ using engine::Vec3;
 using State = PlayerThrowingPickaxeManager::EPickaxeState;
 
 const DataContainerAsset& PlayerThrowingPickaxeManager::Tuning() const {
-  // A template without the tuning reference still flies with the values of a new asset.
-  static const DataContainerAsset kDefaults;
-  return dataContainerAsset ? *dataContainerAsset : kDefaults;
+  return TuningOrDefaults(dataContainerAsset, "PlayerThrowingPickaxeManager", gameObject().name());
 }
 
 void PlayerThrowingPickaxeManager::Start() {

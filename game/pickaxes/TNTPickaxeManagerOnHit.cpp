@@ -31,8 +31,7 @@ constexpr size_t kShattersPerFrame = 5;
 }  // namespace
 
 const DataContainerAsset& TNTPickaxeManagerOnHit::Tuning() const {
-  static const DataContainerAsset kDefaults;
-  return dataContainerAsset ? *dataContainerAsset : kDefaults;
+  return TuningOrDefaults(dataContainerAsset, "TNTPickaxeManagerOnHit", gameObject().name());
 }
 
 bool TNTPickaxeManagerOnHit::IsArmed() const {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
 #include "game/core/DataContainerAsset.h"
 
 namespace delve::game {
@@ -30,6 +35,25 @@ TEST(TuningData, DefaultsOfANewAsset) {
   EXPECT_EQ(row.startGemsAmount, 0);
   EXPECT_FLOAT_EQ(row.cashByLevelMultiplier, 1.5f);
   EXPECT_FLOAT_EQ(row.howMuchToAddPerLevel, 0);
+}
+
+TEST(TuningData, AMissingReferenceReadsTheDefaultsAndIsReportedOncePerReader) {
+  std::vector<std::string> lines;
+  engine::LogCapture capture([&](engine::LogLevel, std::string_view area, std::string_view m) {
+    lines.push_back(std::string(area) + ": " + std::string(m));
+  });
+  auto asset = std::make_shared<DataContainerAsset>();
+  asset->Pickaxe_ThrowingSpeed = 11;
+  EXPECT_EQ(&TuningOrDefaults(asset, "TuningReaderA", "Block_1"), asset.get());
+  EXPECT_TRUE(lines.empty());
+
+  const DataContainerAsset& fallback = TuningOrDefaults(nullptr, "TuningReaderA", "Block_1");
+  EXPECT_FLOAT_EQ(fallback.Pickaxe_ThrowingSpeed, 8);
+  EXPECT_EQ(&TuningOrDefaults(nullptr, "TuningReaderA", "Block_2"), &fallback);
+  TuningOrDefaults(nullptr, "TuningReaderB", "Pad");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("tuning: TuningReaderA on 'Block_1'"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("TuningReaderB on 'Pad'"), std::string::npos) << lines[1];
 }
 
 TEST(TuningData, RowLookupTakesTheFirstRowOfTheKind) {
