@@ -424,12 +424,14 @@ int Session::RunHeadless() {
   const bool reached = ReportEventReached();
   const bool reported = WriteReportIfAsked(played);
   const bool levelSet = FinishLevelOverride();
-  if (untilWon && !autopilot.done()) {
+  const bool shot = SaveScreenshotIfAsked();
+  // A run told to stop at an event is done when the event came, however many levels were won.
+  if (untilWon && !autopilot.done() && !(options_.reportOn && ReportEventDue())) {
     std::cerr << "delve: the autopilot won " << autopilot.levelsWon() << " of "
               << autopilot.levelsToWin() << " levels in " << played / 60 << " s of game time\n";
     return 1;
   }
-  return SaveScreenshotIfAsked() && reported && levelSet && reached ? 0 : 1;
+  return shot && reported && levelSet && reached ? 0 : 1;
 }
 
 int Session::RunWindow() {

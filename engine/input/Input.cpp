@@ -118,6 +118,26 @@ void Input::Apply(const TouchRecord& record, std::vector<int64_t>& deferredFinge
     return;
   }
   Touch* live = FindLive(record.fingerId);
+  const auto orphan = std::find(orphaned_.begin(), orphaned_.end(), record.fingerId);
+  if (orphan != orphaned_.end() && live == nullptr) {
+    if (record.action == TouchAction::kUp || record.action == TouchAction::kCancel) {
+      orphaned_.erase(orphan);  // the lift of the finger we already ended
+      return;
+    }
+    if (FindTouch(record.fingerId) != nullptr) {  // its cancel still shows this frame
+      defer();
+      return;
+    }
+    // A held drag whose press was lost: it starts a touch of its own.
+    orphaned_.erase(orphan);
+    Touch t;
+    t.fingerId = record.fingerId;
+    t.position = record.position;
+    t.phase = TouchPhase::kBegan;
+    touches_.push_back(t);
+    applied_.push_back({record.fingerId, TouchAction::kDown, record.position});
+    return;
+  }
   switch (record.action) {
     case TouchAction::kDown:
       if (live == nullptr) {
@@ -159,16 +179,20 @@ void Input::Apply(const TouchRecord& record, std::vector<int64_t>& deferredFinge
 void Input::SetPaused(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;
-  if (paused) {
-    // SDL has no finger-cancel: fingers lifted while away would otherwise stay down forever.
-    for (Touch& t : touches_) {
-      if (IsOver(t)) continue;
-      t.phase = TouchPhase::kCancelled;
-      t.deltaPosition = {0, 0};
-      applied_.push_back({t.fingerId, TouchAction::kCancel, t.position});
-    }
-  }
+  // SDL has no finger-cancel: fingers lifted while away would otherwise stay down forever.
+  if (paused) EndAllTouches();
   world().SetApplicationPaused(paused);
+}
+
+void Input::EndAllTouches() {
+  for (Touch& t : touches_) {
+    if (IsOver(t)) continue;
+    t.phase = TouchPhase::kCancelled;
+    t.deltaPosition = {0, 0};
+    applied_.push_back({t.fingerId, TouchAction::kCancel, t.position});
+    if (std::find(orphaned_.begin(), orphaned_.end(), t.fingerId) == orphaned_.end())
+      orphaned_.push_back(t.fingerId);
+  }
 }
 
 void Input::RefreshScreenSize() {

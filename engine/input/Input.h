@@ -44,8 +44,14 @@ class Input : public Subsystem {
   // Applied at the next input step, in call order.
   void InjectTouch(int64_t fingerId, TouchAction action, Vec2 position);
   // Going to the background (true) and back (false), as the platform reports it; applied at the
-  // next input step: the world's OnApplicationPause, and every touch cancelled.
+  // next input step: the world's OnApplicationPause, and every touch ended (EndAllTouches).
   void InjectApplicationPause(bool paused);
+  // Cancels every live touch now, for when the platform stops telling us about fingers (focus
+  // lost, window hidden, a browser tab switched away). A finger lifted meanwhile never reports
+  // its up, and the desktop mouse may not report its next press either (the platform still
+  // thinks the button is held): a held drag of such a finger starts a fresh touch, so the next
+  // drag always works.
+  void EndAllTouches();
 
   void AddFeed(TouchFeed* feed);
   void RemoveFeed(TouchFeed* feed);
@@ -83,6 +89,8 @@ class Input : public Subsystem {
   std::deque<Pending> pending_;
   std::vector<TouchFeed*> feeds_;
   std::vector<TouchRecord> applied_;
+  // Fingers cut off by EndAllTouches whose next press or lift we may never see.
+  std::vector<int64_t> orphaned_;
   Vec2 screenSize_ = kDefaultScreenSize;
   Vec2 windowSize_ = kDefaultScreenSize;
   bool quitRequested_ = false;

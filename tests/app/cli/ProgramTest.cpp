@@ -106,4 +106,17 @@ TEST_F(Program, ReportOnAnEventThatDoesNotComeFails) {
   EXPECT_THAT(never.output, HasSubstr("--report-on LevelWon: the event did not happen"));
 }
 
+// The autopilot stopped by an event ends well: the event came, so the levels it did not win yet
+// are no failure, and the screenshot of that moment is written.
+TEST_F(Program, AutoplayEndsAtTheEventWithItsScreenshot) {
+  const fs::path shot = dir_ / "at_event.png", report = dir_ / "report.json";
+  const Result r = RunDelve("--headless --autoplay --report-on JoystickReleased --screenshot " +
+                            shot.string() + " --report " + report.string());
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(fs::exists(shot));
+  std::ifstream in(report);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("\"JoystickReleased\""));
+}
+
 }  // namespace

@@ -141,5 +141,109 @@ TEST_F(InputTest, PollsSdlEventsWhenVideoIsUp) {
   EXPECT_TRUE(input.quitRequested());
 }
 
+// Focus lost with a finger down, the finger lifted while away, focus back: the next drag must
+// work whether the platform reports the lift and the new press (a touch screen) or neither (the
+// desktop mouse, whose button the platform still believes held).
+TEST_F(InputTest, FocusLossEndsTouchesAndTheNextDragWorks) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  const auto push = [](std::vector<SDL_Event> events) {
+    for (SDL_Event& e : events) SDL_PushEvent(&e);
+  };
+  const auto window = [](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+  };
+  const auto finger = [](Uint32 type, float x) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 4;
+    e.tfinger.x = x;
+    e.tfinger.y = 0.75f;
+    return e;
+  };
+  const auto mouse = [](Uint32 type, int x) {
+    SDL_Event e{};
+    if (type == SDL_MOUSEMOTION) {
+      e.type = type;
+      e.motion.x = x;
+      e.motion.y = 700;
+      e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = 700;
+    }
+    return e;
+  };
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> press, whileAway, drag, lift;
+  };
+  const Case cases[] = {
+      {"touch screen",
+       {finger(SDL_FINGERDOWN, 0.5f)},
+       {finger(SDL_FINGERUP, 0.5f)},
+       {finger(SDL_FINGERDOWN, 0.3f), finger(SDL_FINGERMOTION, 0.4f)},
+       {finger(SDL_FINGERUP, 0.4f)}},
+      {"mouse, its next press never reported",
+       {mouse(SDL_MOUSEBUTTONDOWN, 270)},
+       {},
+       {mouse(SDL_MOUSEMOTION, 160), mouse(SDL_MOUSEMOTION, 220)},
+       {mouse(SDL_MOUSEBUTTONUP, 220)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    push(c.press);
+    world.Step(0.02f);
+    ASSERT_EQ(input.touchCount(), 1);
+    push({window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_MINIMIZED)});
+    world.Step(0.02f);
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::kCancelled);
+    push(c.whileAway);
+    world.Step(0.02f);
+    EXPECT_EQ(input.touchCount(), 0);
+    push({window(SDL_WINDOWEVENT_RESTORED), window(SDL_WINDOWEVENT_FOCUS_GAINED)});
+    world.Step(0.02f);
+    EXPECT_EQ(input.touchCount(), 0);
+    push(c.drag);
+    world.Step(0.02f);
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::kBegan);
+    push(c.lift);
+    world.Step(0.02f);
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::kEnded);
+    EXPECT_GT(input.GetTouch(0).position.x, 200.0f);  // the drag moved it
+    world.Step(0.02f);
+    EXPECT_EQ(input.touchCount(), 0);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The same cut-off as the browser sees it (a hidden tab), called directly.
+TEST_F(InputTest, EndAllTouchesCancelsEveryLiveTouchOnce) {
+  input.InjectTouch(1, TouchAction::kDown, {10, 10});
+  input.InjectTouch(2, TouchAction::kDown, {50, 10});
+  world.Step(0.02f);
+  input.EndAllTouches();
+  ASSERT_EQ(input.touchCount(), 2);
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::kCancelled);
+  EXPECT_EQ(input.GetTouch(1).phase, TouchPhase::kCancelled);
+  input.InjectTouch(2, TouchAction::kUp, {50, 10});  // its lift, late: already over
+  world.Step(0.02f);
+  EXPECT_EQ(input.touchCount(), 0);
+  input.InjectTouch(1, TouchAction::kMove, {20, 10});  // still held: a new touch
+  world.Step(0.02f);
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_EQ(input.GetTouch(0).fingerId, 1);
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::kBegan);
+}
+
 }  // namespace
 }  // namespace delve::engine
