@@ -29,6 +29,8 @@ void SceneManager::OnEndOfFrame() {
   const std::string path = *pending_;
   pending_.reset();
   LoadSceneNow(path);
+  // The new scene starts next frame; until then the screen shows the old one's last picture.
+  world().SkipRenderThisFrame();
 }
 
 void SceneManager::LoadSceneNow(const std::string& path) {
@@ -49,6 +51,7 @@ void SceneManager::LoadSceneNow(const std::string& path) {
   const std::vector<GameObject*> roots =
       BuildSceneObjects(world(), *assets_, file, json["objects"]);
   world().DestroySceneObjects(roots);
+  previousPath_ = activePath_;
   activePath_ = path;
   activeIndex_ = -1;
   const auto& scenes = assets_->settings().scenes;

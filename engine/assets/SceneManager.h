@@ -25,6 +25,8 @@ class SceneManager : public Subsystem {
 
   int activeSceneIndex() const { return activeIndex_; }
   const std::string& activeScenePath() const { return activePath_; }
+  // The scene the last load replaced ("" for the first); equal to the active one after a reload.
+  const std::string& previousScenePath() const { return previousPath_; }
   int sceneCountInBuild() const;
 
   void OnEndOfFrame() override;
@@ -33,6 +35,7 @@ class SceneManager : public Subsystem {
   AssetDatabase* assets_ = nullptr;
   std::optional<std::string> pending_;
   std::string activePath_;
+  std::string previousPath_;
   int activeIndex_ = -1;
 };
 

@@ -435,7 +435,9 @@ void World::Step(float dt) {
   for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnEndOfFrame();
   stepping_ = false;
   RemoveDestroyed();
-  if (!options_.headless) {
+  const bool skip = skipRender_;
+  skipRender_ = false;
+  if (!options_.headless && !skip) {
     for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnRender();
   }
 }

@@ -102,6 +102,9 @@ class World {
   void Step(float dt);
   // Application going to the background (true) and back (false).
   void SetApplicationPaused(bool paused);
+  // This frame draws nothing and the screen keeps the last picture: for a frame that replaced
+  // the scene, whose objects have not started yet (hearts not hidden, camera not placed).
+  void SkipRenderThisFrame() { skipRender_ = true; }
 
   const Time& time() const { return time_; }
   Random& random() { return random_; }
@@ -186,6 +189,7 @@ class World {
   std::vector<GameObject*> componentsRemovedFrom_;  // alive until the next RemoveDestroyed
   bool removalDue_ = false;
   bool stepping_ = false;
+  bool skipRender_ = false;
   std::vector<std::unique_ptr<Subsystem>> subsystems_;
   std::unordered_map<std::type_index, Subsystem*> subsystemIndex_;
 };

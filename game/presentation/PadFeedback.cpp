@@ -9,6 +9,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/TextMesh.h"
 #include "engine/tween/TweenSystem.h"
+#include "game/economy/PlayerDroppedMaterialCollecting.h"
 #include "game/economy/PlayerUpgradeIndicator.h"
 
 namespace delve::game {
@@ -23,8 +24,45 @@ void PadFeedback::Start() {
   ownPosition_ = transform().localPosition();
   if (PlayerUpgradeIndicator* pad = pad_.get()) {
     events_.Add(pad->purchaseRefused.Subscribe(this, &PadFeedback::Refused));
-    if (engine::TextMesh* price = pad->MoneyText.get()) priceColor_ = price->color;
+    if (engine::TextMesh* price = pad->MoneyText.get()) {
+      priceColor_ = price->color;
+      // Under the price, smaller, in the refusal's colour.
+      engine::GameObject& line = world().CreateObject("Missing", &price->gameObject());
+      line.transform().SetLocalPosition({0, -0.5f, 0});
+      auto& text = line.AddComponent<engine::TextMesh>();
+      text.characterSize = price->characterSize * 0.62f;
+      text.bold = true;
+      text.color = {1.0f, 0.55f, 0.45f, 1};
+      text.outlineColor = price->outlineColor;
+      text.keepOnScreen = price->keepOnScreen;
+      text.SetEnabled(false);
+      missing_ = &text;
+    }
   }
+}
+
+int PadFeedback::Missing() const {
+  const PlayerUpgradeIndicator* pad = pad_.get();
+  const PlayerDroppedMaterialCollecting* wallet =
+      pad != nullptr ? pad->playerDroppedMaterialCollecting.get() : nullptr;
+  if (wallet == nullptr) return 0;
+  return std::max(0, pad->GetPriceForNextLevel() - wallet->CollectedCount);
+}
+
+float PadFeedback::RingProgress() const {
+  const PlayerUpgradeIndicator* pad = pad_.get();
+  if (pad == nullptr || Missing() > 0) return 0.0f;
+  return pad->WaitProgress();
+}
+
+bool PadFeedback::MinerOnPad() const {
+  // The backpack of the last miner who stepped on, a little behind his feet.
+  const PlayerUpgradeIndicator* pad = pad_.get();
+  const engine::GameObject* backpack = pad != nullptr ? pad->playerTransform.get() : nullptr;
+  if (backpack == nullptr) return false;
+  const engine::Vec3 d = backpack->transform().position() - transform().position();
+  const float reach = radius + 0.5f;
+  return d.x * d.x + d.z * d.z <= reach * reach;
 }
 
 int PadFeedback::LitSegments(float progress) const {
@@ -53,9 +91,15 @@ void PadFeedback::Update() {
     const bool on = t > 0.0f && std::fmod(t * 3.0f, 1.0f) > 0.3f;
     price->color = on ? refusedColor : priceColor_;
   }
+  const int missing = Missing();
+  if (engine::TextMesh* line = missing_.get()) {
+    const bool show = missing > 0 && MinerOnPad();
+    if (show) line->text = "need " + std::to_string(missing) + " more";
+    if (line->enabled() != show) line->SetEnabled(show);
+  }
   engine::RenderSystem* render = world().Find<engine::RenderSystem>();
   if (render == nullptr || light_ == nullptr || !pad->PlayerOnTrigger) return;
-  const int lit = LitSegments(pad->WaitProgress());
+  const int lit = LitSegments(RingProgress());
   const engine::Vec3 centre = transform().position();
   for (int i = 0; i < segments; ++i) {
     // Clockwise from the top, as a clock's hand fills it.

@@ -1,6 +1,8 @@
 #pragma once
 // What an upgrade pad shows the player: a ring of lights around its rim that fills while the
-// miner stands still on it, and, when the wallet is short, a red flash of the price and a shake.
+// miner stands still on it and can pay; when the wallet is short the ring stays dark, a line
+// under the price says how many gems are missing, and the attempt flashes the price red and
+// shakes the pad.
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
@@ -9,6 +11,7 @@
 
 namespace delve::engine {
 class Mesh;
+class TextMesh;
 }
 
 namespace delve::game {
@@ -28,11 +31,20 @@ class PadFeedback : public engine::Component {
 
   // Lights of the ring lit for a wait `progress` (0..1) done.
   int LitSegments(float progress) const;
+  // Gems the wallet lacks for the next level (0 when it can pay).
+  int Missing() const;
+  // How full the ring is: the wait done, or nothing while the wallet is short.
+  float RingProgress() const;
+  // The line under the price, shown while the miner is on the pad and the wallet short.
+  engine::TextMesh* missingLabel() const { return missing_.get(); }
 
  private:
   void Refused();
 
+  bool MinerOnPad() const;
+
   engine::Ref<PlayerUpgradeIndicator> pad_;
+  engine::Ref<engine::TextMesh> missing_;
   std::shared_ptr<engine::Mesh> light_;
   engine::SubscriptionSet events_;
   engine::Color priceColor_{1, 1, 1, 1};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/SceneManager.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderSystem.h"
@@ -12,6 +13,9 @@ namespace delve::game {
 void SceneTransition::Start() {
   CentreOnMiner();
   if (!openOnStart) return;
+  // Only a room that reloads itself closed its wipe first; at launch the level shows at once.
+  const auto& scenes = world().Get<engine::SceneManager>();
+  if (scenes.previousScenePath() != scenes.activeScenePath()) return;
   if (CircleWipeController* wipe = GetComponent<CircleWipeController>()) wipe->FadeIn();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Circle wipes between levels: the wipe opens on every new level, centred on the miner, and
+// Circle wipes between levels: the wipe opens on every reloaded level, centred on the miner, and
 // closes on NEXT LEVEL, RETRY and RESET before the level list reloads the room. Bound by name
 // from buttons: "NextLevel", "SameLevel", "ResetProgress"; after the wipe the named methods
 // ("StartNextLevel", "StartTheSameLevel", "ResetStoredPreferences") are called on `levels`.

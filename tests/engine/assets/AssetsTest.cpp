@@ -282,5 +282,47 @@ TEST_F(AssetsTest, ScenesLoadByIndexAndPathAndKeepObjectsMarkedToSurvive) {
   EXPECT_NE(world.FindByName("B"), nullptr);
 }
 
+struct StartProbe : Component {
+  bool started = false;
+  void Start() override { started = true; }
+};
+
+// What the screen showed, frame by frame: the frame number, and whether the scene's probe had
+// started (-1: no probe in the scene).
+struct RenderProbe : Subsystem {
+  using Subsystem::Subsystem;
+  std::vector<std::pair<int64_t, int>> drawn;
+  void OnRender() override {
+    const StartProbe* probe = world().FindObjectOfType<StartProbe>();
+    drawn.emplace_back(world().time().frameCount, probe == nullptr ? -1 : probe->started);
+  }
+};
+
+// A scene replaced at the end of a frame is not drawn before its objects start: the screen keeps
+// the old scene's picture for that frame.
+TEST_F(AssetsTest, AReplacedSceneIsFirstDrawnOnceItsObjectsStarted) {
+  Write("project.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
+  Write("scenes/a.json", R"({"objects": [{"name": "A"}]})");
+  Write("scenes/b.json", R"({"objects": [{"name": "B", "components": [{"type": "StartProbe"}]}]})");
+  registry_.Component<StartProbe>("StartProbe");
+  AssetDatabase db(root_, registry_);
+  db.LoadSettings();
+  World world(WorldOptions{.headless = false});
+  auto& probe = world.Get<RenderProbe>();
+  SceneManager& scenes = world.Get<SceneManager>();
+  scenes.SetAssets(&db);
+  scenes.LoadSceneNow("scenes/a.json");
+  EXPECT_EQ(scenes.previousScenePath(), "");
+  world.Step(0.02f);
+  scenes.LoadScene(1);
+  world.Step(0.02f);
+  world.Step(0.02f);
+  EXPECT_EQ(probe.drawn, (std::vector<std::pair<int64_t, int>>{{1, -1}, {3, 1}}));
+  EXPECT_EQ(scenes.previousScenePath(), "scenes/a.json");
+  scenes.LoadScene(1);
+  world.Step(0.02f);
+  EXPECT_EQ(scenes.previousScenePath(), scenes.activeScenePath()) << "a reload";
+}
+
 }  // namespace
 }  // namespace delve::engine

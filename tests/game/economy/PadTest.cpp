@@ -377,7 +377,26 @@ TEST_F(Pad, EveryPurchaseBurstsOnThePlayerUntilTheBurstIsDestroyed) {
 namespace delve::game {
 namespace {
 
-TEST_F(Pad, TheRingFillsWhileWaitingAndAShortWalletFlashesRedAndShakesThePad) {
+TEST_F(Pad, TheRingFillsOnlyForAWalletThatCanPay) {
+  MakePlayer(130);
+  PlayerUpgradeIndicator& pad = MakePad(Kind::PICKAXE_DURABILITY, {0, 0, 0});
+  auto& feedback = pad.gameObject().AddComponent<PadFeedback>();
+  Frames(2);
+  EXPECT_GT(feedback.RingProgress(), 0.0f);
+  EXPECT_EQ(feedback.RingProgress(), pad.WaitProgress());
+  EXPECT_EQ(feedback.LitSegments(0.0f), 0);
+  EXPECT_EQ(feedback.LitSegments(0.5f), feedback.segments / 2);
+  EXPECT_EQ(feedback.LitSegments(1.0f), feedback.segments);
+  ASSERT_NE(feedback.missingLabel(), nullptr);
+  EXPECT_FALSE(feedback.missingLabel()->enabled());
+  Frames(3);  // bought: the next level costs 150 of the 30 left
+  EXPECT_EQ(bought, 1);
+  EXPECT_EQ(feedback.Missing(), 120);
+  EXPECT_TRUE(feedback.missingLabel()->enabled());
+  EXPECT_EQ(feedback.missingLabel()->text, "need 120 more");
+}
+
+TEST_F(Pad, AShortWalletKeepsTheRingDarkSaysWhatIsMissingFlashesRedAndShakesThePad) {
   MakePlayer(30);
   PlayerUpgradeIndicator& pad = MakePad(Kind::PICKAXE_DURABILITY, {0, 0, 0});
   auto& feedback = pad.gameObject().AddComponent<PadFeedback>();
@@ -386,9 +405,11 @@ TEST_F(Pad, TheRingFillsWhileWaitingAndAShortWalletFlashesRedAndShakesThePad) {
   Frames(2);
   EXPECT_GT(pad.WaitProgress(), 0.0f);
   EXPECT_LT(pad.WaitProgress(), 1.0f);
-  EXPECT_EQ(feedback.LitSegments(0.0f), 0);
-  EXPECT_EQ(feedback.LitSegments(0.5f), feedback.segments / 2);
-  EXPECT_EQ(feedback.LitSegments(1.0f), feedback.segments);
+  EXPECT_EQ(feedback.RingProgress(), 0.0f) << "no pretending to buy";
+  EXPECT_EQ(feedback.Missing(), 70);
+  ASSERT_NE(feedback.missingLabel(), nullptr);
+  EXPECT_TRUE(feedback.missingLabel()->enabled());
+  EXPECT_EQ(feedback.missingLabel()->text, "need 70 more");
 
   const engine::Color own = pad.MoneyText->color;
   Frames(3);  // the wait ends: 100 asked, 30 held
