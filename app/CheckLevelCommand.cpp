@@ -40,7 +40,8 @@ size_t Count(const LevelMap& level, const std::string& kind) {
 
 int CheckLevelCommand(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
   if (files.empty()) {
-    err << "usage: delve check-level FILE.tmj|FILE.tmx...\n";
+    err << "usage: delve check-level FILE.tmj|FILE.tmx... (each inside an assets folder, one "
+           "holding project.json)\n";
     return 2;
   }
   int result = 0;
@@ -56,7 +57,7 @@ int CheckLevelCommand(const std::vector<std::string>& files, std::ostream& out, 
       LevelMapSource::CheckAssetPaths(level, root);
       for (const std::string& warning : LevelChecks::IgnoredSettings(map))
         err << file << ": warning: " << warning << '\n';
-      const std::vector<std::string> problems = LevelChecks::WinnabilityProblems(level);
+      const std::vector<std::string> problems = LevelChecks::Problems(level);
       if (!problems.empty()) {
         for (const std::string& problem : problems) err << file << ": " << problem << '\n';
         result = 1;

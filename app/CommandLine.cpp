@@ -27,7 +27,9 @@ usage:
   delve --headless [options]              run without a window at a fixed 1/60 s frame time
   delve prefs list|get KEY|set KEY VALUE|reset [--data-dir DIR]
                                           read and change the saved progress
-  delve check-level FILE...               validate level maps made in the Tiled editor
+  delve check-level FILE...               validate level maps made in the Tiled editor and
+                                          prove them winnable (each map must lie inside an
+                                          assets folder, one holding project.json)
   delve sounds DIR                        write the game's synthesised sounds as WAV files
   delve settings analytics on|off [--data-dir DIR]
                                           switch analytics on or off (off also deletes

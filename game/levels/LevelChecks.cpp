@@ -61,7 +61,43 @@ std::string What(const LevelMap::Marker& m) {
          (at == std::string::npos ? m.label : m.label.substr(at)) + ")";
 }
 
+// Half the extent of what the miner touches on a marker, along the world's x and z.
+engine::Vec2 Footprint(const LevelMap::Marker& m) {
+  if (m.kind == "pad") return {LevelMap::kPadSize * 0.5f, LevelMap::kPadSize * 0.5f};
+  if (m.kind == "door") {
+    const bool acrossColumns = std::fmod(std::abs(m.yaw), 180.0f) < 1.0f;
+    return acrossColumns ? engine::Vec2(LevelMap::kDoorHalfWidth, 0.5f)
+                         : engine::Vec2(0.5f, LevelMap::kDoorHalfWidth);
+  }
+  return {0.5f, 0.5f};
+}
+
 }  // namespace
+
+std::vector<std::string> LevelChecks::StartProblems(const LevelMap& level) {
+  // Beside: less than a cell between the start and the edge of what the marker covers.
+  constexpr float kClearance = 1.0f;
+  std::vector<std::string> problems;
+  const auto [column, row] = CellOf(level, level.playerStart);
+  for (const LevelMap::Marker& m : level.markers) {
+    if (m.kind != "pad" && m.kind != "door" && m.kind != "pickup" && m.kind != "artifact")
+      continue;
+    const engine::Vec2 half = Footprint(m);
+    const float gapX = std::abs(level.playerStart.x - m.position.x) - half.x;
+    const float gapZ = std::abs(level.playerStart.z - m.position.z) - half.y;
+    if (std::max(gapX, gapZ) >= kClearance) continue;
+    problems.push_back("the player start (" + CellName(column, row) + ") is " +
+                       (std::max(gapX, gapZ) < 0.0f ? "on " : "beside ") + What(m) +
+                       ": move it at least a cell clear of pads, doors and pick-ups");
+  }
+  return problems;
+}
+
+std::vector<std::string> LevelChecks::Problems(const LevelMap& level) {
+  std::vector<std::string> problems = StartProblems(level);
+  for (std::string& p : WinnabilityProblems(level)) problems.push_back(std::move(p));
+  return problems;
+}
 
 std::vector<std::string> LevelChecks::WinnabilityProblems(const LevelMap& level) {
   Grid grid{
@@ -125,9 +161,8 @@ std::vector<std::string> LevelChecks::WinnabilityProblems(const LevelMap& level)
       ok = reached[index(c, r)];
     }
     if (!ok)
-      problems.push_back(What(m) +
-                         " cannot be reached from the player start, even breaking every "
-                         "block");
+      problems.push_back(What(m) + " cannot be reached from the player start (" +
+                         CellName(startColumn, startRow) + "), even breaking every block");
   }
   if (!hasWinDoor) problems.push_back("the level has no door to win (a door with kind 'win')");
   return problems;

@@ -1,6 +1,7 @@
 #include "game/levels/LevelMapSource.h"
 
 #include "engine/assets/AssetError.h"
+#include "game/levels/LevelChecks.h"
 #include "engine/assets/AssetPath.h"
 
 namespace delve::game {
@@ -210,6 +211,16 @@ void RegisterLevelMapSource(engine::AssetDatabase& assets) {
         extension, [](engine::AssetDatabase& db, const std::string& path) {
           const LevelPieces pieces = LevelPieces::Load(db);
           const LevelMap level = LevelMap::Load(db.Resolve(path).string(), pieces, db.root());
+          // The same proof as check-level, in its order and words: a level that cannot be won,
+          // or that starts the miner on a pad, is refused.
+          LevelMapSource::CheckAssetPaths(level, db.root());
+          const std::vector<std::string> problems = LevelChecks::Problems(level);
+          if (!problems.empty()) {
+            std::string text;
+            for (const std::string& problem : problems)
+              text += (text.empty() ? "" : "\n") + level.file + ": " + problem;
+            throw engine::AssetError(text);
+          }
           return LevelMapSource::BuildTemplate(level, pieces, db);
         });
   }

@@ -25,7 +25,8 @@
 
 namespace delve::game {
 
-// Registers the ".tmj" template source on `assets`. A bad map throws engine::AssetError with
+// Registers the ".tmj" template source on `assets`. A bad or unwinnable map (LevelChecks) throws
+// engine::AssetError with
 // the same text `delve check-level` prints.
 void RegisterLevelMapSource(engine::AssetDatabase& assets);
 

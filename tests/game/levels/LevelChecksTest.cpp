@@ -101,7 +101,8 @@ TEST(LevelChecksTest, WinnableOnlyWhenDoorPadsAndArtifactsAreReachableInAClosedM
       {"door behind a band of blocks", {"##DD##", "#....#", "#bbbb#", "#P.S.#", "######"}, {}},
       {"door walled off",
        {"##DD##", "##b.##", "######", "#P.SA#", "######"},
-       {"the door to win (object 1 'door') cannot be reached"}},
+       {"the door to win (object 1 'door') cannot be reached from the player start (column 3, "
+        "row 3)"}},
       {"island start",
        {"##DD##", "#b.A.#", "######", "##S###", "######"},
        {"the door to win", "the artifact (object 2 'artifact') cannot be reached"}},
@@ -122,6 +123,40 @@ TEST(LevelChecksTest, WinnableOnlyWhenDoorPadsAndArtifactsAreReachableInAClosedM
     }
     for (const std::string& part : c.expected)
       EXPECT_NE(text.find(part), std::string::npos) << text;
+  }
+}
+
+// The miner starts a cell clear of anything that acts on touch: a pad would sell before the
+// player has touched the screen.
+TEST(LevelChecksTest, RefusesAStartOnOrBesideAPadADoorOrAPickUp) {
+  const struct {
+    const char* what;
+    std::vector<std::string> rows;
+    std::string expected;  // empty: the start is clear
+  } cases[] = {
+      {"clear", {"###DD###", "#b.....#", "#P....A#", "#......#", "#...S..#", "########"}, ""},
+      {"on a pad",
+       {"###DD###", "#b.....#", "#......#", "#..P...#", "#...S..#", "########"},
+       "the player start (column 4, row 4) is on the pad (object 2 'pad')"},
+      {"beside a pad",
+       {"###DD###", "#b.....#", "#......#", "#.P....#", "#...S..#", "########"},
+       "the player start (column 4, row 4) is beside the pad (object 2 'pad')"},
+      {"beside the artifact",
+       {"###DD###", "#b.....#", "#......#", "#....A.#", "#...S..#", "########"},
+       "the player start (column 4, row 4) is beside the artifact (object 2 'artifact')"},
+      {"beside the door", {"###DD###", "#...S..#", "#b.....#", "########"},
+       "is beside the door to win (object 1 'door')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LevelMap level = Level(Draw(c.rows));
+    const std::string text = Joined(LevelChecks::StartProblems(level));
+    if (c.expected.empty()) {
+      EXPECT_EQ(text, "");
+    } else {
+      EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+    EXPECT_EQ(Joined(LevelChecks::Problems(level)).find(text), 0u) << "the start comes first";
   }
 }
 

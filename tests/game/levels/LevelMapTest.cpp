@@ -10,6 +10,7 @@
 #include "app/CheckLevelCommand.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
+#include "engine/assets/Template.h"
 #include "engine/navigation/NavMeshSurface.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/CharacterController.h"
@@ -341,12 +342,26 @@ class MapFolderTest : public LevelTest {
     map["layers"][2]["objects"].push_back(std::move(object));
   }
 
+  // The level of the written map, built straight from it: these maps each show one marker beside
+  // the start and need not be winnable, which the game's own load would refuse.
+  engine::GameObject& BuildWrittenMap() {
+    database = std::make_unique<engine::AssetDatabase>(dir);
+    database->LoadSettings();
+    const LevelPieces pieces = LevelPieces::Load(*database);
+    const LevelMap level = LevelMap::Load((dir / "levels" / "bad.tmj").string(), pieces, dir);
+    levelTemplate = std::make_unique<engine::Template>(
+        "levels/bad.tmj", LevelMapSource::BuildTemplate(level, pieces, *database), database.get());
+    return engine::Instantiate(world, *levelTemplate);
+  }
+
   std::string WriteMap(const json& map) {
     const fs::path file = dir / "levels" / "bad.tmj";
     std::ofstream(file) << map.dump(1);
     return file.string();
   }
   fs::path dir;
+  std::unique_ptr<engine::AssetDatabase> database;
+  std::unique_ptr<engine::Template> levelTemplate;
 };
 
 class BadMapTest : public MapFolderTest {};
@@ -512,6 +527,15 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
                              {"value", "templates/mine/gem_nope.json"}}};
        },
        {"map property 'DroppedMinerals'", "no asset 'templates/mine/gem_nope.json'"}},
+      {"no way to the door",
+       [&](json& m) {
+         for (int c = 0; c < 6; ++c) m["layers"][0]["data"][12 + c] = 2;
+       },
+       {"the door to win (object 99 'door') cannot be reached from the player start (column 3, "
+        "row 3), even breaking every block"}},
+      {"start on a pad",
+       [&](json& m) { Add(m, Object(5, "pad", 3, 2.5, {{"kind", "durability"}})); },
+       {"the player start (column 3, row 3) is on the pad (object 5 'pad')"}},
       {"too few portions",
        [&](json& m) {
          m["properties"] = {{{"name", "MaxCountOfDroppedMinerals"}, {"type", "int"}, {"value", 2}}};
@@ -632,10 +656,7 @@ TEST_F(MarkerMapTest, EachMarkerBuildsItsObject) {
     const std::string file = WriteMap(map);
     EXPECT_EQ(LevelMap::Load(file, LevelPieces::Load(engine::AssetDatabase(dir))).walls.size(),
               c.walls);
-    engine::AssetDatabase assets(dir);
-    assets.LoadSettings();
-    RegisterLevelMapSource(assets);
-    engine::GameObject& level = engine::Instantiate(world, *assets.LoadTemplate("levels/bad.tmj"));
+    engine::GameObject& level = BuildWrittenMap();
     size_t built = 0;
     for (const char* name : {"Pads", "Artifacts", "Doors", "Markers", "Pickups"}) {
       const engine::GameObject* container = level.FindChild(name);
@@ -669,10 +690,7 @@ TEST_F(MarkerMapTest, LayersAndPiecesComeFromTheAssetsFolder) {
   json map = GoodMap();
   Add(map, Object(5, "pad", 3, 2.5, {{"kind", "durability"}}));
   WriteMap(map);
-  engine::AssetDatabase assets(dir);
-  assets.LoadSettings();
-  RegisterLevelMapSource(assets);
-  engine::GameObject& level = engine::Instantiate(world, *assets.LoadTemplate("levels/bad.tmj"));
+  engine::GameObject& level = BuildWrittenMap();
   EXPECT_EQ(level.FindChild("Floor")->layer(), 22);
   EXPECT_EQ(level.FindChild("NavMeshSurface")->GetComponent<engine::NavMeshSurface>()->layerMask,
             (1u << 20) | (1u << 21) | (1u << 22));
