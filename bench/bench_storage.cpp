@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include "engine/storage/SqlitePreferenceStore.h"
@@ -27,8 +26,7 @@ class ScratchFolder {
 
 void BM_GemPickUp(benchmark::State& state) {
   ScratchFolder folder;
-  std::ostringstream log;
-  delve::engine::SqlitePreferenceStore store(folder.path(), log);
+  delve::engine::SqlitePreferenceStore store(folder.path());
   int gems = 0;
   for (auto _ : state) {
     if (!store.SetInt("player_gems_collected", ++gems)) state.SkipWithError("write failed");
@@ -38,8 +36,7 @@ BENCHMARK(BM_GemPickUp)->Unit(benchmark::kMicrosecond);
 
 void BM_Purchase(benchmark::State& state) {
   ScratchFolder folder;
-  std::ostringstream log;
-  delve::engine::SqlitePreferenceStore store(folder.path(), log);
+  delve::engine::SqlitePreferenceStore store(folder.path());
   int level = 0;
   for (auto _ : state) {
     ++level;

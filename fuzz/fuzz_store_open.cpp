@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "engine/core/Log.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "game/core/SavedValues.h"
 
@@ -53,11 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (split != std::string_view::npos) {
     Write(file.string() + "-wal", bytes.substr(split + kSeparator.size()));
   }
-  std::ostringstream log;
+  // A damaged file is expected here: its notice is not the finding.
+  const delve::engine::LogCapture quiet([](auto...) {});
   try {
     int gems = 0;
     {
-      SqlitePreferenceStore store(Folder(), Options(), log);
+      SqlitePreferenceStore store(Folder(), Options());
       for (const auto& [key, value] : store.List()) {
         if (!delve::game::CheckSavedValue(key, value).empty()) std::abort();
       }
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (gems < 0) gems = 0;
       if (!store.SetInt("player_gems_collected", gems)) std::abort();
     }
-    SqlitePreferenceStore again(Folder(), Options(), log);
+    SqlitePreferenceStore again(Folder(), Options());
     if (again.MovedAsidePath() || again.GetInt("player_gems_collected") != gems) std::abort();
   } catch (const delve::engine::PreferenceStoreUnavailable&) {
     // A passing problem: the file must be as it was given.

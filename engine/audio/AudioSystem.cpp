@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/audio/Synth.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 
 namespace delve::engine {
@@ -36,12 +37,14 @@ AudioSystem::~AudioSystem() {
 bool AudioSystem::OpenDevice() {
   if (open_) return true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "audio: no sound (%s); playing silently\n", SDL_GetError());
+    Log(LogLevel::kWarning, "audio",
+        std::string("no sound (") + SDL_GetError() + "); playing silently");
     return false;
   }
   // A small buffer keeps effects in step with the picture.
   if (Mix_OpenAudio(synth::kSampleRate, AUDIO_S16SYS, 2, 512) != 0) {
-    std::fprintf(stderr, "audio: no sound device (%s); playing silently\n", Mix_GetError());
+    Log(LogLevel::kWarning, "audio",
+        std::string("no sound device (") + Mix_GetError() + "); playing silently");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }

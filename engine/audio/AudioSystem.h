@@ -31,7 +31,7 @@ class AudioSystem : public Subsystem {
   explicit AudioSystem(World& world);
   ~AudioSystem() override;
 
-  // Opens the default sound device; false (after one line on stderr) when there is none, and
+  // Opens the default sound device; false (after one logged line) when there is none, and
   // the game then plays silently.
   bool OpenDevice();
   bool deviceOpen() const { return open_; }

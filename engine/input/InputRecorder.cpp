@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 
@@ -17,7 +18,7 @@ InputRecorder::~InputRecorder() {
   try {
     Save();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    Log(LogLevel::kError, "input", e.what());
   }
 }
 

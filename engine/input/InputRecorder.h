@@ -11,7 +11,7 @@ namespace delve::engine {
 class InputRecorder : public Subsystem {
  public:
   explicit InputRecorder(World& world);
-  // Saves if a file was given and Save was not called; errors go to stderr there.
+  // Saves if a file was given and Save was not called; errors are logged there.
   ~InputRecorder() override;
 
   void Start(std::string path);

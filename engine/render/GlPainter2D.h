@@ -6,7 +6,7 @@
 // Details of this implementation: DrawRing's `radius` is the outer edge and the ring is
 // `thickness` wide inwards. After EndMask draws appear only inside the mask until
 // DrawOnlyOutsideMask or ClearMask; masks do not nest. Text without a usable font is reported
-// once on stderr and not drawn.
+// logged once and not drawn.
 #include <memory>
 #include <string>
 #include <vector>

@@ -32,7 +32,7 @@ class MeshRenderer : public Component {
   void SetMaterial(const Material& material);
 
   void SetMesh(std::shared_ptr<Mesh> runtimeMesh);
-  // The mesh drawn, or null when `mesh` names no built-in shape (reported once on stderr).
+  // The mesh drawn, or null when `mesh` names no built-in shape (logged once).
   const Mesh* currentMesh() const;
 
   void OnEnable() override;

@@ -99,7 +99,7 @@ class RenderSystem : public Subsystem {
   void RemoveFullScreenPass(int id);
 
   // A named shader materials can use. An empty vertex source means the full-screen vertex stage
-  // (shaders::kFullScreenVertex). Compiled on first use; errors are reported once on stderr and
+  // (shaders::kFullScreenVertex). Compiled on first use; errors are logged once and
   // the draws using it are skipped.
   void RegisterShader(const std::string& name, std::string vertexSource, std::string fragmentSource,
                       ShaderOptions options = {});

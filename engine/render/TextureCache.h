@@ -1,6 +1,6 @@
 #pragma once
 // PNG pictures from the assets folder as GL textures, loaded once. A missing or unreadable
-// picture is reported once on stderr and reads as null, so callers can draw a plain tint instead.
+// picture is logged once and reads as null, so callers can draw a plain tint instead.
 #include <cstdint>
 #include <string>
 #include <unordered_map>

@@ -1,8 +1,8 @@
 #include "engine/storage/MemoryPreferenceStore.h"
 
-namespace delve::engine {
+#include "engine/core/Log.h"
 
-MemoryPreferenceStore::MemoryPreferenceStore(std::ostream& log) : log_(log) {}
+namespace delve::engine {
 
 int MemoryPreferenceStore::GetInt(std::string_view key, int default_value) const {
   auto it = values_.find(key);
@@ -45,7 +45,7 @@ bool MemoryPreferenceStore::ConsumeFailure(const std::string& what) {
   if (failures_left_ <= 0) return false;
   --failures_left_;
   last_error_ = "preferences (in memory): " + what + ": " + failure_reason_;
-  log_ << last_error_ << '\n';
+  Log(LogLevel::kError, "preferences", "in memory: " + what + ": " + failure_reason_);
   return true;
 }
 

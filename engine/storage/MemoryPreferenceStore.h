@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <iostream>
 #include <map>
 #include <string>
 
@@ -12,7 +11,8 @@ namespace delve::engine {
 // A store that lives only in memory: the default for tests, so they never touch the user's data.
 class MemoryPreferenceStore : public PreferenceStore {
  public:
-  explicit MemoryPreferenceStore(std::ostream& log = std::cerr);
+  // Injected failures are reported through Log ("preferences") as well as LastError().
+  MemoryPreferenceStore() = default;
 
   int GetInt(std::string_view key, int default_value = 0) const override;
   bool HasKey(std::string_view key) const override;
@@ -30,7 +30,6 @@ class MemoryPreferenceStore : public PreferenceStore {
  private:
   bool ConsumeFailure(const std::string& what);
 
-  std::ostream& log_;
   std::map<std::string, int, std::less<>> values_;
   std::string last_error_;
   bool last_write_failed_ = false;

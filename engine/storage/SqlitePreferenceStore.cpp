@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/core/Log.h"
 #include "engine/storage/WalHeader.h"
 
 namespace delve::engine {
@@ -151,13 +152,11 @@ uint32_t SqlitePreferenceStore::RecordChecksum(std::string_view key, int value) 
   return static_cast<uint32_t>(crc32(crc, bytes, sizeof bytes));
 }
 
-SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_dir,
-                                             std::ostream& log)
-    : SqlitePreferenceStore(data_dir, Options(), log) {}
+SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_dir)
+    : SqlitePreferenceStore(data_dir, Options()) {}
 
-SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_dir, Options options,
-                                             std::ostream& log)
-    : path_(data_dir / kFileName), options_(std::move(options)), log_(log) {
+SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_dir, Options options)
+    : path_(data_dir / kFileName), options_(std::move(options)) {
   std::optional<Problem> problem;
   for (int attempt = 1;; ++attempt) {
     problem = TryOpen();
@@ -171,8 +170,9 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_d
   }
   MoveAside(problem->text);
   const std::string problem_text = OneLine(problem->text);
-  log_ << "preferences: " << Quote(path_) << " " << problem_text << "; kept it as "
-       << Quote(*moved_aside_) << " and started with empty preferences\n";
+  Log(LogLevel::kWarning, "preferences",
+      Quote(path_) + " " + problem_text + "; kept it as " + Quote(*moved_aside_) +
+          " and started with empty preferences");
   opening_notice_ = "kept as " + moved_aside_->filename().string() + ", a new game starts";
   if (std::optional<Problem> again = TryOpen()) {
     throw PreferenceStoreUnavailable("preferences: cannot create a new store at " + Quote(path_) +
@@ -593,7 +593,7 @@ bool SqlitePreferenceStore::Fail(const std::string& what) {
 bool SqlitePreferenceStore::Refuse(const std::string& what) {
   last_error_ = "preferences: " + what;
   last_write_failed_ = true;
-  log_ << last_error_ << '\n';
+  Log(LogLevel::kError, "preferences", what);
   return false;
 }
 

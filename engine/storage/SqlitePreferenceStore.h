@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -52,10 +51,9 @@ class SqlitePreferenceStore : public PreferenceStore {
     std::string vfs;
   };
 
-  explicit SqlitePreferenceStore(const std::filesystem::path& data_dir,
-                                 std::ostream& log = std::cerr);
-  SqlitePreferenceStore(const std::filesystem::path& data_dir, Options options,
-                        std::ostream& log = std::cerr);
+  // Problems are reported through Log ("preferences") as well as LastError().
+  explicit SqlitePreferenceStore(const std::filesystem::path& data_dir);
+  SqlitePreferenceStore(const std::filesystem::path& data_dir, Options options);
   ~SqlitePreferenceStore() override;
   SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
   SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
@@ -103,7 +101,6 @@ class SqlitePreferenceStore : public PreferenceStore {
 
   std::filesystem::path path_;
   Options options_;
-  std::ostream& log_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* seal_ = nullptr;

@@ -8,6 +8,7 @@
 #include <queue>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
@@ -689,10 +690,12 @@ void Autopilot::Feed(engine::Input& input) {
       plan_ = next;
     if (std::getenv("DELVE_AUTOPILOT_TRACE") != nullptr && player_.get() != nullptr) {
       const Vec3 p = player_.get()->transform().position();
-      std::fprintf(stderr,
-                   "%6.2f at (%.2f,%.2f) goal %d target (%.2f,%.2f) aim (%.2f,%.2f) hand %d\n",
-                   world().time().time, p.x, p.z, static_cast<int>(plan_.goal), plan_.target.x,
-                   plan_.target.z, plan_.aim.x, plan_.aim.z, PickaxeInHand());
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "%6.2f at (%.2f,%.2f) goal %d target (%.2f,%.2f) aim (%.2f,%.2f) hand %d",
+                    world().time().time, p.x, p.z, static_cast<int>(plan_.goal), plan_.target.x,
+                    plan_.target.z, plan_.aim.x, plan_.aim.z, PickaxeInHand());
+      engine::Log(engine::LogLevel::kInfo, "autopilot", line);
     }
     planFrame_ = frame_;
   }

@@ -7,6 +7,7 @@
 #include "engine/storage/MemoryPreferenceStore.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "tests/engine/storage/TempDir.h"
+#include "tests/support/LogLines.h"
 
 namespace delve::app {
 namespace {
@@ -34,14 +35,14 @@ Result RunPrefs(PreferenceStore& store, const std::vector<std::string>& args) {
 
 TEST(StoragePrefsCommandTest, RoundTripThroughTheSavedFile) {
   storage_test::TempDir dir;
-  std::ostringstream log;
+  test_support::LogLines log;
   {
-    SqlitePreferenceStore store(dir.path(), log);
+    SqlitePreferenceStore store(dir.path());
     EXPECT_EQ(RunPrefs(store, {"set", "player_gems_collected", "250"}).code, 0);
     EXPECT_EQ(RunPrefs(store, {"set", "current_level_index", "-2147483648"}).code, 0);
     EXPECT_EQ(RunPrefs(store, {"set", "Pickaxe_Speed", "2147483647"}).code, 0);
   }
-  SqlitePreferenceStore store(dir.path(), log);
+  SqlitePreferenceStore store(dir.path());
   Result list = RunPrefs(store, {"list"});
   EXPECT_EQ(list.code, 0);
   EXPECT_EQ(list.out,
@@ -92,8 +93,8 @@ TEST(StoragePrefsCommandTest, BadUsageChangesNothingAndShowsUsage) {
 }
 
 TEST(StoragePrefsCommandTest, AFailedWriteExitsWithTheStoreError) {
-  std::ostringstream log;
-  MemoryPreferenceStore store(log);
+  test_support::LogLines log;
+  MemoryPreferenceStore store;
   store.FailNextWrites(2, "disk full");
   Result set = RunPrefs(store, {"set", "current_level_index", "3"});
   EXPECT_EQ(set.code, 1);

@@ -28,6 +28,7 @@
 #include "game/economy/PlayerUpgradeIndicator.h"
 #include "game/economy/PlayerUpgradesScript.h"
 #include "game/levels/LevelManager.h"
+#include "tests/support/LogLines.h"
 
 namespace delve {
 namespace {
@@ -172,9 +173,9 @@ class SaveKillTest : public ::testing::Test {
     }
     if (child == 0) {
       close(fds[0]);
-      std::ostringstream quiet;
-      auto real = std::make_shared<engine::SqlitePreferenceStore>(
-          dir_, game::SavedProgressOptions(), quiet);
+      test_support::LogLines quiet;
+      auto real =
+          std::make_shared<engine::SqlitePreferenceStore>(dir_, game::SavedProgressOptions());
       app::Options options;
       options.mode = app::Options::Mode::kHeadless;
       options.assetsDir = DELVE_ASSETS_DIR;
@@ -225,8 +226,8 @@ TEST_F(SaveKillTest, EveryKillLeavesTheLastCommittedStateAndEveryStepIsOneAction
       before = state;
       ++steps;
     }
-    std::ostringstream log;
-    engine::SqlitePreferenceStore store(dir_, game::SavedProgressOptions(), log);
+    test_support::LogLines log;
+    engine::SqlitePreferenceStore store(dir_, game::SavedProgressOptions());
     EXPECT_FALSE(store.MovedAsidePath().has_value()) << log.str();
     const auto entries = store.List();
     const State found(entries.begin(), entries.end());

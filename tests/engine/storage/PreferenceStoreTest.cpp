@@ -4,11 +4,11 @@
 
 #include <climits>
 #include <memory>
-#include <sstream>
 
 #include "engine/storage/MemoryPreferenceStore.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "tests/engine/storage/TempDir.h"
+#include "tests/support/LogLines.h"
 
 namespace delve::engine {
 namespace {
@@ -19,16 +19,16 @@ using ::testing::IsEmpty;
 using ::testing::Pair;
 
 struct MemoryMaker {
-  std::unique_ptr<PreferenceStore> Make() { return std::make_unique<MemoryPreferenceStore>(log); }
-  std::ostringstream log;
+  std::unique_ptr<PreferenceStore> Make() { return std::make_unique<MemoryPreferenceStore>(); }
+  test_support::LogLines log;
 };
 
 struct SqliteMaker {
   std::unique_ptr<PreferenceStore> Make() {
-    return std::make_unique<SqlitePreferenceStore>(dir.path(), log);
+    return std::make_unique<SqlitePreferenceStore>(dir.path());
   }
   storage_test::TempDir dir;
-  std::ostringstream log;
+  test_support::LogLines log;
 };
 
 template <typename Maker>
@@ -96,8 +96,8 @@ TYPED_TEST(StorageStoreTest, DeleteAllRemovesEveryKey) {
 
 class StorageMemoryStoreTest : public ::testing::Test {
  protected:
-  std::ostringstream log_;
-  MemoryPreferenceStore store_{log_};
+  test_support::LogLines log_;
+  MemoryPreferenceStore store_;
 };
 
 TEST_F(StorageMemoryStoreTest, InjectedFailuresChangeNothingAndAreReported) {

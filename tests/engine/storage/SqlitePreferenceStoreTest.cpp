@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <sstream>
 
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "tests/engine/storage/FaultyVfs.h"
 #include "tests/engine/storage/TempDir.h"
+#include "tests/support/LogLines.h"
 
 namespace delve::engine {
 namespace {
@@ -45,24 +45,24 @@ class StorageSqliteTest : public ::testing::Test {
   }
 
   storage_test::TempDir dir_;
-  std::ostringstream log_;
+  test_support::LogLines log_;
 };
 
 TEST_F(StorageSqliteTest, ANewInstanceReadsBackWhatWasWritten) {
   {
-    SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+    SqlitePreferenceStore store(dir_.path(), Quick());
     EXPECT_EQ(store.FilePath(), File());
     ASSERT_TRUE(store.SetInt("current_level_index", 2));
     ASSERT_TRUE(store.Commit({{"player_gems_collected", 120}, {"Pickaxe_Speed", 3}}));
     ASSERT_TRUE(store.SetInt("current_level_index", 5));
   }
   {
-    SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+    SqlitePreferenceStore store(dir_.path(), Quick());
     EXPECT_THAT(store.List(), ElementsAre(Pair("Pickaxe_Speed", 3), Pair("current_level_index", 5),
                                           Pair("player_gems_collected", 120)));
     ASSERT_TRUE(store.DeleteAll());
   }
-  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick());
   EXPECT_THAT(store.List(), IsEmpty());
   EXPECT_FALSE(store.MovedAsidePath().has_value());
   EXPECT_EQ(log_.str(), "");
@@ -70,7 +70,7 @@ TEST_F(StorageSqliteTest, ANewInstanceReadsBackWhatWasWritten) {
 
 // A trigger stands in for a write that the disk refuses halfway through a batch.
 TEST_F(StorageSqliteTest, AFailedWriteLeavesMemoryAndDiskUnchanged) {
-  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick());
   ASSERT_TRUE(store.SetInt("player_gems_collected", 100));
   ExecSql(File(),
           "CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN NEW.key = 'Pickaxe_Penetration' "
@@ -88,7 +88,7 @@ TEST_F(StorageSqliteTest, AFailedWriteLeavesMemoryAndDiskUnchanged) {
   // The store keeps working after a failure.
   ASSERT_TRUE(store.SetInt("player_gems_collected", 90));
   ExecSql(File(), "DROP TRIGGER refuse;");
-  SqlitePreferenceStore reopened(dir_.path(), Quick(), log_);
+  SqlitePreferenceStore reopened(dir_.path(), Quick());
   EXPECT_THAT(reopened.List(), ElementsAre(Pair("player_gems_collected", 90)));
 }
 
@@ -96,8 +96,7 @@ TEST_F(StorageSqliteTest, AValueSurvivesTheProcessBeingKilled) {
   pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    std::ostringstream child_log;
-    SqlitePreferenceStore store(dir_.path(), child_log);
+    SqlitePreferenceStore store(dir_.path());
     bool ok = store.SetInt("current_level_index", 7) &&
               store.Commit({{"player_gems_collected", 33}, {"Player_Speed", 2}});
     if (ok) raise(SIGKILL);
@@ -107,7 +106,7 @@ TEST_F(StorageSqliteTest, AValueSurvivesTheProcessBeingKilled) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
 
-  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick());
   EXPECT_THAT(store.List(), ElementsAre(Pair("Player_Speed", 2), Pair("current_level_index", 7),
                                         Pair("player_gems_collected", 33)));
   EXPECT_EQ(log_.str(), "");
@@ -155,8 +154,7 @@ void FutureVersion(const std::filesystem::path& file) {
 }
 void DamagedPage(const std::filesystem::path& file) {
   {
-    std::ostringstream quiet;
-    SqlitePreferenceStore store(file.parent_path(), quiet);
+    SqlitePreferenceStore store(file.parent_path());
     PreferenceStore::Entries many;
     for (int i = 0; i < 2000; ++i) many.emplace_back("artifact_" + std::to_string(i), i);
     if (!store.Commit(many)) throw std::runtime_error("fixture: " + store.LastError());
@@ -169,8 +167,7 @@ void DamagedPage(const std::filesystem::path& file) {
 
 // A store the game wrote and closed: gems, a level and an upgrade, plus `artifacts` more keys.
 void CheckedStore(const std::filesystem::path& file, int artifacts = 0) {
-  std::ostringstream quiet;
-  SqlitePreferenceStore store(file.parent_path(), Quick(), quiet);
+  SqlitePreferenceStore store(file.parent_path(), Quick());
   PreferenceStore::Entries sets = {
       {"player_gems_collected", 478}, {"current_level_index", 2}, {"Pickaxe_Speed", 3}};
   for (int i = 0; i < artifacts; ++i) sets.emplace_back("artifact_" + std::to_string(i), 1);
@@ -179,8 +176,7 @@ void CheckedStore(const std::filesystem::path& file, int artifacts = 0) {
 // A store still open in the game: its latest commits are only in the log beside it.
 void StoreWithLog(const std::filesystem::path& file) {
   storage_test::TempDir elsewhere;
-  std::ostringstream quiet;
-  SqlitePreferenceStore store(elsewhere.path(), Quick(), quiet);
+  SqlitePreferenceStore store(elsewhere.path(), Quick());
   for (int gems = 1; gems <= 20; ++gems) store.SetInt("player_gems_collected", gems);
   std::filesystem::copy_file(store.FilePath(), file);
   std::filesystem::copy_file(store.FilePath().string() + "-wal", file.string() + "-wal");
@@ -243,7 +239,7 @@ TEST_P(StorageSqliteBadFileTest, IsKeptAsideIntactAndTheStoreStartsEmpty) {
   const std::string original_log = has_log ? ReadBytes(Wal()) : "";
 
   {
-    SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+    SqlitePreferenceStore store(dir_.path(), Quick());
     EXPECT_THAT(store.List(), IsEmpty());
     EXPECT_EQ(store.MovedAsidePath(), Aside(1));
     EXPECT_EQ(ReadBytes(Aside(1)), original);
@@ -259,8 +255,8 @@ TEST_P(StorageSqliteBadFileTest, IsKeptAsideIntactAndTheStoreStartsEmpty) {
     ASSERT_TRUE(store.SetInt("current_level_index", 1));
   }
   // The fresh store is a valid one: it opens again without complaint.
-  log_.str("");
-  SqlitePreferenceStore again(dir_.path(), Quick(), log_);
+  log_.clear();
+  SqlitePreferenceStore again(dir_.path(), Quick());
   EXPECT_EQ(again.GetInt("current_level_index"), 1);
   EXPECT_EQ(log_.str(), "");
 }
@@ -288,11 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StorageSqliteTest, AnEarlierCorruptCopyIsNeverReplaced) {
   WriteBytes(File(), "first bad file");
-  { SqlitePreferenceStore store(dir_.path(), Quick(), log_); }
+  { SqlitePreferenceStore store(dir_.path(), Quick()); }
   WriteBytes(Aside(2), "someone else's file");
   WriteBytes(File(), "second bad file");
 
-  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick());
   EXPECT_EQ(store.MovedAsidePath(), Aside(3));
   EXPECT_EQ(ReadBytes(Aside(1)), "first bad file");
   EXPECT_EQ(ReadBytes(Aside(2)), "someone else's file");
@@ -303,7 +299,7 @@ TEST_F(StorageSqliteTest, AFolderInThePlaceOfTheFileIsMovedAside) {
   std::filesystem::create_directory(File());
   WriteBytes(File() / "note.txt", "keep me");
 
-  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick());
   EXPECT_THAT(log_.str(), HasSubstr(File().string()));
   EXPECT_EQ(ReadBytes(Aside(1) / "note.txt"), "keep me");
   EXPECT_TRUE(store.SetInt("current_level_index", 1));
@@ -322,19 +318,19 @@ TEST_F(StorageSqliteTest, AFileLockedByAnotherProgramIsLeftInPlace) {
                          nullptr),
             SQLITE_OK);
 
-  EXPECT_THROW(SqlitePreferenceStore(dir_.path(), Quick(), log_), PreferenceStoreUnavailable);
+  EXPECT_THROW(SqlitePreferenceStore(dir_.path(), Quick()), PreferenceStoreUnavailable);
   EXPECT_FALSE(std::filesystem::exists(Aside(1)));
 
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(ReadBytes(File()), original);
-  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick());
   EXPECT_EQ(store.GetInt("Player_Speed"), 2);
 }
 
 TEST_F(StorageSqliteTest, AMissingFolderIsAClearError) {
   try {
-    SqlitePreferenceStore store(dir_.path() / "absent", Quick(), log_);
+    SqlitePreferenceStore store(dir_.path() / "absent", Quick());
     FAIL() << "opened a store in a folder that does not exist";
   } catch (const std::runtime_error& e) {
     EXPECT_THAT(e.what(), HasSubstr((dir_.path() / "absent" / "prefs.sqlite").string()));
@@ -369,7 +365,7 @@ class StorageSqliteFaultTest : public StorageSqliteTest {
 TEST_F(StorageSqliteFaultTest, AnOldStoreIsUpgradedInPlaceOnce) {
   OldStore(File());
   {
-    SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+    SqlitePreferenceStore store(dir_.path(), Quick());
     EXPECT_EQ(store.List(), kSaved);
     EXPECT_FALSE(store.MovedAsidePath().has_value());
   }
@@ -384,7 +380,7 @@ TEST_F(StorageSqliteFaultTest, AnOldStoreIsUpgradedInPlaceOnce) {
             SqlitePreferenceStore::RecordChecksum("Pickaxe_Speed", 3));
   sqlite3_finalize(stmt);
   sqlite3_close(db);
-  SqlitePreferenceStore again(dir_.path(), Quick(), log_);
+  SqlitePreferenceStore again(dir_.path(), Quick());
   EXPECT_EQ(again.List(), kSaved);
   EXPECT_EQ(log_.str(), "");
 }
@@ -398,7 +394,7 @@ TEST_F(StorageSqliteFaultTest, OneFailedCallWhileOpeningNeverCostsAGoodStore) {
     const std::string bytes = ReadBytes(model.path() / SqlitePreferenceStore::kFileName);
     WriteBytes(File(), bytes);
     FaultyVfs::Reset();
-    { SqlitePreferenceStore counting(dir_.path(), Quick(FaultyVfs::kName), log_); }
+    { SqlitePreferenceStore counting(dir_.path(), Quick(FaultyVfs::kName)); }
     const int calls = FaultyVfs::Calls();
     ASSERT_GT(calls, 10);
     for (int nth = 1; nth <= calls; ++nth) {
@@ -406,11 +402,11 @@ TEST_F(StorageSqliteFaultTest, OneFailedCallWhileOpeningNeverCostsAGoodStore) {
       std::filesystem::create_directory(dir_.path());
       WriteBytes(File(), bytes);
       FaultyVfs::Reset(FaultyVfs::Mode::kOnce, nth);
-      SqlitePreferenceStore store(dir_.path(), Quick(FaultyVfs::kName), log_);
+      SqlitePreferenceStore store(dir_.path(), Quick(FaultyVfs::kName));
       FaultyVfs::Reset();
       EXPECT_EQ(store.List(), kSaved) << "call " << nth;
       EXPECT_FALSE(store.MovedAsidePath().has_value()) << "call " << nth << ": " << log_.str();
-      log_.str("");
+      log_.clear();
     }
   }
 }
@@ -431,7 +427,7 @@ TEST_P(StorageSqliteLastingFaultTest, IsReportedAndTheFileIsLeftAlone) {
   const std::string original = ReadBytes(File());
   FaultyVfs::Reset(GetParam().mode);
   try {
-    SqlitePreferenceStore store(dir_.path(), Quick(FaultyVfs::kName), log_);
+    SqlitePreferenceStore store(dir_.path(), Quick(FaultyVfs::kName));
     FAIL() << "opened a store that cannot be used";
   } catch (const PreferenceStoreUnavailable& e) {
     EXPECT_THAT(e.what(), HasSubstr(File().string()));
@@ -441,7 +437,7 @@ TEST_P(StorageSqliteLastingFaultTest, IsReportedAndTheFileIsLeftAlone) {
   FaultyVfs::Reset();
   EXPECT_EQ(ReadBytes(File()), original);
   EXPECT_FALSE(std::filesystem::exists(Aside(1)));
-  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick());
   EXPECT_EQ(store.List(), kSaved);
 }
 
@@ -454,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StorageSqliteFaultTest, WritesOnAFullDiskFailVisiblyAndChangeNothing) {
   CheckedStore(File());
-  SqlitePreferenceStore store(dir_.path(), Quick(FaultyVfs::kName), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick(FaultyVfs::kName));
   FaultyVfs::Reset(FaultyVfs::Mode::kFullDisk);
   EXPECT_FALSE(store.Commit({{"player_gems_collected", 400}, {"Pickaxe_Speed", 4}}));
   EXPECT_TRUE(store.LastWriteFailed());
@@ -464,13 +460,13 @@ TEST_F(StorageSqliteFaultTest, WritesOnAFullDiskFailVisiblyAndChangeNothing) {
   FaultyVfs::Reset();
   ASSERT_TRUE(store.SetInt("player_gems_collected", 479));
   EXPECT_FALSE(store.LastWriteFailed());
-  SqlitePreferenceStore reopened(dir_.path(), Quick(), log_);
+  SqlitePreferenceStore reopened(dir_.path(), Quick());
   EXPECT_EQ(reopened.GetInt("player_gems_collected"), 479);
   EXPECT_EQ(reopened.GetInt("Pickaxe_Speed"), 3);
 }
 
 TEST_F(StorageSqliteTest, AValueNoWriteMayMakeIsRefused) {
-  SqlitePreferenceStore store(dir_.path(), Quick(), log_);
+  SqlitePreferenceStore store(dir_.path(), Quick());
   ASSERT_TRUE(store.SetInt("player_gems_collected", 10));
   EXPECT_FALSE(store.Commit({{"player_gems_collected", -5}, {"Pickaxe_Speed", 1}}));
   EXPECT_THAT(store.LastError(), HasSubstr("must not be negative"));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "engine/core/World.h"
@@ -19,6 +18,7 @@
 #include "game/economy/DroppedMaterialManager.h"
 #include "game/economy/ParabolaThrow.h"
 #include "game/economy/PlayerDroppedMaterialCollecting.h"
+#include "tests/support/LogLines.h"
 
 namespace delve::game::testing_support {
 
@@ -31,7 +31,7 @@ class EconomyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GameAction::ClearAll();
-    store = std::make_shared<engine::MemoryPreferenceStore>(log);
+    store = std::make_shared<engine::MemoryPreferenceStore>();
     tuning = std::make_shared<DataContainerAsset>();
     world = std::make_unique<engine::World>(
         engine::WorldOptions{.seed = 1, .fixedDeltaTime = kFrame, .headless = true});
@@ -88,7 +88,7 @@ class EconomyTest : public ::testing::Test {
   }
   std::string Shown() const { return counterText->text; }
 
-  std::ostringstream log;
+  test_support::LogLines log;  // quiet: some tests make the save fail
   std::shared_ptr<engine::MemoryPreferenceStore> store;
   std::shared_ptr<DataContainerAsset> tuning;
   std::unique_ptr<engine::World> world;

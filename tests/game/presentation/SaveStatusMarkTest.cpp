@@ -8,6 +8,7 @@
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Text.h"
 #include "game/presentation/SaveStatusMark.h"
+#include "tests/support/LogLines.h"
 
 namespace delve::game {
 namespace {
@@ -15,14 +16,13 @@ namespace {
 // A store whose opening found a damaged file.
 class NoticeStore : public engine::MemoryPreferenceStore {
  public:
-  using MemoryPreferenceStore::MemoryPreferenceStore;
   const std::string& OpeningNotice() const override { return notice; }
   std::string notice = "kept as prefs.sqlite.corrupt-1, a new game starts";
 };
 
 struct SaveStatusMarkTest : testing::Test {
-  std::ostringstream log;
-  std::shared_ptr<NoticeStore> store = std::make_shared<NoticeStore>(log);
+  test_support::LogLines log;
+  std::shared_ptr<NoticeStore> store = std::make_shared<NoticeStore>();
   engine::World world;
   engine::GameObject& hud = world.CreateObject("Save Status");
   engine::GameObject& mark = world.CreateObject("Not Saved", &hud);
