@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Check.h"
 #include "engine/core/GameObject.h"
 #include "game/mine/MineralManager.h"
 
@@ -25,7 +26,9 @@ void BlockDamageMarks::Start() {
 
 void BlockDamageMarks::LateUpdate() {
   const MineralManager* block = block_.get();
-  if (block == nullptr) return;
+  if (!DELVE_CHECK(block != nullptr,
+                   "BlockDamageMarks on " + gameObject().name() + " needs a MineralManager"))
+    return;
   Show(
       VisibleMarks(block->HitCount, block->HitCountBeforeDestroy, static_cast<int>(marks_.size())));
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Check.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/math/Rounding.h"
@@ -58,7 +59,9 @@ const MaterialDurability* MineralManager::ChooseRow(const std::vector<MaterialDu
 void MineralManager::SetMaterialColor(bool onHit) {
   LevelParameters* level = levelParameters.get();
   engine::MeshRenderer* renderer = meshRenderer.get();
-  if (level == nullptr || renderer == nullptr) return;
+  if (!DELVE_CHECK(renderer != nullptr, "block " + gameObject().name() + " has no MeshRenderer"))
+    return;
+  if (level == nullptr) return;
   const int32_t remaining = onHit ? HitCountBeforeDestroy - HitCount : HitCountBeforeDestroy;
   const MaterialDurability* row =
       ChooseRow(level->ColorDurabilityList, remaining, level->maxDurability);

@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/Check.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "game/core/GameAction.h"
@@ -182,7 +183,9 @@ void PlayerThrowingPickaxeManager::RecallTap(float dt) {
 
 void PlayerThrowingPickaxeManager::ReturnStep(float dt) {
   engine::GameObject* pickaxe = ShootingPickaxeTransform.get();
-  if (pickaxe == nullptr) return;
+  if (!DELVE_CHECK(pickaxe != nullptr,
+                   "PlayerThrowingPickaxeManager has no ShootingPickaxeTransform"))
+    return;
   engine::Transform& t = pickaxe->transform();
   const Vec3 home = transform().position();
   if (glm::distance(t.position(), home) > 0.1f) {
@@ -194,7 +197,9 @@ void PlayerThrowingPickaxeManager::ReturnStep(float dt) {
 
 void PlayerThrowingPickaxeManager::ManageRotating() {
   engine::GameObject* pickaxe = ShootingPickaxeTransform.get();
-  if (pickaxe == nullptr) return;
+  if (!DELVE_CHECK(pickaxe != nullptr,
+                   "PlayerThrowingPickaxeManager has no ShootingPickaxeTransform"))
+    return;
   engine::Transform& t = pickaxe->transform();
   const float degrees = Tuning().Pickaxe_RotationSpeed * world().time().deltaTime;
   t.SetRotation(engine::EulerToQuat(Vec3(0, degrees, 0)) * t.rotation());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Check.h"
 #include "engine/core/World.h"
 #include "game/core/GameAction.h"
 #include "game/economy/PlayerUpgradesScript.h"
@@ -102,7 +103,7 @@ void PlayerMovementManager::ManageMoving(float dt) {
 
 void PlayerMovementManager::ManageRotating(float dt) {
   engine::GameObject* model = modelTransform.get();
-  if (model == nullptr) return;
+  if (!DELVE_CHECK(model != nullptr, "PlayerMovementManager has no modelTransform")) return;
   if (ShouldManageRotationByJoystick && HasDirection(input)) lastJoystickInput = input;
   const Vec2 v = lastJoystickInput;
   if (!HasDirection(v)) return;  // never steered yet: keep the facing the miner was placed with
@@ -116,7 +117,8 @@ void PlayerMovementManager::ManageRotating(float dt) {
 void PlayerMovementManager::ManageRotatingToTrackedEnemy(float dt) {
   engine::GameObject* enemy = EnemyToTrackTransform.get();
   engine::GameObject* model = modelTransform.get();
-  if (enemy == nullptr || model == nullptr) return;
+  if (!DELVE_CHECK(model != nullptr, "PlayerMovementManager has no modelTransform")) return;
+  if (enemy == nullptr) return;
   const Vec3 monster = enemy->transform().position();
   const Vec3 root = transform().position();
   const Vec3 d(monster.x - root.x, 0.0f, monster.z - root.z);

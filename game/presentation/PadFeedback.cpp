@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Check.h"
 #include "engine/core/World.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderSystem.h"
@@ -83,7 +84,9 @@ void PadFeedback::Refused() {
 
 void PadFeedback::Update() {
   PlayerUpgradeIndicator* pad = pad_.get();
-  if (pad == nullptr) return;
+  if (!DELVE_CHECK(pad != nullptr,
+                   "PadFeedback on " + gameObject().name() + " needs a PlayerUpgradeIndicator"))
+    return;
   if (engine::TextMesh* price = pad->MoneyText.get()) {
     flash_ = std::max(0.0f, flash_ - world().time().deltaTime);
     // Red at once, then back to the pad's own colour; blinking twice on the way.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/World.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/mine/BlockDamageMarks.h"
 #include "game/mine/MineralManager.h"
 
@@ -20,6 +21,7 @@ TEST(BlockDamageMarks, ShowTheShareOfDurabilityUsedUp) {
 TEST(BlockDamageMarks, CracksAppearAsTheBlockIsHit) {
   engine::World world;
   engine::GameObject& block = world.CreateObject("Block", nullptr, /*dormant=*/true);
+  block.AddComponent<engine::MeshRenderer>();
   MineralManager& mineral = block.AddComponent<MineralManager>();
   block.AddComponent<BlockDamageMarks>();
   engine::GameObject& cracks = world.CreateObject("Cracks", &block, true);

@@ -198,6 +198,7 @@ TEST_F(MovementTest, ATeleportJumpsWithTheControllerOff) {
   auto& probe = other.AddComponent<ProbeController>();
   auto& mover = other.AddComponent<PlayerMovementManager>();
   mover.dataContainerAsset = tuning;
+  mover.modelTransform = &world.CreateObject("Other Model", &other);
   world.Step(kDt);
   probe.switches.clear();
   GameAction::TelportPlayerWhenFaded.Raise({30, 0, -40});
