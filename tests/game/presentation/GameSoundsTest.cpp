@@ -1,23 +1,20 @@
-#include "game/presentation/GameSounds.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/storage/MemoryPreferenceStore.h"
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Text.h"
+#include "game/presentation/GameSounds.h"
 
 namespace delve::game {
 namespace {
 
 struct GameSoundsTest : testing::Test {
-  std::ostringstream log;
   std::shared_ptr<engine::MemoryPreferenceStore> store =
-      std::make_shared<engine::MemoryPreferenceStore>(log);
+      std::make_shared<engine::MemoryPreferenceStore>();
 
   // A fresh world on the same saved settings: the next run of the game.
   struct Run {
