@@ -39,7 +39,9 @@ void RegisterCoreTypes(engine::ComponentRegistry& registry) {
              engine::FieldRange::NonNegative(1000))
       .Field("upgrader_delay_between_spawn_money", &D::upgrader_delay_between_spawn_money,
              engine::FieldRange::NonNegative(60))
-      .Field("upgrader_scale_of_gems", &D::upgrader_scale_of_gems);
+      .Field("upgrader_scale_of_gems", &D::upgrader_scale_of_gems)
+      .Field("Gem_MagnetReach", &D::Gem_MagnetReach, engine::FieldRange::NonNegative(100))
+      .Field("Gem_MagnetDelay", &D::Gem_MagnetDelay, engine::FieldRange::NonNegative(60));
 }
 
 }  // namespace delve::game

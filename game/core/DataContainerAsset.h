@@ -36,6 +36,10 @@ struct DataContainerAsset {
   float upgrader_upgrade_visual_money_put_count = 20.0f;
   float upgrader_delay_between_spawn_money = 0.03f;
   float upgrader_scale_of_gems = 0.4f;
+  // Loose gems this close to the miner (world units) are picked up and fly to him, once they
+  // have been loose for Gem_MagnetDelay seconds (a fresh burst is seen first); 0 turns it off.
+  float Gem_MagnetReach = 0.0f;
+  float Gem_MagnetDelay = 0.3f;
 
   // The first row of the kind, in list order; null when the asset has none (a configuration
   // fault: the reader keeps the values it had).

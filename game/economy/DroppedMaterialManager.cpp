@@ -4,7 +4,10 @@
 
 namespace delve::game {
 
-void DroppedMaterialManager::Start() { rigidbody = GetComponent<engine::Rigidbody>(); }
+void DroppedMaterialManager::Start() {
+  rigidbody = GetComponent<engine::Rigidbody>();
+  looseSince_ = world().time().time;
+}
 
 void DroppedMaterialManager::FixedUpdate() {
   engine::Rigidbody* body = rigidbody.get();

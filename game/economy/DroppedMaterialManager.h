@@ -14,6 +14,12 @@ class DroppedMaterialManager : public engine::Component {
 
   void Start() override;
   void FixedUpdate() override;
+
+  // Game time at which the gem started lying loose.
+  double looseSince() const { return looseSince_; }
+
+ private:
+  double looseSince_ = 0.0;
 };
 
 }  // namespace delve::game

@@ -1,17 +1,21 @@
 #include "game/economy/PlayerDroppedMaterialCollecting.h"
 
 #include <algorithm>
+#include <glm/geometric.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/math/Rounding.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/storage/Preferences.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/core/Extensions.h"
 #include "game/core/GameAction.h"
+#include "game/economy/DroppedMaterialManager.h"
 #include "game/economy/ParabolaThrow.h"
 #include "game/economy/TemplatePlacement.h"
 
@@ -20,6 +24,7 @@ namespace {
 
 constexpr float kArtifactBurstHeight = 0.2f;
 constexpr float kFlyingGemScale = 0.3f;
+constexpr double kMagnetRetrySeconds = 0.5;
 
 }  // namespace
 
@@ -38,11 +43,44 @@ void PlayerDroppedMaterialCollecting::OnTriggerEnter(engine::Collider& other) {
   if (Extensions::IsObjectIn(DroppedMaterialLayerMask, object)) OnTreasureTakeAction(object);
 }
 
+void PlayerDroppedMaterialCollecting::FixedUpdate() {
+  const DataContainerAsset& tuning =
+      TuningOrDefaults(dataContainerAsset, "PlayerDroppedMaterialCollecting", gameObject().name());
+  const double now = world().time().fixedTime;
+  if (tuning.Gem_MagnetReach <= 0.0f || now < magnetRetryAt_) return;
+  const engine::Vec3 at = transform().position();
+  std::vector<engine::GameObject*> gems;
+  for (engine::Collider* collider : world().Get<engine::PhysicsSystem>().OverlapSphere(
+           at, tuning.Gem_MagnetReach, static_cast<uint32_t>(DroppedMaterialLayerMask))) {
+    engine::GameObject& gem = collider->gameObject();
+    if (collider->isTrigger || gem.IsDestroyRequested() || !gem.activeInHierarchy()) continue;
+    const auto* loose = gem.GetComponent<DroppedMaterialManager>();
+    if (loose != nullptr && now - loose->looseSince() < tuning.Gem_MagnetDelay) continue;
+    if (std::find(gems.begin(), gems.end(), &gem) == gems.end()) gems.push_back(&gem);
+  }
+  // Nearest first, so the chain of pick-up notes climbs along the pile.
+  std::stable_sort(gems.begin(), gems.end(), [at](engine::GameObject* a, engine::GameObject* b) {
+    return glm::distance(a->transform().position(), at) <
+           glm::distance(b->transform().position(), at);
+  });
+  for (engine::GameObject* gem : gems) {
+    if (IsFlying(*gem)) continue;
+    if (!TakeGem(*gem)) {
+      magnetRetryAt_ = now + kMagnetRetrySeconds;
+      return;
+    }
+  }
+}
+
 void PlayerDroppedMaterialCollecting::OnTreasureTakeAction(engine::GameObject& treasure) {
   if (IsFlying(treasure)) return;
+  TakeGem(treasure);
+}
+
+bool PlayerDroppedMaterialCollecting::TakeGem(engine::GameObject& treasure) {
   // The gem counts the moment it touches the player, not when it reaches the backpack. One that
   // could not be stored stays on the floor, to be picked up again.
-  if (!StoreBalance(engine::SaturateToInt32(int64_t{CollectedCount} + 1))) return;
+  if (!StoreBalance(engine::SaturateToInt32(int64_t{CollectedCount} + 1))) return false;
   ++gemsPickedUp;
   world().Get<engine::AudioSystem>().Play("gem");
 
@@ -63,6 +101,7 @@ void PlayerDroppedMaterialCollecting::OnTreasureTakeAction(engine::GameObject& t
                                            tuning.Parabola_Duration);
   world().Destroy(&treasure, tuning.Parabola_Duration);
   flying_.emplace_back(&treasure);
+  return true;
 }
 
 void PlayerDroppedMaterialCollecting::OnArtifactTakeAction(engine::GameObject& artifact) {

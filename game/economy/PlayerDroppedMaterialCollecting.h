@@ -52,6 +52,8 @@ class PlayerDroppedMaterialCollecting : public engine::Component,
   void OnArtifactTakeAction(engine::GameObject& artifact);
 
   void Start() override;
+  // The magnet: loose gems within the tuning's reach are picked up as if touched.
+  void FixedUpdate() override;
   void OnTriggerEnter(engine::Collider& other) override;
   // "AddMoney", by name, for a button's ButtonClickAction.
   bool OnAnimationEvent(std::string_view function, const engine::AnimationEventArgs& args) override;
@@ -66,6 +68,11 @@ class PlayerDroppedMaterialCollecting : public engine::Component,
   bool StoreBalance(int32_t balance, const engine::PreferenceStore::Entries& alsoCommit = {});
   void ShowBalance();
   bool IsFlying(const engine::GameObject& gem);
+  // The pick-up; false when the new balance could not be stored (the gem stays where it is).
+  bool TakeGem(engine::GameObject& treasure);
+
+  // After a failed write the magnet waits until then, instead of trying every physics step.
+  double magnetRetryAt_ = 0.0;
 
   // Gems already counted and on their way to the backpack: a flying gem that leaves and enters
   // the trigger volume again must not be counted twice.

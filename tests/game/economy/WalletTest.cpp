@@ -235,5 +235,68 @@ TEST_F(Wallet, DroppedGemsFallFasterAndArePickedUpByThePhysics) {
   EXPECT_GT(falling.transform().position().y, y);
 }
 
+class Magnet : public Wallet {
+ protected:
+  // A gem lying still at `position` (no floor here, so nothing pulls it down).
+  GameObject& LyingGem(Vec3 position) {
+    GameObject& gem = MakeGem(position, /*gravity=*/false);
+    gem.GetComponent<DroppedMaterialManager>()->customGravity = 0.0f;
+    return gem;
+  }
+  bool Taken(GameObject& gem) { return gem.GetComponent<engine::Rigidbody>()->isKinematic; }
+};
+
+TEST_F(Magnet, WalkingPastAPileCollectsItAndEachGemCountsOnce) {
+  tuning->Gem_MagnetReach = 2.0f;
+  tuning->Gem_MagnetDelay = 0.0f;
+  MakePlayer(10);
+  GameObject& near = LyingGem({1.5f, 0.2f, 0});
+  GameObject& far1 = LyingGem({5.0f, 0.2f, 0.5f});
+  GameObject& far2 = LyingGem({5.5f, 0.2f, -0.5f});
+  Frames(2);
+  EXPECT_TRUE(Taken(near));
+  EXPECT_FALSE(Taken(far1) || Taken(far2));
+  EXPECT_EQ(Stored(), 11);
+  EXPECT_EQ(Shown(), "11");
+
+  // The miner walks on: the rest of the pile comes to him, each gem once, into the backpack.
+  player->transform().SetPosition({4.0f, 0, 0});
+  Frames(2);
+  EXPECT_TRUE(Taken(far1) && Taken(far2));
+  EXPECT_EQ(Stored(), 13);
+  Touch(far1);
+  Frames(8);
+  EXPECT_EQ(Stored(), 13);
+  EXPECT_EQ(wallet->CollectedCount, 13);
+  EXPECT_TRUE(far2.IsDestroyRequested());
+
+  // Without a reach only a touch picks up.
+  tuning->Gem_MagnetReach = 0.0f;
+  GameObject& beside = LyingGem({5.0f, 0.2f, 0});
+  Frames(2);
+  EXPECT_FALSE(Taken(beside));
+}
+
+TEST_F(Magnet, AFreshBurstIsSeenFirstAndAFailedSaveLeavesTheGemOnTheFloor) {
+  tuning->Gem_MagnetReach = 2.0f;
+  tuning->Gem_MagnetDelay = 0.3f;
+  MakePlayer(5);
+  Frames(1);
+  GameObject& gem = LyingGem({1.0f, 0.2f, 0});
+  Frames(2);  // loose for 0.25 s of the 0.3
+  EXPECT_FALSE(Taken(gem));
+
+  store->FailNextWrites(1);
+  Frames(1);
+  EXPECT_FALSE(Taken(gem));
+  EXPECT_EQ(Stored(), 5);
+  EXPECT_EQ(Shown(), "5");
+  // Tried again a little later, not every step; then counted once.
+  Frames(8);
+  EXPECT_TRUE(Taken(gem));
+  EXPECT_EQ(Stored(), 6);
+  EXPECT_EQ(wallet->CollectedCount, 6);
+}
+
 }  // namespace
 }  // namespace delve::game
