@@ -14,6 +14,11 @@ namespace delve::game {
 using engine::Vec3;
 using State = PlayerThrowingPickaxeManager::EPickaxeState;
 
+namespace {
+// How near the thrower a returning pickaxe counts as back in the hand.
+constexpr float kArrivalDistance = 0.1f;
+}  // namespace
+
 const DataContainerAsset& PlayerThrowingPickaxeManager::Tuning() const {
   return TuningOrDefaults(dataContainerAsset, "PlayerThrowingPickaxeManager", gameObject().name());
 }
@@ -188,11 +193,11 @@ void PlayerThrowingPickaxeManager::ReturnStep(float dt) {
     return;
   engine::Transform& t = pickaxe->transform();
   const Vec3 home = transform().position();
-  if (glm::distance(t.position(), home) > 0.1f) {
+  if (glm::distance(t.position(), home) > kArrivalDistance)
     t.SetPosition(engine::MoveTowards(t.position(), home, Tuning().Pickaxe_BackSpeed * dt));
-  } else {
-    AttachToHand();
-  }
+  // Arrival is judged after the move: judged before it, a miner who runs more than the arrival
+  // distance between two steps stays that far ahead of a pickaxe that reaches him every step.
+  if (glm::distance(t.position(), home) <= kArrivalDistance) AttachToHand();
 }
 
 void PlayerThrowingPickaxeManager::ManageRotating() {

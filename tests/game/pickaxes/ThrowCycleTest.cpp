@@ -348,6 +348,26 @@ TEST_F(ThrowTest, TheCatchIsMeasuredFromTheModel) {
   EXPECT_EQ(thrower->PickaxeState, State::BACK_TO_HAND);
 }
 
+// A miner who runs more than the arrival distance in one frame (fast upgrades, or any hitch) is
+// still caught up with: the pickaxe attaches on the frame it reaches him, not one frame later.
+TEST_F(ThrowTest, TheReturnCatchesUpWithAMinerRunningAway) {
+  for (const float runPerFrame : {0.05f, 0.15f}) {
+    SCOPED_TRACE(runPerFrame);
+    Throw();
+    Seconds(0.5f);
+    GameAction::PickaxeShouldReturn.Raise();
+    int frames = 0;
+    for (; thrower->PickaxeState != State::IN_HAND && frames < 300; ++frames) {
+      player.transform().SetPosition(player.transform().position() + Vec3(0, 0, -runPerFrame));
+      world.Step(kDt);
+    }
+    // 4 units out, closing at 12 a second less the miner's run.
+    EXPECT_EQ(thrower->PickaxeState, State::IN_HAND);
+    EXPECT_LT(frames, 4.5f / (12 - runPerFrame / kDt) / kDt);
+    player.transform().SetPosition({0, 0, 0});
+  }
+}
+
 // Called back from afar, the pickaxe meets a block on its way home and snaps into the hand there,
 // with the real physics reporting the overlap; it does not bounce off the block.
 TEST_F(ThrowTest, TheReturnSnapsIntoTheHandAtABlockOnTheWay) {
