@@ -6,8 +6,8 @@
 #include "engine/math/Rounding.h"
 #include "engine/sdk/PublisherSdk.h"
 #include "engine/storage/Preferences.h"
-#include "game/analytics/AnalyticsController.h"
 #include "game/core/GameAction.h"
+#include "game/core/LevelAnalytics.h"
 
 namespace delve::game {
 
@@ -30,7 +30,7 @@ void LevelManager::Start() {
   currentLevelIndex = stored;
   if (ShouldStartChoosenLevel && InList(IndexLevelToChoosen))
     currentLevelIndex = IndexLevelToChoosen;
-  CustomAnalytics::AnalyticsController::OnLevelStart(world(), ShownLevelNumber());
+  LevelAnalytics::LevelStarted(world(), ShownLevelNumber());
 
   if (engine::GameObject* holder = ParentOfLevelObject.get()) {
     for (engine::Transform* child : holder->transform().children())
@@ -51,13 +51,13 @@ void LevelManager::Start() {
 
 void LevelManager::ShowWinPanel() {
   world().Get<engine::PublisherSdk>().LevelCompleted();
-  CustomAnalytics::AnalyticsController::OnLevelFinished(world(), ShownLevelNumber());
+  LevelAnalytics::LevelFinished(world(), ShownLevelNumber());
   if (engine::GameObject* panel = LevelCompletedGO.get()) panel->SetActive(true);
 }
 
 void LevelManager::ShowLosePanel() {
   world().Get<engine::PublisherSdk>().LevelFailed();
-  CustomAnalytics::AnalyticsController::OnLevelFailed(world(), ShownLevelNumber());
+  LevelAnalytics::LevelFailed(world(), ShownLevelNumber());
   if (engine::GameObject* panel = LevelFailedGO.get()) panel->SetActive(true);
 }
 

@@ -6,7 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/math/Rounding.h"
-#include "game/mine/CameraBoundsLink.h"
+#include "game/core/ICameraBounds.h"
 #include "game/mine/MineralManager.h"
 #include "game/mine/TemplateSpawn.h"
 
@@ -14,7 +14,7 @@ namespace delve::game {
 
 void LevelParameters::Start() {
   navMeshSurface = world().FindObjectOfType<engine::NavMeshSurface>();
-  CameraBoundsLink::SetXAndZ(world(), Camera_X_MinMax, Camera_Z_MinMax);
+  ICameraBounds::SetInScene(world(), Camera_X_MinMax, Camera_Z_MinMax);
   MineralManagers.clear();
   for (MineralManager* block : gameObject().GetComponentsInChildren<MineralManager>()) {
     if (block->enabled()) MineralManagers.emplace_back(block);

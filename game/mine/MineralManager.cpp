@@ -12,10 +12,10 @@
 #include "engine/physics/Collision.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/core/Extensions.h"
+#include "game/core/ICameraShake.h"
 #include "game/core/IPickaxeDamage.h"
 #include "game/mine/LevelParameters.h"
 #include "game/mine/TemplateSpawn.h"
-#include "game/presentation/CameraShake.h"
 
 namespace delve::game {
 
@@ -98,7 +98,7 @@ void MineralManager::Break(std::optional<float> rebuildDelay) {
   if (broken_) return;
   broken_ = true;
   world().Get<engine::AudioSystem>().Play("block_break");
-  CameraShake::Kick(world(), CameraShake::kBlockBreak);
+  ICameraShake::Kick(world(), ICameraShake::kBlockBreak);
   SpawnGems();
   if (ParticlesOnDestroy) {
     engine::GameObject& effect =

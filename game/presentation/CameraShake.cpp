@@ -7,10 +7,6 @@
 
 namespace delve::game {
 
-void CameraShake::Kick(engine::World& world, float amplitude) {
-  if (CameraShake* shake = world.FindObjectOfType<CameraShake>()) shake->Shake(amplitude);
-}
-
 bool CameraShake::InMenu() const {
   for (const auto& menu : menus) {
     if (menu && menu->activeInHierarchy()) return true;

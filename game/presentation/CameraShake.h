@@ -1,11 +1,12 @@
 #pragma once
 // A short screen shake on top of the virtual camera (its noise stage): a block break kicks it a
-// little, a blast a lot. None while a menu (any object of `menus`) is open.
-//   CameraShake::Kick(world, CameraShake::kBlockBreak);
+// little, a blast a lot (ICameraShake). None while a menu (any object of `menus`) is open.
+//   ICameraShake::Kick(world, ICameraShake::kBlockBreak);
 #include <vector>
 
 #include "engine/camera/VirtualCameraExtension.h"
 #include "engine/core/Ref.h"
+#include "game/core/ICameraShake.h"
 
 namespace delve::engine {
 class World;
@@ -13,17 +14,13 @@ class World;
 
 namespace delve::game {
 
-class CameraShake : public engine::VirtualCameraExtension {
+class CameraShake : public engine::VirtualCameraExtension, public ICameraShake {
  public:
-  static constexpr float kBlockBreak = 0.08f;
-  static constexpr float kBlast = 0.3f;
-
   float duration = 0.25f;
   std::vector<engine::Ref<engine::GameObject>> menus;
 
-  // Shakes the scene's camera by `amplitude` world units; a weaker kick never cuts a stronger one.
-  static void Kick(engine::World& world, float amplitude);
-  void Shake(float amplitude);
+  // A weaker kick never cuts a stronger one.
+  void Shake(float amplitude) override;
   float amplitude() const { return amplitude_; }
 
   void PostPipelineStageCallback(engine::VirtualCamera& vcam, engine::CameraStage stage,

@@ -2,7 +2,7 @@
 
 #include "engine/core/World.h"
 #include "game/core/GameAction.h"
-#include "game/presentation/CameraXZMaxPosition.h"
+#include "game/core/ICameraBounds.h"
 
 namespace delve::game {
 
@@ -27,8 +27,7 @@ void FadingAnimationEvents::InvokeTeleport() {
 
 void FadingAnimationEvents::InvokeCameraChange() {
   // A scene without the clamp keeps its camera as it is.
-  if (auto* bounds = world().FindObjectOfType<CameraXZMaxPosition>())
-    bounds->SetXAndZ(Camera_X_MinMax, Camera_Z_MinMax);
+  ICameraBounds::SetInScene(world(), Camera_X_MinMax, Camera_Z_MinMax);
 }
 
 }  // namespace delve::game

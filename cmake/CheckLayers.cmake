@@ -1,0 +1,60 @@
+# Fails when an #include runs the wrong way between the layers:
+#   cmake -DROOT=<source dir> -P cmake/CheckLayers.cmake
+# engine/ includes neither game/ nor app/; game/ never includes app/; and a game subsystem
+# includes only itself and those before it in DELVE_GAME_ORDER (the order the README's layout
+# gives). A new game folder must be placed in the order before it can build.
+set(DELVE_GAME_ORDER core economy player mine pickaxes levels combat winroom presentation analytics
+                     boot autoplay)
+
+if(NOT ROOT)
+  message(FATAL_ERROR "CheckLayers: pass -DROOT=<source dir>")
+endif()
+
+file(GLOB game_dirs LIST_DIRECTORIES true RELATIVE ${ROOT}/game ${ROOT}/game/*)
+set(problems "")
+foreach(dir IN LISTS game_dirs)
+  if(IS_DIRECTORY ${ROOT}/game/${dir})
+    list(FIND DELVE_GAME_ORDER ${dir} rank)
+    if(rank EQUAL -1)
+      string(APPEND problems "game/${dir}/ is not in the subsystem order (cmake/CheckLayers.cmake)\n")
+    endif()
+  endif()
+endforeach()
+
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/engine/*.h ${ROOT}/engine/*.cpp ${ROOT}/game/*.h
+     ${ROOT}/game/*.cpp)
+list(SORT sources)
+foreach(source IN LISTS sources)
+  string(REGEX MATCH "^(engine|game)/([^/]+)/" _ ${source})
+  set(layer ${CMAKE_MATCH_1})
+  set(from ${CMAKE_MATCH_2})
+  file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX MATCH "\"([^\"]+)\"" _ "${line}")
+    set(target ${CMAKE_MATCH_1})
+    set(wrong "")
+    if(target MATCHES "^app/")
+      set(wrong "app/ is above everything")
+    elseif(target MATCHES "^game/([^/]+)/")
+      set(to ${CMAKE_MATCH_1})
+      if(layer STREQUAL "engine")
+        set(wrong "engine/ never includes game/")
+      elseif(NOT to STREQUAL from)
+        list(FIND DELVE_GAME_ORDER ${from} from_rank)
+        list(FIND DELVE_GAME_ORDER ${to} to_rank)
+        if(to_rank EQUAL -1 OR from_rank LESS to_rank)
+          set(wrong "game/${from} comes before game/${to} in the subsystem order")
+        endif()
+      endif()
+    endif()
+    if(wrong)
+      string(APPEND problems "${source}: #include \"${target}\": ${wrong}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "includes that run the wrong way (order: ${DELVE_GAME_ORDER}):\n${problems}")
+endif()
+list(LENGTH sources count)
+message(STATUS "CheckLayers: ${count} files, every include runs down the layers")
