@@ -14,7 +14,6 @@
 namespace delve::game {
 namespace {
 
-constexpr int kMaxSide = 256;
 // A block's durability is the hits it takes; the colour rows scale to the level's maxDurability.
 constexpr int kMaxDurability = 99;
 
@@ -359,9 +358,9 @@ std::string ObjectKindNames() {
 void CheckShape(const engine::TiledMap& map, LevelMap& level) {
   if (map.orientation != "orthogonal")
     Fail(map.file, "", "the map is " + map.orientation + "; levels must be orthogonal");
-  if (map.width > kMaxSide || map.height > kMaxSide)
+  if (map.width > LevelMap::kMaxSide || map.height > LevelMap::kMaxSide)
     Fail(map.file, "",
-         "the map is larger than " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
+         "the map is larger than " + std::to_string(LevelMap::kMaxSide) + " x " + std::to_string(LevelMap::kMaxSide));
   level.width = map.width;
   level.height = map.height;
 }

@@ -49,6 +49,7 @@ class LevelMap {
     engine::TiledProperties properties;
   };
 
+  static constexpr int kMaxSide = 256;           // tiles, the widest and tallest map
   static constexpr float kPadSize = 2.2f;        // the pad's trigger, square
   static constexpr float kDoorHalfWidth = 1.6f;  // the door frame, post to post
 

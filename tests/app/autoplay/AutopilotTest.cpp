@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/app/support/RunDelve.h"
+#include "tools/big_level/BigLevel.h"
 
 namespace {
 
@@ -147,6 +148,31 @@ TEST_F(Autoplay, TheHumanReplaysForASeed) {
   EXPECT_EQ(first["autopilot"], second["autopilot"]);
   EXPECT_EQ(first["player"], second["player"]);
   EXPECT_NE(first["autopilot"]["levels"], expert["autopilot"]["levels"]);
+}
+
+// The widest map a level may be: the win room stands clear of it, so the miner who goes through
+// the door lands in the room and wins.
+TEST_F(Autoplay, WinsAMapAsWideAsALevelMayBe) {
+  const fs::path assets = dir_ / "assets";
+  fs::copy(DELVE_ASSETS_DIR, assets, fs::copy_options::recursive);
+  std::ofstream(assets / "levels" / "wide.tmj")
+      << delve::tools::MakeBigLevel({.width = 256, .height = 24, .seed = 1}).dump();
+  json scene = ReadJson(assets / "scenes" / "game.json");
+  const std::function<void(json&)> onlyTheWideLevel = [&](json& node) {
+    if (node.is_object() && node.contains("levelRefsList")) {
+      node["levelRefsList"] = json::array({{{"levelGO", "levels/wide.tmj"}}});
+      node["LevelIndexesSprites"] = json::array({"ui/level_1.png"});
+    }
+    if (node.is_structured())
+      for (auto& [key, value] : node.items()) onlyTheWideLevel(value);
+  };
+  onlyTheWideLevel(scene);
+  std::ofstream(assets / "scenes" / "game.json") << scene.dump(1);
+
+  const json report = Play("--assets " + assets.string() + " --levels 1");
+  ASSERT_TRUE(report.contains("autopilot")) << report.dump(1);
+  const json& played = report["autopilot"]["levels"].front();
+  EXPECT_TRUE(played["won"].get<bool>()) << played.dump();
 }
 
 // From a fresh save through the whole list, with the economy carried from level to level, and the

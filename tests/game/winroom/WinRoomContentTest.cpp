@@ -21,6 +21,7 @@
 #include "engine/tween/TweenRegistration.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiRegistration.h"
+#include "game/levels/LevelMap.h"
 #include "game/winroom/ArtefactManager.h"
 #include "game/winroom/ArtifactsInWinRoomManager.h"
 #include "game/winroom/DoorOpener.h"
@@ -61,7 +62,8 @@ class WinRoomContent : public testing::WinRoomTest {
  protected:
   static void SetUpTestSuite() {
     const char* env = std::getenv("DELVE_ASSETS");
-    const fs::path source = env != nullptr ? fs::path(env) : fs::path("assets");
+    source_ = env != nullptr ? fs::path(env) : fs::path("assets");
+    const fs::path& source = source_;
     root_ = fs::temp_directory_path() / ("delve-winroom-" + std::to_string(::getpid()));
     fs::remove_all(root_);
     for (const char* sub : {"templates/winroom", "animation/winroom"}) {
@@ -103,23 +105,37 @@ class WinRoomContent : public testing::WinRoomTest {
   }
 
   static inline fs::path root_;
+  static inline fs::path source_;
   std::unique_ptr<engine::AssetDatabase> db;
 };
 
+// Where the game room places the win room, and the teleport its fade overlay is set to.
+Vec3 SceneVec3(const nlohmann::json& v) { return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}; }
+
 TEST_F(WinRoomContent, TheWinRoomFitsTheTeleportAndShowsItsArtifactsByTag) {
   engine::Preferences::Of(world).SetInt("Artifact_Goblet", 1);
-  engine::GameObject& room = Place("templates/winroom/win_room.json", Vec3(-125, 0, 0));
+  Vec3 at(0);
+  const nlohmann::json scene =
+      nlohmann::json::parse(std::ifstream(source_ / "scenes" / "game.json"));
+  for (const nlohmann::json& o : scene["objects"])
+    if (o.value("template", "") == "templates/winroom/win_room.json") at = SceneVec3(o["position"]);
+  engine::GameObject& room = Place("templates/winroom/win_room.json", at);
+  engine::GameObject& overlay = Place("templates/winroom/fade_overlay.json");
   Frames(1);
 
-  const FadingAnimationEvents defaults;
+  const auto* teleport = overlay.GetComponentInChildren<FadingAnimationEvents>();
+  ASSERT_NE(teleport, nullptr);
   engine::GameObject* spot = room.FindChild("PlayerSpot");
   ASSERT_NE(spot, nullptr);
-  EXPECT_NEAR(glm::length(spot->transform().position() - defaults.WinRoomPositionOfPlayer), 0,
+  EXPECT_NEAR(glm::length(spot->transform().position() - teleport->WinRoomPositionOfPlayer), 0,
               1e-4f);
   for (engine::GameObject* wall : {room.FindChild("WallLeft"), room.FindChild("WallRight")}) {
     ASSERT_NE(wall, nullptr);
     const float x = wall->transform().position().x;
-    EXPECT_TRUE(x > defaults.Camera_X_MinMax.x - 1 && x < defaults.Camera_X_MinMax.y + 1);
+    EXPECT_TRUE(x > teleport->Camera_X_MinMax.x - 1 && x < teleport->Camera_X_MinMax.y + 1);
+    // Clear of the widest map a level may be, which spans x -128..128 (its walls included), by
+    // more than the mine camera shows past a map's edge.
+    EXPECT_LT(x + 0.2f, -0.5f * static_cast<float>(LevelMap::kMaxSide) - 10.0f);
   }
 
   auto* display = room.GetComponentInChildren<ArtifactsInWinRoomManager>();
@@ -140,7 +156,7 @@ TEST_F(WinRoomContent, TheWinRoomFitsTheTeleportAndShowsItsArtifactsByTag) {
   // The player lands on the spot and walks forward into the entrance.
   int wins = 0;
   const engine::Subscription onLevelWon = GameAction::LevelWon.Subscribe([&] { ++wins; });
-  engine::GameObject& player = PlayerBody(defaults.WinRoomPositionOfPlayer + Vec3(0, 0.5f, 0));
+  engine::GameObject& player = PlayerBody(teleport->WinRoomPositionOfPlayer + Vec3(0, 0.5f, 0));
   Frames(2);
   EXPECT_EQ(wins, 0);
   engine::GameObject* entrance = room.FindChild("Entrance/Trigger");
@@ -189,7 +205,9 @@ TEST_F(WinRoomContent, TheFadeOverlayTeleportsAtItsFirstFullyBlackFrame) {
   }
   EXPECT_EQ(teleportFrames, 1);
   EXPECT_EQ(raised, (std::vector<std::string>{"teleport", "disable"}));
-  EXPECT_NEAR(glm::length(target - Vec3(-123, 0, -2.447246f)), 0, 1e-5f);
+  const auto* teleport = canvas.GetComponentInChildren<FadingAnimationEvents>();
+  ASSERT_NE(teleport, nullptr);
+  EXPECT_NEAR(glm::length(target - teleport->WinRoomPositionOfPlayer), 0, 1e-5f);
   EXPECT_FLOAT_EQ(maxAlpha, 1.0f);
   EXPECT_FLOAT_EQ(group->alpha, 0.0f);  // and faded back in
 }
