@@ -14,6 +14,9 @@ float Canvas::ScaleFactor(Vec2 screenSize) const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenSize.x <= 0 ||
       screenSize.y <= 0)
     return 1.0f;
+  if (matchShortSide)
+    return std::min(screenSize.x, screenSize.y) /
+           std::min(referenceResolution.x, referenceResolution.y);
   const float logW = std::log2(screenSize.x / referenceResolution.x);
   const float logH = std::log2(screenSize.y / referenceResolution.y);
   const float scale = std::exp2(logW + (logH - logW) * matchWidthOrHeight);

@@ -28,6 +28,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
       .Field("referenceResolution", &Canvas::referenceResolution)
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
       .Field("fitInside", &Canvas::fitInside)
+      .Field("matchShortSide", &Canvas::matchShortSide)
       .Field("sortingOrder", &Canvas::sortingOrder);
   registry.Component<CanvasGroup>("CanvasGroup")
       .Field("alpha", &CanvasGroup::alpha)

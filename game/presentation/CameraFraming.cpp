@@ -9,6 +9,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/RectTransform.h"
 #include "game/presentation/CameraXZMaxPosition.h"
 
 namespace delve::game {
@@ -41,11 +42,19 @@ void CameraFraming::Start() {
 }
 
 float CameraFraming::DistanceScale(Vec2 screen, float fov) const {
-  const float aspect = std::min(screen.x / std::max(screen.y, 1.0f), kReferenceAspect);
+  const float aspect = screen.x / std::max(screen.y, 1.0f);
   const float distance = glm::length(baseOffset_);
   if (distance <= 0.0f) return 1.0f;
-  const float tanX = std::tan(glm::radians(fov) * 0.5f) * aspect;
-  return (viewWidth * 0.5f / tanX) / distance;
+  const float tanY = std::tan(glm::radians(fov) * 0.5f);
+  if (aspect <= 1.0f) {
+    const float tanX = tanY * std::min(aspect, kReferenceAspect);
+    return (viewWidth * 0.5f / tanX) / distance;
+  }
+  // Landscape: `landscapeViewHeight` units from the bottom to the top, which on any landscape
+  // screen holds the width of every level, and never less width than a phone held upright.
+  const float byHeight = landscapeViewHeight * 0.5f / tanY;
+  const float byWidth = viewWidth * 0.5f / (tanY * aspect);
+  return std::max(byHeight, byWidth) / distance;
 }
 
 CameraFraming::Area CameraFraming::AreaOf(const engine::GameObject& root) const {
@@ -87,10 +96,18 @@ CameraFraming::Bounds CameraFraming::BoundsFor(const Area& area, Vec2 screen,
   const Vec3 bottomEdge = HitAtHeight(ray(0.5f, 0.0f), height, area.max.y);
   const Vec3 feetLine = HitAtHeight(ray(0.5f, bottomMargin), height, 0.0f);
   const float zMin = std::min(reachZ.x - bottomEdge.z, reachZ.x - feetLine.z);
-  // North: the miner's head stays below the top bar.
+  // North: the miner's head stays below the top bar, and the camera goes on until the north
+  // wall's top and the door's marker over it show below the bar too.
   const Vec3 headLine = HitAtHeight(ray(0.5f, 1.0f - topMargin), height, minerHeight);
-  const float zMax = std::max(zMin, reachZ.y - headLine.z);
-  b.z = {zMin, zMax};
+  const Vec3 topLine = HitAtHeight(ray(0.5f, 1.0f - topMargin), height, area.max.y + markerHeight);
+  const float north = std::max(reachZ.y - headLine.z, area.max.z - 1.0f - topLine.z);
+  if (north < zMin) {
+    // The whole area fits between the bottom and the bar: it sits in the middle of that space.
+    const float middle = 0.5f * (north + zMin);
+    b.z = {middle, middle};
+  } else {
+    b.z = {zMin, north};
+  }
 
   // X, at the depth of the miner's feet in the middle of the screen.
   const Vec3 leftEdge = HitAtHeight(ray(0.0f, 0.5f), height, 0.0f);
@@ -104,6 +121,44 @@ CameraFraming::Bounds CameraFraming::BoundsFor(const Area& area, Vec2 screen,
   return b;
 }
 
+float CameraFraming::TopShare() const {
+  const engine::GameObject* bar = topBar.get();
+  const auto* rect = bar != nullptr ? bar->GetComponent<engine::RectTransform>() : nullptr;
+  engine::RenderSystem* render = world().Find<engine::RenderSystem>();
+  if (rect == nullptr || render == nullptr || !bar->activeInHierarchy()) return topMargin;
+  const float height = render->ScreenSize().y;
+  if (height <= 0.0f) return topMargin;
+  const float bottom = rect->ScreenRect().y;  // from the screen's bottom
+  return std::clamp(1.0f - bottom / height + barGap, 0.0f, 0.5f);
+}
+
+bool CameraFraming::Cached::Matches(const engine::GameObject& object) const {
+  if (root.get() != &object) return false;
+  const auto& now = object.transform().children();
+  if (now.size() != children.size()) return false;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (children[i].get() != &now[i]->gameObject()) return false;
+  }
+  return true;
+}
+
+const CameraFraming::Area& CameraFraming::Measured(const engine::GameObject& root) {
+  // Walls never move: an area is measured again only when its root holds other objects.
+  auto cached = std::find_if(cache_.begin(), cache_.end(),
+                             [&](const Cached& c) { return c.root.get() == &root; });
+  if (cached != cache_.end() && cached->Matches(root)) return cached->area;
+  std::erase_if(cache_, [](const Cached& c) { return c.root.get() == nullptr; });
+  cached = std::find_if(cache_.begin(), cache_.end(),
+                        [&](const Cached& c) { return c.root.get() == &root; });
+  if (cached == cache_.end())
+    cached = cache_.insert(cache_.end(), Cached{const_cast<engine::GameObject*>(&root), {}, {}});
+  cached->children.clear();
+  for (const engine::Transform* child : root.transform().children())
+    cached->children.emplace_back(&child->gameObject());
+  cached->area = AreaOf(root);
+  return cached->area;
+}
+
 void CameraFraming::LateUpdate() {
   auto* vcam = GetComponent<engine::VirtualCamera>();
   auto* bounds = GetComponent<CameraXZMaxPosition>();
@@ -115,35 +170,32 @@ void CameraFraming::LateUpdate() {
   const Vec2 screen = render->ScreenSize();
   const float k = DistanceScale(screen, camera->fieldOfView);
   vcam->offset = baseOffset_ * k;
+  if (topBar) topMargin = TopShare();
 
   // The area the miner stands in.
   const engine::GameObject* miner = vcam->follow.get();
   if (miner == nullptr) return;
   const Vec3 at = miner->transform().position();
   for (const auto& root : areas) {
-    const engine::GameObject* object = root.get();
+    engine::GameObject* object = root.get();
     if (object == nullptr) continue;
-    const size_t children = object->transform().children().size();
-    const bool same = object == lastArea_ && children == lastAreaChildren_ && screen == lastScreen_;
-    // Walls never move: an area is measured again only when its root gains or loses a child.
-    auto cached = std::find_if(cache_.begin(), cache_.end(),
-                               [&](const Cached& c) { return c.root == object; });
-    if (cached == cache_.end() || cached->children != children) {
-      if (cached == cache_.end()) cached = cache_.insert(cache_.end(), Cached{object, 0, {}});
-      cached->children = children;
-      cached->area = AreaOf(*object);
-    }
-    const Area& area = cached->area;
+    const Area& area = Measured(*object);
     if (area.empty || at.x < area.min.x || at.x > area.max.x || at.z < area.min.z ||
         at.z > area.max.z)
       continue;
+    std::vector<engine::Ref<engine::GameObject>> children;
+    for (const engine::Transform* child : object->transform().children())
+      children.emplace_back(&child->gameObject());
+    const bool same = lastArea_.get() == object && lastAreaChildren_ == children &&
+                      screen == lastScreen_ && topMargin == lastTop_;
     if (same) return;
     const Bounds b = BoundsFor(area, screen, engine::EulerToQuat(vcam->fixedEulerAngles),
                                camera->fieldOfView, vcam->offset.y);
     bounds->SetXAndZ(b.x, b.z);
     lastArea_ = object;
-    lastAreaChildren_ = children;
+    lastAreaChildren_ = std::move(children);
     lastScreen_ = screen;
+    lastTop_ = topMargin;
     return;
   }
 }

@@ -85,14 +85,15 @@ void GameSounds::Save() {
 
 void GameSounds::ShowMute() {
   const engine::AudioSystem& audio = world().Get<engine::AudioSystem>();
-  const auto show = [](const engine::Ref<engine::GameObject>& label, const char* what, bool off) {
+  const auto show = [](const engine::Ref<engine::GameObject>& label, const std::string& what,
+                       bool off) {
     engine::GameObject* object = label.get();
     engine::Text* text = object != nullptr ? object->GetComponent<engine::Text>() : nullptr;
-    if (text != nullptr) text->text = std::string(what) + (off ? " OFF" : " ON");
+    if (text != nullptr) text->text = what + (off ? " OFF" : " ON");
   };
   show(muteLabel, "SOUND", audio.muted());
   show(musicLabel, "MUSIC", audio.musicMuted());
-  show(effectsLabel, "EFFECTS", audio.effectsMuted());
+  show(effectsLabel, effectsName, audio.effectsMuted());
 }
 
 bool GameSounds::OnAnimationEvent(std::string_view function, const engine::AnimationEventArgs&) {

@@ -26,6 +26,8 @@ class GameSounds : public engine::Component, public engine::IAnimationEventRecei
   engine::Ref<engine::GameObject> muteLabel;
   engine::Ref<engine::GameObject> musicLabel;
   engine::Ref<engine::GameObject> effectsLabel;
+  // What the effects' switch is called on screen.
+  std::string effectsName = "EFFECTS";
 
   void Start() override;
   void ToggleMute();

@@ -11,6 +11,7 @@
 #include "game/presentation/FoundBanner.h"
 #include "game/presentation/GameSounds.h"
 #include "game/presentation/LabelKeepOut.h"
+#include "game/presentation/LoseSummary.h"
 #include "game/presentation/PadFeedback.h"
 #include "game/presentation/PanelSwitch.h"
 #include "game/presentation/PlayParticlesOnTouch.h"
@@ -38,6 +39,10 @@ void RegisterPresentationComponents(engine::ComponentRegistry& registry) {
   registry.Component<WinSummary>("WinSummary")
       .Field("gemsLine", &WinSummary::gemsLine)
       .Field("artifactLine", &WinSummary::artifactLine);
+  registry.Component<LoseSummary>("LoseSummary")
+      .Field("reasonLine", &LoseSummary::reasonLine)
+      .Field("heartsLine", &LoseSummary::heartsLine)
+      .Field("keptLine", &LoseSummary::keptLine);
   registry.Component<PadFeedback>("PadFeedback")
       .Field("segments", &PadFeedback::segments, engine::FieldRange::Between(1, 256))
       .Field("radius", &PadFeedback::radius, engine::FieldRange::Positive(100))
@@ -54,12 +59,17 @@ void RegisterPresentationComponents(engine::ComponentRegistry& registry) {
       .Field("_offset", &CircleWipeController::_offset);
   registry.Component<CameraFraming>("CameraFraming")
       .Field("viewWidth", &CameraFraming::viewWidth, engine::FieldRange::Positive(1000))
+      .Field("landscapeViewHeight", &CameraFraming::landscapeViewHeight,
+             engine::FieldRange::Positive(1000))
       .Field("topMargin", &CameraFraming::topMargin, engine::FieldRange::Between(0, 0.5))
       .Field("sideMargin", &CameraFraming::sideMargin, engine::FieldRange::Between(0, 0.5))
       .Field("bottomMargin", &CameraFraming::bottomMargin, engine::FieldRange::Between(0, 0.5))
       .Field("minerHeight", &CameraFraming::minerHeight)
       .Field("wallLayer", &CameraFraming::wallLayer)
-      .Field("areas", &CameraFraming::areas);
+      .Field("markerHeight", &CameraFraming::markerHeight)
+      .Field("barGap", &CameraFraming::barGap, engine::FieldRange::Between(0, 0.5))
+      .Field("areas", &CameraFraming::areas)
+      .Field("topBar", &CameraFraming::topBar);
   registry.Component<CameraShake>("CameraShake")
       .Field("duration", &CameraShake::duration, engine::FieldRange::Positive(10))
       .Field("menus", &CameraShake::menus);
@@ -71,7 +81,12 @@ void RegisterPresentationComponents(engine::ComponentRegistry& registry) {
       .Field<bool>("raycastTarget", &CutOutMaskUI::raycastTarget)
       .Field<std::string>("picture", &CutOutMaskUI::picture)
       .Field<float>("cornerRadius", &CutOutMaskUI::cornerRadius);
-  registry.Component<FirstRunHint>("FirstRunHint");
+  registry.Component<FirstRunHint>("FirstRunHint")
+      .Field("hand", &FirstRunHint::hand)
+      .Field("ring", &FirstRunHint::ring)
+      .Field("loopSeconds", &FirstRunHint::loopSeconds, engine::FieldRange::Positive(60))
+      .Field("pressAt", &FirstRunHint::pressAt)
+      .Field("drag", &FirstRunHint::drag);
   registry.Component<PlayTweenOnTouch>("PlayTweenOnTouch")
       .Field("animation", &PlayTweenOnTouch::animation)
       .Field("targetLM", &PlayTweenOnTouch::targetLM)
@@ -84,7 +99,8 @@ void RegisterPresentationComponents(engine::ComponentRegistry& registry) {
       .Field("playMusic", &GameSounds::playMusic)
       .Field("muteLabel", &GameSounds::muteLabel)
       .Field("musicLabel", &GameSounds::musicLabel)
-      .Field("effectsLabel", &GameSounds::effectsLabel);
+      .Field("effectsLabel", &GameSounds::effectsLabel)
+      .Field("effectsName", &GameSounds::effectsName);
   registry.Component<CameraXZMaxPosition>("CameraXZMaxPosition")
       .Field("X_MinMax", &CameraXZMaxPosition::X_MinMax)
       .Field("Z_MinMax", &CameraXZMaxPosition::Z_MinMax);

@@ -88,7 +88,7 @@ struct GameScreen : testing::Test {
 TEST_F(GameScreen, TheTopBarHidesNoDeveloperZoneUnlessStartedWithDev) {
   for (const bool developer : {false, true}) {
     Open(developer);
-    for (const float x : {0.03f, 0.97f}) {
+    for (const float x : {0.03f, 0.5f}) {
       const std::string hit = HitAt(x, 0.97f);
       EXPECT_EQ(hit.rfind("Developer", 0) == 0, developer)
           << "dev " << developer << " x " << x << ": " << hit;
@@ -97,10 +97,17 @@ TEST_F(GameScreen, TheTopBarHidesNoDeveloperZoneUnlessStartedWithDev) {
   }
 }
 
-TEST_F(GameScreen, ResetAsksFirstAndKeepLeavesTheProgress) {
+TEST_F(GameScreen, TheGearOpensTheSettingsWhoseResetAsksFirst) {
   Open(false);
   engine::Preferences::Of(world()).SetInt("player_gems_collected", 321);
+  EXPECT_EQ(HitAt(0.93f, 0.955f), "Settings Gear") << "the gear sits in the top bar";
+  Tap("Settings Gear");
+  EXPECT_TRUE(Shown("Settings"));
+  Tap("Close Button");
+  EXPECT_FALSE(Shown("Settings"));
+  Tap("Settings Gear");
   Tap("Reset Progress");
+  EXPECT_FALSE(Shown("Settings"));
   EXPECT_TRUE(Shown("Reset Confirm"));
   EXPECT_EQ(engine::Preferences::Of(world()).GetInt("player_gems_collected", 0), 321);
   Tap("Cancel Button");
@@ -108,6 +115,7 @@ TEST_F(GameScreen, ResetAsksFirstAndKeepLeavesTheProgress) {
   Step(120);
   EXPECT_EQ(engine::Preferences::Of(world()).GetInt("player_gems_collected", 0), 321);
 
+  Tap("Settings Gear");
   Tap("Reset Progress");
   Tap("Confirm Button");
   Step(120);
@@ -115,26 +123,53 @@ TEST_F(GameScreen, ResetAsksFirstAndKeepLeavesTheProgress) {
   EXPECT_FALSE(Shown("Reset Confirm"));
 }
 
-TEST_F(GameScreen, TheMuteSwitchIsRememberedAcrossRunsAndResets) {
+TEST_F(GameScreen, MusicAndSoundSwitchApartAndAreRememberedAcrossRunsAndResets) {
+  // Read while the settings are closed too.
+  const auto label = [this](const std::string& button) {
+    engine::GameObject* hud = world().FindByName("HUD");
+    engine::Transform* text =
+        hud != nullptr ? hud->transform().Find("Settings/Card/" + button + "/Label") : nullptr;
+    return text != nullptr ? text->gameObject().GetComponent<engine::Text>()->text : "";
+  };
   Open(false);
-  EXPECT_FALSE(world().Get<engine::AudioSystem>().muted());
-  Tap("Sound Toggle");
-  EXPECT_TRUE(world().Get<engine::AudioSystem>().muted());
+  auto* audio = &world().Get<engine::AudioSystem>();
+  EXPECT_EQ(label("Music Switch"), "MUSIC ON");
+  EXPECT_EQ(label("Sound Switch"), "SOUND ON");
+  Tap("Settings Gear");
+  Tap("Music Switch");
+  EXPECT_TRUE(audio->musicMuted());
+  EXPECT_FALSE(audio->effectsMuted());
+  EXPECT_EQ(label("Music Switch"), "MUSIC OFF");
+  EXPECT_EQ(label("Sound Switch"), "SOUND ON");
   session.reset();
+
   Open(false);
-  EXPECT_TRUE(world().Get<engine::AudioSystem>().muted());
+  audio = &world().Get<engine::AudioSystem>();
+  EXPECT_TRUE(audio->musicMuted());
+  EXPECT_FALSE(audio->effectsMuted());
+  EXPECT_EQ(label("Music Switch"), "MUSIC OFF") << "the first frame already tells the truth";
+  Tap("Settings Gear");
+  Tap("Sound Switch");
+  EXPECT_TRUE(audio->effectsMuted());
   Tap("Reset Progress");
   Tap("Confirm Button");
   Step(120);
-  EXPECT_TRUE(world().Get<engine::AudioSystem>().muted());
-  EXPECT_EQ(engine::Preferences::Of(world()).GetInt("sound_muted", 0), 1);
-  Tap("Sound Toggle");
-  EXPECT_FALSE(world().Get<engine::AudioSystem>().muted());
-  EXPECT_EQ(engine::Preferences::Of(world()).GetInt("sound_muted", 1), 0);
+  EXPECT_TRUE(audio->musicMuted());
+  EXPECT_TRUE(audio->effectsMuted());
+  EXPECT_EQ(engine::Preferences::Of(world()).GetInt("music_muted", 0), 1);
+  EXPECT_EQ(engine::Preferences::Of(world()).GetInt("effects_muted", 0), 1);
+  EXPECT_EQ(label("Sound Switch"), "SOUND OFF");
+  Tap("Settings Gear");
+  Tap("Music Switch");
+  EXPECT_FALSE(audio->musicMuted());
+  EXPECT_TRUE(audio->effectsMuted());
+  EXPECT_EQ(engine::Preferences::Of(world()).GetInt("music_muted", 1), 0);
 }
 
 // The miner, head to feet, at every wall and corner of every shipped level, on a short and a tall
-// phone and a landscape window: always inside the picture and below the top bar.
+// phone and a landscape window: always inside the picture and below the top bar; at the north
+// wall its top and the door's marker show below the bar too; and the camera never zooms: its
+// height stays the same wherever the miner goes.
 TEST_F(GameScreen, TheCameraKeepsTheMinerInTheFrameAtEveryWallAndCorner) {
   for (const Vec2& screen : {Vec2(540, 960), Vec2(540, 1170), Vec2(960, 540)}) {
     for (int level = 0; level < 3; ++level) {
@@ -152,10 +187,20 @@ TEST_F(GameScreen, TheCameraKeepsTheMinerInTheFrameAtEveryWallAndCorner) {
                          area.max.x - 1 - r};
       const float z[] = {area.min.z + 1 + r, 0.5f * (area.min.z + area.max.z), area.max.z - 1 - r};
       auto& render = world().Get<engine::RenderSystem>();
+      engine::GameObject* camera = world().FindByName("Main Camera");
+      ASSERT_NE(camera, nullptr);
+      const float height = camera->transform().position().y;
       for (const float px : x) {
         for (const float pz : z) {
           mover->MovePlayerToPosition({px, 0, pz});
           Step(90);  // the camera's damping settles
+          EXPECT_NEAR(camera->transform().position().y, height, 1e-3f) << "no zoom";
+          if (pz == z[2]) {
+            const engine::Vec3 top = render.WorldToScreenPoint(
+                {px, area.max.y + framing->markerHeight, area.max.z - 1});
+            EXPECT_LE(top.y, screen.y * (1 - framing->topMargin) + 1)
+                << "the north wall's top under the bar on level " << level + 1;
+          }
           for (const engine::Vec3& p :
                {engine::Vec3(px - r, 0, pz - r), engine::Vec3(px + r, 0, pz - r),
                 engine::Vec3(px - r, framing->minerHeight, pz + r),

@@ -111,6 +111,14 @@ TEST(RectTransformTest, CanvasScalesFromItsReferenceResolution) {
   ui.canvas.fitInside = true;
   EXPECT_NEAR(ui.canvas.ScaleFactor({1920, 1080}), 0.5625f, 1e-5f);
   EXPECT_NEAR(ui.canvas.ScaleFactor({1080, 2400}), 1.0f, 1e-5f) << "portrait phones unchanged";
+  // By the short side, a screen turned either way keeps its elements' size.
+  ui.canvas.matchShortSide = true;
+  for (const Vec2& screen : {Vec2(540, 960), Vec2(960, 540), Vec2(540, 1170), Vec2(1170, 540)})
+    EXPECT_NEAR(ui.canvas.ScaleFactor(screen), 0.5f, 1e-5f) << screen.x << "x" << screen.y;
+  ui.input.SetScreenSize({960, 540});
+  const Rect root = ui.canvas.RootFrame().rect;
+  EXPECT_NEAR(root.width, 1920, 1e-3f);
+  EXPECT_NEAR(root.height, 1080, 1e-3f);
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#include "game/presentation/LoseSummary.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+#include "engine/core/World.h"
+#include "engine/ui/Text.h"
+#include "game/core/GameAction.h"
+#include "game/economy/PlayerDroppedMaterialCollecting.h"
+#include "game/economy/PlayerUpgradesScript.h"
+
+namespace delve::game {
+
+void LoseSummary::Start() {
+  hub_.Add(GameAction::EnemyCreated.Subscribe(
+      [this](engine::GameObject* monster) { monsters_.emplace_back(monster); }));
+  hub_.Add(GameAction::PlayerHitByEnemy.Subscribe(this, &LoseSummary::Bitten));
+  hub_.Add(GameAction::LevelFailed.Subscribe(this, &LoseSummary::Failed));
+}
+
+std::string LoseSummary::NameOf(const std::string& objectName) {
+  if (objectName.find("Big") != std::string::npos) return "the big blob";
+  if (objectName.empty()) return "a monster";
+  return "a lime blob";
+}
+
+void LoseSummary::Bitten(engine::Vec3 at) {
+  ++bites_;
+  // The bite names only where the biter stands: the nearest monster is the one.
+  float best = std::numeric_limits<float>::max();
+  for (const auto& ref : monsters_) {
+    const engine::GameObject* monster = ref.get();
+    if (monster == nullptr) continue;
+    const engine::Vec3 d = monster->transform().position() - at;
+    const float distance = glm::dot(d, d);
+    if (distance < best) {
+      best = distance;
+      lastBiter_ = monster->name();
+    }
+  }
+}
+
+void LoseSummary::Failed() {
+  const auto set = [](const engine::Ref<engine::GameObject>& line, const std::string& value) {
+    if (engine::Text* text = line ? line->GetComponent<engine::Text>() : nullptr)
+      text->text = value;
+  };
+  std::string who = NameOf(lastBiter_);
+  who[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(who[0])));
+  set(reasonLine, bites_ > 0 ? who + " took your last heart" : "You ran out of hearts");
+  // As many hearts as the HUD's row shows.
+  const engine::GameObject* row = world().FindWithTag("UI_Hearts_Foreground");
+  const int hearts = row != nullptr ? static_cast<int>(row->transform().children().size()) : bites_;
+  set(heartsLine, std::to_string(bites_) + (bites_ == 1 ? " bite, " : " bites, ") +
+                      std::to_string(std::min(bites_, hearts)) + " of " + std::to_string(hearts) +
+                      " hearts lost");
+  const auto* wallet = world().FindObjectOfType<PlayerDroppedMaterialCollecting>();
+  const int gems = wallet != nullptr ? wallet->CollectedCount : 0;
+  engine::World& w = world();
+  const bool upgraded =
+      PlayerUpgradesScript::Pickaxe_Durability_Level(w) + PlayerUpgradesScript::Pickaxe_Penetration_Level(w) +
+          PlayerUpgradesScript::Pickaxe_Speed_Level(w) + PlayerUpgradesScript::Player_Speed_Level(w) >
+      0;
+  set(keptLine, "You keep your " + std::to_string(gems) + (gems == 1 ? " gem" : " gems") +
+                    (upgraded ? " and upgrades" : ""));
+}
+
+}  // namespace delve::game

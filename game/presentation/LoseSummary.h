@@ -1,0 +1,38 @@
+#pragma once
+// The lose panel's account of the level: which monster took the last heart, how many bites it
+// took, and what the player keeps (the gems in the wallet and the upgrades bought). Listens on
+// the HUD for the whole level, since the panel itself sleeps until the level is lost.
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+#include "engine/math/MathUtil.h"
+
+namespace delve::game {
+
+class LoseSummary : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> reasonLine;  // a Text
+  engine::Ref<engine::GameObject> heartsLine;  // a Text
+  engine::Ref<engine::GameObject> keptLine;    // a Text
+
+  void Start() override;
+
+  // What a player calls a monster, from its object's name.
+  static std::string NameOf(const std::string& objectName);
+  int bites() const { return bites_; }
+  const std::string& lastBiter() const { return lastBiter_; }
+
+ private:
+  void Bitten(engine::Vec3 at);
+  void Failed();
+
+  engine::SubscriptionSet hub_;
+  std::vector<engine::Ref<engine::GameObject>> monsters_;
+  int bites_ = 0;
+  std::string lastBiter_;
+};
+
+}  // namespace delve::game
