@@ -1,12 +1,13 @@
-// Frames of the real game room, timed on the main thread: each shipped level and a generated
-// level ten times the size of the largest, played through an input script that keeps the
-// pickaxe flying. Rendering goes through a GL context on SDL's offscreen driver; with
+// Frames of the real game room, timed on the main thread: each shipped level and generated levels
+// from ten times the size of the largest to the largest a map may be, played by the autopilot
+// (monsters, pick-ups and props included). Rendering goes through a GL context on SDL's offscreen driver; with
 // GALLIUM_NOOP=1 (set unless given) Mesa takes every GL call but draws nothing, so the figures are
 // our CPU work: the game, the submission and the driver's call overhead.
 //
-// Counters (milliseconds): median, p99 and max wall time per frame, the same for the thread's CPU
-// time, the draw calls of a frame, and the slowest frame in which a block broke or the navigation
-// mesh was rebuilt against the median of the others.
+// Counters (milliseconds): median, p99 and max of the thread's CPU time per frame (the figure that
+// counts: the machine may be busy with other work), wall time, the draw calls of a frame, and
+// the slowest frame in which a block broke or the navigation mesh was rebuilt against the median
+// of the others.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,15 +27,15 @@
 #include "app/Session.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
-#include "engine/input/InputScript.h"
-#include "engine/input/InputScriptPlayer.h"
 #include "engine/navigation/ColliderNavGeometry.h"
 #include "engine/navigation/NavGeometry.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshSurface.h"
 #include "engine/navigation/NavSystem.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/platform/FrameLimiter.h"
 #include "engine/render/Window.h"
+#include "game/autoplay/Autopilot.h"
 #include "game/boot/LoadingScene.h"
 #include "game/levels/LevelManager.h"
 #include "game/mine/MineralManager.h"
@@ -50,8 +51,20 @@ namespace engine = delve::engine;
 constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr int kWarmUpFrames = 30;
 constexpr int kMeasuredFrames = 1200;  // 20 s of play
-constexpr int kBigLevel = -1;
-constexpr const char* kBigLevelPath = "levels/big_level.tmj";
+constexpr int kBigLevel = -1;     // 62 x 82
+constexpr int kBigLevel160 = -2;  // 160 x 160
+constexpr int kBigLevel256 = -3;  // 256 x 256, the largest a map may be
+
+const char* BigLevelPath(int level) {
+  switch (level) {
+    case kBigLevel160:
+      return "levels/big_level_160.tmj";
+    case kBigLevel256:
+      return "levels/big_level_256.tmj";
+    default:
+      return "levels/big_level.tmj";
+  }
+}
 
 const bool kDriverSet = [] {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -80,30 +93,23 @@ void EveryLevel(benchmark::internal::Benchmark* b) {
   b->Arg(kBigLevel);
 }
 
-// A scratch folder: a copy of the assets with the big level added, data folders, the script.
+// A scratch folder: a copy of the assets with the generated levels added, and data folders.
 class Scratch {
  public:
   Scratch() : root_(fs::temp_directory_path() / ("delve-bench-" + std::to_string(::getpid()))) {
     fs::remove_all(root_);
     fs::create_directories(root_);
     fs::copy(DELVE_BENCH_ASSETS, assets(), fs::copy_options::recursive);
-    std::ofstream(assets() / kBigLevelPath) << delve::tools::MakeBigLevel().dump() << "\n";
-    std::ofstream script(this->script());
-    // A stroke every second, its direction turning up-left, up, up-right, up: the miner throws
-    // on each release and walks a little; every fourth stroke is a longer walk.
-    for (int second = 1; second < 200; ++second) {
-      const int dx[] = {-42, 0, 42, 0};
-      const int dy[] = {42, 60, 42, 60};
-      const int k = second % 4;
-      const double hold = k == 3 ? 0.5 : 0.15;
-      script << second << " down 0 270 200\n"
-             << second + 0.02 << " move 0 " << 270 + dx[k] << " " << 200 + dy[k] << "\n"
-             << second + hold << " up 0 " << 270 + dx[k] << " " << 200 + dy[k] << "\n";
+    std::ofstream(assets() / BigLevelPath(kBigLevel)) << delve::tools::MakeBigLevel().dump() << "\n";
+    for (const int size : {160, 256}) {
+      delve::tools::BigLevelOptions options;
+      options.width = options.height = size;
+      std::ofstream(assets() / BigLevelPath(size == 160 ? kBigLevel160 : kBigLevel256))
+          << delve::tools::MakeBigLevel(options).dump() << "\n";
     }
   }
   ~Scratch() { fs::remove_all(root_); }
   fs::path assets() const { return root_ / "assets"; }
-  fs::path script() const { return root_ / "busy_pickaxe.txt"; }
   fs::path FreshDataDir() {
     const fs::path dir = root_ / ("data-" + std::to_string(++runs_));
     fs::create_directories(dir);
@@ -158,8 +164,9 @@ double PassLoadingScene(Game& game, int level) {
   for (int i = 0; i < 600; ++i) {
     auto* levels = world.FindObjectOfType<delve::game::LevelManager>();
     if (levels != nullptr && world.FindObjectOfType<delve::game::LoadingScene>() == nullptr) {
-      if (level == kBigLevel) {
-        levels->levelRefsList.push_back({game.session->assets().LoadTemplate(kBigLevelPath)});
+      if (level < 0) {
+        levels->levelRefsList.push_back(
+            {game.session->assets().LoadTemplate(BigLevelPath(level))});
         level = static_cast<int>(levels->levelRefsList.size() - 1);
       }
       levels->ShouldStartChoosenLevel = true;
@@ -173,7 +180,9 @@ double PassLoadingScene(Game& game, int level) {
   throw std::runtime_error("the game room never loaded");
 }
 
-Game StartGame(int level, bool windowed, bool script) {
+enum class Play { kNobody, kAutopilot };
+
+Game StartGame(int level, bool windowed, Play play) {
   Scratch& scratch = TheScratch();
   Options options;
   options.mode = windowed ? Options::Mode::kPlay : Options::Mode::kHeadless;
@@ -190,10 +199,7 @@ Game StartGame(int level, bool windowed, bool script) {
   }
   game.session->Start();
   PassLoadingScene(game, level);
-  if (script) {
-    game.world().Get<engine::InputScriptPlayer>().Play(
-        engine::LoadInputScript(scratch.script().string()));
-  }
+  if (play == Play::kAutopilot) game.world().Get<delve::game::Autopilot>().Start(1000);
   return game;
 }
 
@@ -202,15 +208,21 @@ int NavBuilds(engine::World& world) {
   return nav == nullptr ? 0 : nav->mesh().BuildCount();
 }
 
+// Paced as the window paces its frames: the frame's work, then a sleep until the next 1/60 s is
+// due, so caches are as cold as they are between real frames. The autopilot plays.
 void BM_Frame(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  std::vector<double> wall, cpu, breakWall, steadyWall, drawCalls;
+  std::vector<double> wall, cpu, breakCpu, steadyCpu, drawCalls;
   double blocksBroken = 0;
   for (auto _ : state) {
-    Game game = StartGame(level, true, true);
+    Game game = StartGame(level, true, Play::kAutopilot);
     engine::World& world = game.world();
     auto& render = world.Get<engine::RenderSystem>();
-    for (int i = 0; i < kWarmUpFrames; ++i) world.Step(kFrameTime);
+    engine::FrameLimiter limiter;
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+      world.Step(kFrameTime);
+      limiter.Wait(60);
+    }
     std::vector<engine::Ref<engine::GameObject>> blocks;
     for (auto* block : world.FindObjectsOfType<delve::game::MineralManager>())
       blocks.emplace_back(&block->gameObject());
@@ -227,35 +239,47 @@ void BM_Frame(benchmark::State& state) {
           std::count_if(blocks.begin(), blocks.end(), [](const auto& b) { return !b; }));
       const bool breakFrame = nowBroken != broken || NavBuilds(world) != builds;
       broken = nowBroken;
-      (breakFrame ? breakWall : steadyWall).push_back(w);
+      (breakFrame ? breakCpu : steadyCpu).push_back(c);
+      limiter.Wait(60);
     }
     blocksBroken += static_cast<double>(broken);
   }
-  const double steadyMedian = Percentile(steadyWall, 0.5);
-  state.counters["median_ms"] = Percentile(wall, 0.5);
-  state.counters["p99_ms"] = Percentile(wall, 0.99);
-  state.counters["max_ms"] = Max(wall);
+  const double steadyMedian = Percentile(steadyCpu, 0.5);
   state.counters["cpu_median_ms"] = Percentile(cpu, 0.5);
   state.counters["cpu_p99_ms"] = Percentile(cpu, 0.99);
   state.counters["cpu_max_ms"] = Max(cpu);
+  state.counters["wall_median_ms"] = Percentile(wall, 0.5);
+  state.counters["wall_p99_ms"] = Percentile(wall, 0.99);
   state.counters["draw_calls"] = Percentile(drawCalls, 0.5);
   state.counters["draw_calls_max"] = Max(drawCalls);
   state.counters["blocks_broken"] = blocksBroken;
-  state.counters["break_frames"] = static_cast<double>(breakWall.size());
-  state.counters["break_max_ms"] = Max(breakWall);
-  state.counters["break_max_x_steady"] = steadyMedian > 0 ? Max(breakWall) / steadyMedian : 0.0;
+  state.counters["break_frames"] = static_cast<double>(breakCpu.size());
+  state.counters["break_cpu_max_ms"] = Max(breakCpu);
+  state.counters["break_max_x_steady"] = steadyMedian > 0 ? Max(breakCpu) / steadyMedian : 0.0;
 }
-// Arg: the level index (0-based), -1 for the generated 62 x 82 level.
-BENCHMARK(BM_Frame)->Apply(EveryLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Arg: the level index (0-based); -1 the generated 62 x 82 level, -2 a 160 x 160 one, -3 the
+// largest map a level may be (256 x 256).
+BENCHMARK(BM_Frame)->Apply(EveryLevel)->Arg(kBigLevel160)->Arg(kBigLevel256)->Iterations(1)->Unit(
+    benchmark::kMillisecond);
 
 // The frame in which a block breaks under the pickaxe, and the one after (when a block that
-// hatches a monster has the navigation mesh rebuilt round it), against the frames between.
-// Blocks nearest the miner first, each given the hits it has left; ten plain frames between.
+// hatches a monster has the navigation mesh rebuilt round it), against the frames between, in
+// thread CPU time of paced frames. Blocks nearest the miner first, each given the hits it has
+// left; ten plain frames between.
 void BM_BreakFrame(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  Game game = StartGame(level, true, false);
+  Game game = StartGame(level, true, Play::kNobody);
   engine::World& world = game.world();
-  for (int i = 0; i < kWarmUpFrames; ++i) world.Step(kFrameTime);
+  engine::FrameLimiter limiter;
+  // One paced frame, its thread CPU time.
+  auto frame = [&] {
+    const double c0 = ThreadCpuMs();
+    world.Step(kFrameTime);
+    const double c = ThreadCpuMs() - c0;
+    limiter.Wait(60);
+    return c;
+  };
+  for (int i = 0; i < kWarmUpFrames; ++i) frame();
   auto blocks = world.FindObjectsOfType<delve::game::MineralManager>();
   const engine::GameObject* player = world.FindWithTag("Player");
   const engine::Vec3 from = player != nullptr ? player->transform().position() : engine::Vec3(0);
@@ -273,25 +297,18 @@ void BM_BreakFrame(benchmark::State& state) {
       break;
     }
     delve::game::MineralManager& block = *queue[next++];
-    double w0 = WallMs();
+    const double c0 = ThreadCpuMs();
     block.OnHitAction(block.transform().position(), block.HitCountBeforeDestroy - block.HitCount);
-    world.Step(kFrameTime);
-    breakMs.push_back(WallMs() - w0);
-    w0 = WallMs();
-    world.Step(kFrameTime);
-    afterMs.push_back(WallMs() - w0);
-    for (int i = 0; i < 10; ++i) {
-      w0 = WallMs();
-      world.Step(kFrameTime);
-      steadyMs.push_back(WallMs() - w0);
-    }
+    breakMs.push_back(ThreadCpuMs() - c0 + frame());
+    afterMs.push_back(frame());
+    for (int i = 0; i < 10; ++i) steadyMs.push_back(frame());
   }
   const double steady = Percentile(steadyMs, 0.5);
-  state.counters["steady_median_ms"] = steady;
-  state.counters["break_median_ms"] = Percentile(breakMs, 0.5);
-  state.counters["break_max_ms"] = Max(breakMs);
-  state.counters["after_median_ms"] = Percentile(afterMs, 0.5);
-  state.counters["after_max_ms"] = Max(afterMs);
+  state.counters["steady_cpu_median_ms"] = steady;
+  state.counters["break_cpu_median_ms"] = Percentile(breakMs, 0.5);
+  state.counters["break_cpu_max_ms"] = Max(breakMs);
+  state.counters["after_cpu_median_ms"] = Percentile(afterMs, 0.5);
+  state.counters["after_cpu_max_ms"] = Max(afterMs);
   state.counters["break_x_steady"] = steady > 0 ? Percentile(breakMs, 0.5) / steady : 0.0;
   state.counters["after_x_steady"] = steady > 0 ? Percentile(afterMs, 0.5) / steady : 0.0;
 }
@@ -328,7 +345,7 @@ BENCHMARK(BM_LevelLoad)->Apply(EveryLevel)->UseManualTime()->Unit(benchmark::kMi
 // block breaks.
 void BM_NavRebuildAfterBreak(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  Game game = StartGame(level, false, false);
+  Game game = StartGame(level, false, Play::kNobody);
   engine::World& world = game.world();
   for (int i = 0; i < 5; ++i) world.Step(kFrameTime);
   auto* surface = world.FindObjectOfType<engine::NavMeshSurface>();
@@ -360,7 +377,7 @@ void BM_NavRebuildAfterBreak(benchmark::State& state) {
 }
 void BM_NavFullBuild(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  Game game = StartGame(level, false, false);
+  Game game = StartGame(level, false, Play::kNobody);
   engine::World& world = game.world();
   for (int i = 0; i < 5; ++i) world.Step(kFrameTime);
   auto* surface = world.FindObjectOfType<engine::NavMeshSurface>();

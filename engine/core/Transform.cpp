@@ -28,6 +28,7 @@ void Transform::Invalidate() {
   // A stale transform's descendants are all stale already (they refresh through it).
   if (worldStale_) return;
   worldStale_ = true;
+  if ((watchedBy_ & ~listedIn_) != 0) owner_.world().ListMoved(*this);
   for (Transform* child : children_) child->Invalidate();
 }
 

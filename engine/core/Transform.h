@@ -61,13 +61,14 @@ class Transform {
 
   // Bumped on every write to this transform's own values or parent.
   uint64_t version() const { return version_; }
+  // Brings the cached world values up to date (they are computed on demand otherwise).
+  void Refresh() const;
 
  private:
   friend class World;
   void DetachFromParent();
   // Marks the cached world values of this transform and its descendants out of date.
   void Invalidate();
-  void Refresh() const;
 
   GameObject& owner_;
   Vec3 localPosition_{0, 0, 0};
@@ -81,6 +82,10 @@ class Transform {
   mutable Quat worldRotation_ = kIdentityRotation;
   mutable Vec3 worldScale_{1, 1, 1};
   mutable bool worldStale_ = true;
+  // World::WatchTransform slots: those watching this transform, and those it is listed in as
+  // moved. A watched transform that is out of date is listed in every slot watching it.
+  uint8_t watchedBy_ = 0;
+  uint8_t listedIn_ = 0;
 };
 
 }  // namespace delve::engine

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Check.h"
+
 namespace delve::engine {
 namespace {
 
@@ -248,6 +250,38 @@ void World::RemoveDestroyed(bool endOfFrame) {
     if (o->destroyed_) removed.push_back(o);
   }
   std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
+}
+
+int World::OpenTransformWatch() {
+  if (!DELVE_CHECK(transformWatchSlots_ < kTransformWatchSlots, "every transform watch slot is taken"))
+    return kTransformWatchSlots - 1;
+  return transformWatchSlots_++;
+}
+
+void World::WatchTransform(Transform& transform, int slot) {
+  const uint8_t bit = static_cast<uint8_t>(1u << slot);
+  transform.watchedBy_ |= bit;
+  if ((transform.listedIn_ & bit) == 0) {
+    transform.listedIn_ |= bit;
+    movedTransforms_[slot].push_back(&transform);
+  }
+}
+
+void World::UnwatchTransform(Transform& transform, int slot) {
+  const uint8_t bit = static_cast<uint8_t>(1u << slot);
+  transform.watchedBy_ &= static_cast<uint8_t>(~bit);
+  if ((transform.listedIn_ & bit) != 0) {
+    transform.listedIn_ &= static_cast<uint8_t>(~bit);
+    std::erase(movedTransforms_[slot], &transform);
+  }
+}
+
+void World::ListMoved(Transform& transform) {
+  const uint8_t due = transform.watchedBy_ & static_cast<uint8_t>(~transform.listedIn_);
+  for (int slot = 0; slot < kTransformWatchSlots; ++slot) {
+    if ((due >> slot) & 1u) movedTransforms_[slot].push_back(&transform);
+  }
+  transform.listedIn_ |= due;
 }
 
 std::vector<GameObject*> World::Roots() const { return roots_; }

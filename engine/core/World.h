@@ -12,6 +12,7 @@
 //   8. LateUpdate, then subsystems' OnLateFrame
 //   9. due destructions (OnDisable and OnDestroy first, then removal), then OnEndOfFrame
 //  10. OnRender
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -130,6 +131,32 @@ class World {
   void StartRoutine(Component& owner, Routine routine);
   void StopRoutines(const Component& owner);
 
+  // Transform watches, for facilities that keep their own copy of where things are (physics
+  // bodies, the render grid) and want to hear of the few that moved instead of checking all.
+  // A slot lists each watched transform whose world placement changed (its own values, its
+  // parent or an ancestor) once, until taken. Up to kTransformWatchSlots slots per world.
+  static constexpr int kTransformWatchSlots = 8;
+  int OpenTransformWatch();
+  // Starts watching; the transform is listed at once.
+  void WatchTransform(Transform& transform, int slot);
+  void UnwatchTransform(Transform& transform, int slot);
+  // Calls fn(transform) for every transform listed in `slot` since the last call, brought up to
+  // date first. Transforms that move during the calls are listed for the next one.
+  template <class Fn>
+  void TakeMovedTransforms(int slot, Fn&& fn) {
+    std::vector<Transform*>& listed = movedTransforms_[slot];
+    if (listed.empty()) return;
+    std::vector<Transform*>& taken = takenTransforms_[slot];
+    taken.swap(listed);
+    const uint8_t bit = static_cast<uint8_t>(1u << slot);
+    for (Transform* t : taken) {
+      t->listedIn_ &= static_cast<uint8_t>(~bit);
+      t->Refresh();
+    }
+    for (Transform* t : taken) fn(*t);
+    taken.clear();
+  }
+
   // Live object count (destroyed objects removed).
   size_t ObjectCount() const { return objects_.size(); }
 
@@ -151,6 +178,7 @@ class World {
     double dueTime = 0.0;
   };
 
+  void ListMoved(Transform& transform);
   void OnComponentAttached(GameObject& object, const std::shared_ptr<Component>& component);
   void OnActiveChanged(GameObject& object, bool wasActive);
   void OnParentChanged(GameObject& object, bool wasRoot, bool wasActive);
@@ -190,6 +218,9 @@ class World {
   bool removalDue_ = false;
   bool stepping_ = false;
   bool skipRender_ = false;
+  std::array<std::vector<Transform*>, kTransformWatchSlots> movedTransforms_;
+  std::array<std::vector<Transform*>, kTransformWatchSlots> takenTransforms_;
+  int transformWatchSlots_ = 0;
   std::vector<std::unique_ptr<Subsystem>> subsystems_;
   std::unordered_map<std::type_index, Subsystem*> subsystemIndex_;
 };

@@ -124,19 +124,46 @@ void PhysicsSystem::Impl::Build(Entry& e, Role role, bool trigger, int layer) {
 
 void PhysicsSystem::Impl::SyncAll(bool stepping) {
   ApplyRemovals();
-  for (auto& e : entries) {
-    if (e->alive && e->built && !e->controller && e->collider->isTrigger != e->trigger) {
-      ++structureVersion;  // a trigger flag can move the mass to another collider
-      break;
+  world.TakeMovedTransforms(watchSlot, [this](Transform& t) {
+    auto it = byTransform.find(&t);
+    if (it == byTransform.end()) return;
+    for (Entry* e : it->second) {
+      e->needsResolve = true;  // it may have a new parent, and with it another body
+      MarkDirty(*e);
+    }
+  });
+  if (fullSyncDue) {
+    fullSyncDue = false;
+    for (auto& e : entries) {
+      if (e->alive) MarkDirty(*e);
     }
   }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i]->alive) SyncEntry(*entries[i], stepping);
+  for (Entry* e : moving) {
+    // A trigger flag can move the mass to another collider of the object.
+    if (e->alive && e->built && !e->controller && e->collider->isTrigger != e->trigger)
+      MarkSubtree(*e->object);
   }
+  // In registration order, as a sync of every entry would go: bodies join Bullet's world in the
+  // same order, and with them its pairs.
+  syncOrder.clear();
+  for (Entry* e : dirtyEntries) {
+    e->dirty = false;
+    if (e->alive && !e->moving) syncOrder.push_back(e);
+  }
+  dirtyEntries.clear();
+  for (Entry* e : moving) {
+    if (e->alive) syncOrder.push_back(e);
+  }
+  std::sort(syncOrder.begin(), syncOrder.end(),
+            [](const Entry* a, const Entry* b) { return a->id < b->id; });
+  for (Entry* e : syncOrder) {
+    if (e->alive) SyncEntry(*e, stepping);
+  }
+  if (movingChanged) RebuildMoving();
 }
 
 void PhysicsSystem::Impl::SyncEntry(Entry& e, bool stepping) {
-  if (e.resolvedStructure != structureVersion) Resolve(e);
+  if (e.needsResolve) Resolve(e);
   Transform& t = e.collider->transform();
   const uint64_t chain = ChainVersion(t);
   const bool moved = chain != e.chainVersion;
@@ -161,13 +188,19 @@ void PhysicsSystem::Impl::SyncEntry(Entry& e, bool stepping) {
     if (role == Role::kDynamic) e.body->activate(true);
     dynamics->updateSingleAabb(e.body.get());
   }
+  const bool nowMoving = e.role != Role::kStatic || e.movedStatic;
+  if (nowMoving != e.moving) {
+    e.moving = nowMoving;
+    movingChanged = true;
+  }
   if (stepping && e.role == Role::kKinematic && e.body) SweepKinematic(e);
 }
 
 void PhysicsSystem::Impl::Step(float step) {
   sweepTouches.clear();
   SyncAll(true);
-  for (auto& e : entries) {
+  // Statics that never moved have no forces, no velocity and the pose they were built with.
+  for (Entry* e : moving) {
     if (!e->alive || e->role != Role::kDynamic || !e->body) continue;
     Rigidbody* rb = e->rigidbody.get();
     if (rb == nullptr) continue;
@@ -190,7 +223,7 @@ void PhysicsSystem::Impl::Step(float step) {
       body.applyTorqueImpulse(ToBt(rb->pendingTorqueImpulse_));
     }
   }
-  for (auto& e : entries) {
+  for (Entry* e : moving) {
     Rigidbody* rb = e->rigidbody.get();
     if (rb == nullptr) continue;
     rb->pendingForce_ = rb->pendingDeltaV_ = Vec3(0.0f);
@@ -199,7 +232,7 @@ void PhysicsSystem::Impl::Step(float step) {
 
   dynamics->stepSimulation(step, 0);
 
-  for (auto& e : entries) {
+  for (Entry* e : moving) {
     if (!e->alive || !e->body) continue;
     if (e->role == Role::kDynamic) {
       Rigidbody* rb = e->rigidbody.get();
@@ -220,7 +253,7 @@ void PhysicsSystem::Impl::Step(float step) {
   std::vector<Event> events = std::move(pendingExits);
   pendingExits.clear();
   CollectEvents(events);
-  for (auto& e : entries) {
+  for (Entry* e : moving) {
     if (e->body) e->stepPose = e->body->getWorldTransform();
   }
   Dispatch(events);

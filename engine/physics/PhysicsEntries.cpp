@@ -26,8 +26,38 @@ void PhysicsSystem::Impl::Register(Collider& collider) {
   entry->object = &collider.gameObject();
   collider.physicsId_ = entry->id;
   index[entry->id] = entry.get();
+  Transform& t = collider.transform();
+  std::vector<Entry*>& following = byTransform[&t];
+  if (following.empty()) world.WatchTransform(t, watchSlot);
+  following.push_back(entry.get());
+  Entry& added = *entry;
   entries.push_back(std::move(entry));
-  ++structureVersion;
+  MarkDirty(added);
+  MarkSubtree(*added.object);
+}
+
+void PhysicsSystem::Impl::MarkDirty(Entry& e) {
+  if (e.dirty) return;
+  e.dirty = true;
+  dirtyEntries.push_back(&e);
+}
+
+void PhysicsSystem::Impl::MarkSubtree(const GameObject& root) {
+  if (auto it = byTransform.find(&root.transform()); it != byTransform.end()) {
+    for (Entry* e : it->second) {
+      e->needsResolve = true;
+      MarkDirty(*e);
+    }
+  }
+  for (const Transform* child : root.transform().children()) MarkSubtree(child->gameObject());
+}
+
+void PhysicsSystem::Impl::RebuildMoving() {
+  movingChanged = false;
+  moving.clear();
+  for (auto& e : entries) {
+    if (e->alive && e->moving) moving.push_back(e.get());
+  }
 }
 
 void PhysicsSystem::Impl::Unregister(Collider& collider) {
@@ -53,12 +83,23 @@ void PhysicsSystem::Impl::Unregister(Collider& collider) {
   }
   e->alive = false;
   removalsDue = true;
-  ++structureVersion;
+  const Transform& t = collider.transform();
+  if (auto it = byTransform.find(&t); it != byTransform.end()) {
+    std::erase(it->second, e);
+    if (it->second.empty()) {
+      byTransform.erase(it);
+      world.UnwatchTransform(collider.transform(), watchSlot);
+    }
+  }
+  // Its siblings and the colliders below may take over the body's mass.
+  MarkSubtree(*e->object);
 }
 
 void PhysicsSystem::Impl::ApplyRemovals() {
   if (!removalsDue) return;
   removalsDue = false;
+  std::erase_if(dirtyEntries, [](const Entry* e) { return !e->alive; });
+  std::erase_if(moving, [](const Entry* e) { return !e->alive; });
   for (auto& e : entries) {
     if (e->alive) continue;
     Unbuild(*e);
@@ -78,7 +119,7 @@ bool PhysicsSystem::Impl::LayersCollide(int a, int b) const {
 }
 
 void PhysicsSystem::Impl::Resolve(Entry& e) {
-  e.resolvedStructure = structureVersion;
+  e.needsResolve = false;
   e.primary = false;
   Rigidbody* rb = e.controller ? nullptr : e.collider->attachedRigidbody();
   e.rigidbody = rb;

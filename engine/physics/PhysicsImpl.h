@@ -84,8 +84,10 @@ struct PhysicsSystem::Impl {
 
     Ref<Rigidbody> rigidbody;       // as last resolved
     Ref<Rigidbody> boundRigidbody;  // the one whose body_ points at our body
-    uint64_t resolvedStructure = 0;
+    bool needsResolve = true;
     bool primary = false;
+    bool dirty = false;   // listed in dirtyEntries
+    bool moving = false;  // listed in `moving`: anything but a static that never moved
 
     bool built = false;
     std::unique_ptr<btCollisionShape> shape;
@@ -227,6 +229,13 @@ struct PhysicsSystem::Impl {
 
   void ApplyRemovals();
 
+  // Queues an entry for the next sync.
+  void MarkDirty(Entry& e);
+  // Entries on `root` and below resolve their body again at the next sync (a rigidbody or a
+  // sibling collider came or went there).
+  void MarkSubtree(const GameObject& root);
+  void RebuildMoving();
+
   // --- building -------------------------------------------------------------------------------
 
   bool ShouldPair(const Entry& a, const Entry& b) const;
@@ -249,6 +258,10 @@ struct PhysicsSystem::Impl {
 
   // --- synchronisation with the transforms -----------------------------------------------------
 
+  // Brings the bodies up to date with the colliders before a step or a query. Only entries that
+  // can have changed are visited: every moving one, and statics that were just registered, whose
+  // transform was written, or whose object gained or lost a body; a static collider's own fields
+  // (trigger flag, shape, layer) are read when it is synced, not polled.
   void SyncAll(bool stepping);
 
   void SyncEntry(Entry& e, bool stepping);
@@ -295,8 +308,15 @@ struct PhysicsSystem::Impl {
 
   std::vector<std::unique_ptr<Entry>> entries;  // registration order
   std::unordered_map<uint64_t, Entry*> index;
+  // Entries by the transform they follow, which the world watches for writes (watchSlot).
+  std::unordered_map<const Transform*, std::vector<Entry*>> byTransform;
+  int watchSlot = 0;
+  std::vector<Entry*> dirtyEntries;
+  std::vector<Entry*> moving;  // registration order
+  bool movingChanged = false;
+  bool fullSyncDue = false;
+  std::vector<Entry*> syncOrder;  // scratch of SyncAll
   uint64_t nextId = 0;
-  uint64_t structureVersion = 1;
   uint64_t filterVersion = 1;
   bool removalsDue = false;
   std::array<uint32_t, kLayerCount> layerRows{};

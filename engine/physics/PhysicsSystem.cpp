@@ -25,6 +25,7 @@ PhysicsSystem::Impl::Impl(PhysicsSystem& owner, World& world) : owner(owner), wo
   filter.impl = this;
   dynamics->getPairCache()->setOverlapFilterCallback(&filter);
   layerRows.fill(0xffffffffu);
+  watchSlot = world.OpenTransformWatch();
 }
 
 PhysicsSystem::Impl::~Impl() {
@@ -61,6 +62,7 @@ void PhysicsSystem::SetLayerCollision(int a, int b, bool collide) {
   set(b, a);
   // Existing pairs were admitted under the old matrix: rebuild everything at the next sync.
   ++impl_->filterVersion;
+  impl_->fullSyncDue = true;
 }
 
 bool PhysicsSystem::LayersCollide(int a, int b) const { return impl_->LayersCollide(a, b); }
@@ -83,7 +85,7 @@ size_t PhysicsSystem::BodyCount() const {
 
 void PhysicsSystem::Register(Collider& collider) { impl_->Register(collider); }
 void PhysicsSystem::Unregister(Collider& collider) { impl_->Unregister(collider); }
-void PhysicsSystem::OnBodiesChanged() { ++impl_->structureVersion; }
+void PhysicsSystem::OnBodiesChanged(const GameObject& object) { impl_->MarkSubtree(object); }
 
 int PhysicsSystem::MoveController(CharacterController& controller, Vec3 motion, bool* grounded) {
   return impl_->MoveController(controller, motion, grounded);

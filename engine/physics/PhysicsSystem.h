@@ -9,6 +9,7 @@
 namespace delve::engine {
 
 class CharacterController;
+class GameObject;
 class Collider;
 
 inline constexpr uint32_t kAllLayers = 0xffffffffu;
@@ -68,7 +69,8 @@ class PhysicsSystem : public Subsystem {
   // Called by the components.
   void Register(Collider& collider);
   void Unregister(Collider& collider);
-  void OnBodiesChanged();
+  // A rigidbody on `object` was enabled or disabled: the colliders there and below re-attach.
+  void OnBodiesChanged(const GameObject& object);
   int MoveController(CharacterController& controller, Vec3 motion, bool* grounded);
 
  private:

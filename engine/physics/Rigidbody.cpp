@@ -85,10 +85,10 @@ void Rigidbody::WakeUp() {
   if (body_ != nullptr) body_->activate(true);
 }
 
-void Rigidbody::OnEnable() { world().Get<PhysicsSystem>().OnBodiesChanged(); }
+void Rigidbody::OnEnable() { world().Get<PhysicsSystem>().OnBodiesChanged(gameObject()); }
 
 void Rigidbody::OnDisable() {
-  if (PhysicsSystem* system = world().Find<PhysicsSystem>()) system->OnBodiesChanged();
+  if (PhysicsSystem* system = world().Find<PhysicsSystem>()) system->OnBodiesChanged(gameObject());
 }
 
 }  // namespace delve::engine

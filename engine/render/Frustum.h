@@ -27,11 +27,19 @@ class Frustum {
   bool Intersects(const Bounds& local, const Mat4& model) const {
     const Vec3 centre = Vec3(model * Vec4(local.Center(), 1.0f));
     const Vec3 half = local.Size() * 0.5f;
+    return Intersects(centre, WorldExtent(half, model));
+  }
+  // The half size along the world axes of a box of half size `half` placed by `model`.
+  static Vec3 WorldExtent(Vec3 half, const Mat4& model) {
     Vec3 extent;
     for (int axis = 0; axis < 3; ++axis) {
       extent[axis] = std::abs(model[0][axis]) * half.x + std::abs(model[1][axis]) * half.y +
                      std::abs(model[2][axis]) * half.z;
     }
+    return extent;
+  }
+  // Whether the world-aligned box round `centre` reaching `extent` each way may be seen.
+  bool Intersects(Vec3 centre, Vec3 extent) const {
     for (const Vec4& p : planes_) {
       const float reach =
           std::abs(p.x) * extent.x + std::abs(p.y) * extent.y + std::abs(p.z) * extent.z;

@@ -38,6 +38,8 @@ void MeshRenderer::SetMaterial(const Material& material) {
 
 void MeshRenderer::SetMesh(std::shared_ptr<Mesh> runtimeMesh) {
   runtimeMesh_ = std::move(runtimeMesh);
+  // A run-time mesh may change shape at any time: the renderer is checked every frame.
+  if (registered_) world().Get<RenderSystem>().OnMeshChanged(this);
 }
 
 const Mesh* MeshRenderer::currentMesh() const {

@@ -9,7 +9,8 @@
 namespace delve::engine {
 
 // Draws a mesh with a material at its object's transform. `mesh` names a built-in shape unless a
-// run-time mesh was given with SetMesh.
+// run-time mesh was given with SetMesh. A renderer that stands still is culled by the bounds it
+// had when it settled: another built-in shape named in `mesh` is one of the same unit size.
 class MeshRenderer : public Component {
  public:
   std::string mesh = "box";
@@ -46,7 +47,17 @@ class MeshRenderer : public Component {
 
  private:
   friend class RenderSystem;
-  int renderSlot_ = -1;  // place in the renderer's list while registered
+  bool registered_ = false;
+  uint64_t renderOrder_ = 0;  // registration order: renderers are batched in it
+  // In the render grid's cell gridCell_ at gridIndex_, or (-1) in the list of moving renderers at
+  // gridIndex_, looked at every frame.
+  int gridCell_ = -1;
+  int gridIndex_ = -1;
+  int64_t lastMovedFrame_ = 0;
+  const Mesh* gridMesh_ = nullptr;  // the mesh its grid bounds were taken from
+  uint64_t gridMeshVersion_ = 0;
+  Vec3 worldCentre_{0, 0, 0};  // world-aligned box, while in the grid
+  Vec3 worldExtent_{0, 0, 0};
   mutable const Mesh* boundsMesh_ = nullptr;
   mutable uint64_t boundsVersion_ = 0;
   mutable Bounds bounds_;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -26,6 +27,10 @@ namespace {
 
 constexpr int kFloatsPerInstance = 20;
 constexpr int kMaxLights = 4;
+constexpr float kGridCell = 8.0f;  // world units
+// A renderer that stood still this many frames joins the grid.
+constexpr int64_t kQuietFrames = 30;
+constexpr int64_t kNeverMoved = std::numeric_limits<int64_t>::min() / 2;
 
 std::string DefaultAssetRoot() {
   const char* env = std::getenv("DELVE_ASSETS");
@@ -34,7 +39,8 @@ std::string DefaultAssetRoot() {
 
 }  // namespace
 
-RenderSystem::RenderSystem(World& world) : Subsystem(world), assetRoot_(DefaultAssetRoot()) {
+RenderSystem::RenderSystem(World& world)
+    : Subsystem(world), assetRoot_(DefaultAssetRoot()), watchSlot_(world.OpenTransformWatch()) {
   RegisterShader("lit", shaders::kMeshVertex, shaders::kLitFragment);
   RegisterShader("unlit", shaders::kMeshVertex, shaders::kUnlitFragment);
   RegisterShader("particle", shaders::kMeshVertex, shaders::kUnlitFragment,
@@ -124,44 +130,180 @@ RenderSystem::ShaderEntry* RenderSystem::ShaderFor(const std::string& name) {
 }
 
 void RenderSystem::Register(MeshRenderer* renderer) {
-  if (renderer->renderSlot_ >= 0) return;
-  renderer->renderSlot_ = static_cast<int>(renderers_.size());
-  renderers_.push_back(renderer);
+  if (renderer->registered_) return;
+  renderer->registered_ = true;
+  renderer->renderOrder_ = ++nextRenderOrder_;
+  ++rendererCount_;
+  // Moving until the next collection places it: it has not been seen to move yet.
+  renderer->lastMovedFrame_ = kNeverMoved;
+  renderer->gridCell_ = -1;
+  renderer->gridIndex_ = static_cast<int>(moving_.size());
+  moving_.push_back(renderer);
+  Transform& t = renderer->transform();
+  std::vector<MeshRenderer*>& following = byTransform_[&t];
+  if (following.empty()) world().WatchTransform(t, watchSlot_);
+  following.push_back(renderer);
 }
 
 void RenderSystem::Unregister(MeshRenderer* renderer) {
-  const int slot = renderer->renderSlot_;
-  if (slot < 0 || static_cast<size_t>(slot) >= renderers_.size() || renderers_[slot] != renderer)
-    return;
-  renderers_[slot] = nullptr;
-  renderer->renderSlot_ = -1;
-  ++freeRendererSlots_;
+  if (!renderer->registered_) return;
+  renderer->registered_ = false;
+  --rendererCount_;
+  LeaveList(renderer);
+  Transform& t = renderer->transform();
+  if (auto it = byTransform_.find(&t); it != byTransform_.end()) {
+    std::erase(it->second, renderer);
+    if (it->second.empty()) {
+      byTransform_.erase(it);
+      world().UnwatchTransform(t, watchSlot_);
+    }
+  }
+}
+
+void RenderSystem::OnMeshChanged(MeshRenderer* renderer) {
+  if (renderer->registered_) MakeMoving(renderer);
+}
+
+void RenderSystem::LeaveList(MeshRenderer* renderer) {
+  std::vector<MeshRenderer*>& list =
+      renderer->gridCell_ >= 0 ? cells_[renderer->gridCell_].members : moving_;
+  const auto i = static_cast<size_t>(renderer->gridIndex_);
+  list[i] = list.back();
+  list[i]->gridIndex_ = static_cast<int>(i);
+  list.pop_back();
+  if (renderer->gridCell_ >= 0) cells_[renderer->gridCell_].boundsStale = true;
+  renderer->gridCell_ = -1;
+  renderer->gridIndex_ = -1;
+}
+
+void RenderSystem::MakeMoving(MeshRenderer* renderer) {
+  if (renderer->gridCell_ < 0) return;
+  LeaveList(renderer);
+  renderer->gridIndex_ = static_cast<int>(moving_.size());
+  moving_.push_back(renderer);
+}
+
+void RenderSystem::PlaceInGrid(MeshRenderer* renderer, const Mesh& mesh) {
+  const Bounds& local = renderer->localBounds();
+  const Mat4& model = renderer->transform().localToWorldMatrix();
+  const Vec3 centre = Vec3(model * Vec4(local.Center(), 1.0f));
+  const Vec3 extent = Frustum::WorldExtent(local.Size() * 0.5f, model);
+  const auto cx = static_cast<int32_t>(std::floor(centre.x / kGridCell));
+  const auto cz = static_cast<int32_t>(std::floor(centre.z / kGridCell));
+  const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) |
+                       static_cast<uint32_t>(cz);
+  auto [it, added] = cellIndex_.try_emplace(key, static_cast<int>(cells_.size()));
+  if (added) cells_.emplace_back();
+  LeaveList(renderer);
+  GridCell& cell = cells_[it->second];
+  if (cell.members.empty()) {
+    cell.min = centre - extent;
+    cell.max = centre + extent;
+    cell.boundsStale = false;
+  } else {
+    cell.min = glm::min(cell.min, centre - extent);
+    cell.max = glm::max(cell.max, centre + extent);
+  }
+  renderer->gridCell_ = it->second;
+  renderer->gridIndex_ = static_cast<int>(cell.members.size());
+  renderer->gridMesh_ = &mesh;
+  renderer->gridMeshVersion_ = mesh.version();
+  renderer->worldCentre_ = centre;
+  renderer->worldExtent_ = extent;
+  cell.members.push_back(renderer);
+}
+
+void RenderSystem::TrackMovement() {
+  const int64_t frame = world().time().frameCount;
+  world().TakeMovedTransforms(watchSlot_, [&](Transform& t) {
+    auto it = byTransform_.find(&t);
+    if (it == byTransform_.end()) return;
+    for (MeshRenderer* renderer : it->second) {
+      // Placed where it was first seen; a move after that takes it out of the grid.
+      if (renderer->gridCell_ < 0 && renderer->lastMovedFrame_ == kNeverMoved) continue;
+      renderer->lastMovedFrame_ = frame;
+      MakeMoving(renderer);
+    }
+  });
+  // Those that stood still long enough join the grid. A run-time mesh may change its shape at
+  // any time, so its renderer stays on the moving list.
+  for (size_t i = moving_.size(); i-- > 0;) {
+    MeshRenderer* renderer = moving_[i];
+    if (renderer->runtimeMesh_ || frame - renderer->lastMovedFrame_ < kQuietFrames) continue;
+    const Mesh* mesh = renderer->currentMesh();
+    if (mesh == nullptr || mesh->indices.empty()) continue;
+    PlaceInGrid(renderer, *mesh);
+  }
 }
 
 void RenderSystem::CollectRenderers(const Mat4& viewProj) {
-  if (freeRendererSlots_ > 0) {
-    std::erase(renderers_, nullptr);
-    for (size_t i = 0; i < renderers_.size(); ++i) renderers_[i]->renderSlot_ = static_cast<int>(i);
-    freeRendererSlots_ = 0;
-  }
+  TrackMovement();
   const Frustum frustum(viewProj);
+  visible_.clear();
   // Registered renderers are the enabled ones on active objects (they leave in OnDisable).
-  for (MeshRenderer* renderer : renderers_) {
+  for (MeshRenderer* renderer : moving_) {
+    const Mesh* mesh = renderer->currentMesh();
+    if (mesh == nullptr || mesh->indices.empty()) continue;
+    if (!frustum.Intersects(renderer->localBounds(), renderer->transform().localToWorldMatrix())) {
+      ++stats_.culled;
+      continue;
+    }
+    visible_.push_back(renderer);
+  }
+  for (GridCell& cell : cells_) {
+    if (cell.members.empty()) continue;
+    if (cell.boundsStale) {
+      cell.boundsStale = false;
+      cell.min = cell.members.front()->worldCentre_ - cell.members.front()->worldExtent_;
+      cell.max = cell.members.front()->worldCentre_ + cell.members.front()->worldExtent_;
+      for (const MeshRenderer* r : cell.members) {
+        cell.min = glm::min(cell.min, r->worldCentre_ - r->worldExtent_);
+        cell.max = glm::max(cell.max, r->worldCentre_ + r->worldExtent_);
+      }
+    }
+    if (!frustum.Intersects((cell.min + cell.max) * 0.5f, (cell.max - cell.min) * 0.5f)) {
+      stats_.culled += static_cast<int>(cell.members.size());
+      continue;
+    }
+    for (MeshRenderer* renderer : cell.members) {
+      if (frustum.Intersects(renderer->worldCentre_, renderer->worldExtent_)) {
+        visible_.push_back(renderer);
+      } else {
+        ++stats_.culled;
+      }
+    }
+  }
+  // Batched in registration order, as a walk over every renderer would.
+  std::sort(visible_.begin(), visible_.end(), [](const MeshRenderer* a, const MeshRenderer* b) {
+    return a->renderOrder_ < b->renderOrder_;
+  });
+  for (MeshRenderer* renderer : visible_) {
     const Mesh* mesh = renderer->currentMesh();
     if (mesh == nullptr || mesh->indices.empty()) continue;
     const Mat4& model = renderer->transform().localToWorldMatrix();
-    if (!frustum.Intersects(renderer->localBounds(), model)) {
-      ++stats_.culled;
-      continue;
+    if (renderer->gridCell_ >= 0 &&
+        (mesh != renderer->gridMesh_ || mesh->version() != renderer->gridMeshVersion_)) {
+      // Another mesh since it was placed: its box is out of date.
+      MakeMoving(renderer);
+      if (!frustum.Intersects(renderer->localBounds(), model)) {
+        ++stats_.culled;
+        continue;
+      }
     }
     AddInstance(*mesh, model, renderer->currentMaterial(), false);
   }
 }
 
 void RenderSystem::ClearQueue() {
-  batches_.clear();
-  batchIndex_.clear();
+  for (size_t i : queuedBatches_) batches_[i].instances.clear();
+  queuedBatches_.clear();
+  ++queueNumber_;
   queuedMaterials_.clear();
+  // Keys of meshes that are gone would pile up: start afresh past a few hundred.
+  if (batchIndex_.size() > 256) {
+    batchIndex_.clear();
+    batches_.clear();
+  }
 }
 
 RenderStats RenderSystem::CollectFrameStats() {
@@ -170,7 +312,8 @@ RenderStats RenderSystem::CollectFrameStats() {
     const Vec2 screen = ScreenSize();
     CollectRenderers(camera->ProjectionMatrix(screen.x / screen.y) * camera->ViewMatrix());
   }
-  for (const Batch& batch : batches_) {
+  for (size_t i : queuedBatches_) {
+    const Batch& batch = batches_[i];
     stats_.instances += static_cast<int>(batch.instances.size() / kFloatsPerInstance);
     stats_.drawCalls +=
         batch.mesh->subMeshes.empty() ? 1 : static_cast<int>(batch.mesh->subMeshes.size());
@@ -183,18 +326,21 @@ void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Materi
                                bool copy) {
   const BatchKey key{&mesh, material.BatchKey()};
   auto [it, added] = batchIndex_.try_emplace(key, batches_.size());
-  if (added) {
-    Batch batch;
+  if (added) batches_.emplace_back();
+  Batch& batch = batches_[it->second];
+  if (batch.queue != queueNumber_) {
+    batch.queue = queueNumber_;
     batch.mesh = &mesh;
+    batch.translucent = false;
+    batch.firstFloat = 0;
     if (copy) {
       queuedMaterials_.push_back(material);
       batch.material = &queuedMaterials_.back();
     } else {
       batch.material = &material;
     }
-    batches_.push_back(std::move(batch));
+    queuedBatches_.push_back(it->second);
   }
-  Batch& batch = batches_[it->second];
   const float* m = &model[0][0];
   batch.instances.insert(batch.instances.end(), m, m + 16);
   const Color c = material.color();
@@ -333,8 +479,10 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
     lightCount = 1;
   }
 
-  std::vector<float> all;
-  for (Batch& batch : batches_) {
+  std::vector<float>& all = allInstances_;
+  all.clear();
+  for (size_t i : queuedBatches_) {
+    Batch& batch = batches_[i];
     stats_.instances += static_cast<int>(batch.instances.size() / kFloatsPerInstance);
     batch.firstFloat = all.size();
     all.insert(all.end(), batch.instances.begin(), batch.instances.end());
@@ -344,8 +492,10 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(float)), all.data(),
                GL_STREAM_DRAW);
 
-  std::vector<std::pair<Batch*, ShaderEntry*>> order;
-  for (Batch& batch : batches_) {
+  std::vector<std::pair<Batch*, ShaderEntry*>>& order = drawOrder_;
+  order.clear();
+  for (size_t i : queuedBatches_) {
+    Batch& batch = batches_[i];
     if (ShaderEntry* shader = ShaderFor(batch.material->shader()))
       order.emplace_back(&batch, shader);
   }

@@ -33,6 +33,7 @@ class Light;
 class MeshRenderer;
 class TextMesh;
 class ShaderProgram;
+class Transform;
 class Window;
 
 // What one frame submitted. Without a window only the CPU side runs (CollectFrameStats): draw
@@ -115,7 +116,8 @@ class RenderSystem : public Subsystem {
   // Used by MeshRenderer, Camera, Light and TextMesh while they are enabled.
   void Register(MeshRenderer* renderer);
   void Unregister(MeshRenderer* renderer);
-  size_t rendererCount() const { return renderers_.size() - freeRendererSlots_; }
+  void OnMeshChanged(MeshRenderer* renderer);
+  size_t rendererCount() const { return rendererCount_; }
   void Register(Camera* camera) { AddUnique(cameras_, camera); }
   void Unregister(Camera* camera) { std::erase(cameras_, camera); }
   void Register(Light* light) { AddUnique(lights_, light); }
@@ -140,6 +142,14 @@ class RenderSystem : public Subsystem {
     std::vector<float> instances;  // model matrix (16) + colour (4) each
     bool translucent = false;
     size_t firstFloat = 0;
+    uint64_t queue = 0;  // the queue (queueNumber_) it holds instances of
+  };
+  // Renderers that stood still for a while, by the ground square of side kGridCell they stand on,
+  // so a frame looks only at the squares in view. A cell's box holds every member's.
+  struct GridCell {
+    std::vector<MeshRenderer*> members;
+    Vec3 min{0, 0, 0}, max{0, 0, 0};
+    bool boundsStale = false;
   };
   struct BatchKey {
     const Mesh* mesh;
@@ -159,6 +169,11 @@ class RenderSystem : public Subsystem {
   void AddInstance(const Mesh& mesh, const Mat4& model, const Material& material, bool copy);
   // Queues every enabled renderer inside the view; counts the others as culled.
   void CollectRenderers(const Mat4& viewProj);
+  // Moves renderers between the grid and the moving list as their transforms are written.
+  void TrackMovement();
+  void MakeMoving(MeshRenderer* renderer);
+  void PlaceInGrid(MeshRenderer* renderer, const Mesh& mesh);
+  void LeaveList(MeshRenderer* renderer);
   void ClearQueue();
   ShaderEntry* ShaderFor(const std::string& name);
   void BindMaterial(const ShaderProgram& program, const Material& material, int firstUnit);
@@ -173,16 +188,27 @@ class RenderSystem : public Subsystem {
   std::map<int, Rect> labelKeepOut_;
   std::string assetRoot_;
   Color ambient_{0.45f, 0.45f, 0.5f, 1.0f};
-  // Renderers by slot (MeshRenderer::renderSlot_); a removed one leaves a null slot until the
-  // next frame compacts the list, so register and unregister cost the same at any count.
-  std::vector<MeshRenderer*> renderers_;
-  size_t freeRendererSlots_ = 0;
+  size_t rendererCount_ = 0;
+  uint64_t nextRenderOrder_ = 0;
+  // Renderers by the transform they follow, which the world watches for writes (watchSlot_).
+  std::unordered_map<const Transform*, std::vector<MeshRenderer*>> byTransform_;
+  int watchSlot_ = 0;
+  std::vector<MeshRenderer*> moving_;
+  std::vector<GridCell> cells_;
+  std::unordered_map<uint64_t, int> cellIndex_;
+  std::vector<MeshRenderer*> visible_;  // scratch of CollectRenderers
   std::vector<Camera*> cameras_;
   std::vector<Light*> lights_;
   std::vector<TextMesh*> labels_;
   std::unordered_map<std::string, ShaderEntry> shaders_;
+  // Batches are kept from frame to frame with their buffers, so a steady frame allocates nothing;
+  // queuedBatches_ lists this queue's, in the order they were first used.
   std::vector<Batch> batches_;
+  std::vector<size_t> queuedBatches_;
+  uint64_t queueNumber_ = 1;
   std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex_;
+  std::vector<float> allInstances_;  // scratch of DrawBatches
+  std::vector<std::pair<Batch*, ShaderEntry*>> drawOrder_;
   std::deque<Material> queuedMaterials_;
   std::vector<std::pair<int, std::function<void(Painter2D&)>>> overlays_;
   std::vector<std::pair<int, std::function<const Material*()>>> passes_;

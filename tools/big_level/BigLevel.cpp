@@ -76,6 +76,22 @@ nlohmann::json MakeBigLevel(const BigLevelOptions& options) {
   objects.push_back(Point(6, "crystal", "artifact", (artifactColumn + 0.5) * kTile,
                           (artifactRow + 0.5) * kTile, "artifact", "crystal"));
   objects.push_back(Point(7, "exit", "door", mid, kTile / 2.0, "kind", "win"));
+  int nextId = 8;
+  // Extra pickaxes on the open floor beside the pads, as the shipped levels have.
+  objects.push_back(Point(nextId++, "extra", "pickup", mid - 8 * kTile, (h - 8) * kTile, "kind",
+                          "extra"));
+  objects.push_back(
+      Point(nextId++, "tnt", "pickup", mid + 8 * kTile, (h - 8) * kTile, "kind", "tnt"));
+  // Props in the lanes: every third crossing between clusters, crystal and sparkle by turns.
+  int crossing = 0;
+  for (int r0 = kTopClear + 1; r0 + 3 <= h - 1 - kBottomClear; r0 += kClusterPeriodZ) {
+    for (int c0 = 2; c0 + 4 <= w - 1; c0 += kClusterPeriodX) {
+      if (crossing++ % 3 != 0) continue;
+      const double x = (c0 + 3.5) * kTile, y = (r0 + 3.5) * kTile;
+      objects.push_back(Point(nextId++, "prop", "prop", x, y, "kind",
+                              crossing % 2 == 0 ? "sparkle" : "crystal"));
+    }
+  }
 
   auto layer = [&](int id, const char* name, const std::vector<int>& data) {
     return nlohmann::json{{"id", id},        {"name", name}, {"type", "tilelayer"}, {"x", 0},
@@ -94,9 +110,14 @@ nlohmann::json MakeBigLevel(const BigLevelOptions& options) {
       {"tilewidth", kTile},
       {"tileheight", kTile},
       {"nextlayerid", 4},
-      {"nextobjectid", 8},
+      {"nextobjectid", nextId},
       {"compressionlevel", -1},
-      {"properties", {{{"name", "maxDurability"}, {"type", "int"}, {"value", 5}}}},
+      {"properties",
+       {{{"name", "maxDurability"}, {"type", "int"}, {"value", 5}},
+        {{"name", "CountOfMonstersOnLevel"}, {"type", "int"}, {"value", options.monsters}},
+        {{"name", "EnemiesTemplates"},
+         {"type", "string"},
+         {"value", "templates/combat/monster.json, templates/combat/monster_big.json"}}}},
       {"tilesets", {{{"firstgid", 1}, {"source", "mine.tsj"}}}},
       {"layers",
        {layer(1, "ground", ground),

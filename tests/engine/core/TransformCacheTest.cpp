@@ -94,3 +94,57 @@ TEST(TransformCache, ReadValuesFollowEveryChangeUpTheChain) {
 
 }  // namespace
 }  // namespace delve::engine
+
+namespace delve::engine {
+namespace {
+
+std::vector<std::string> Taken(World& world, int slot) {
+  std::vector<std::string> names;
+  world.TakeMovedTransforms(slot, [&](Transform& t) { names.push_back(t.gameObject().name()); });
+  return names;
+}
+
+TEST(TransformWatchTest, ListsEachWatchedTransformOnceAfterAnyWriteThatMovesIt) {
+  World world;
+  const int a = world.OpenTransformWatch();
+  const int b = world.OpenTransformWatch();
+  GameObject& root = world.CreateObject("root");
+  GameObject& child = world.CreateObject("child", &root);
+  GameObject& grandchild = world.CreateObject("grandchild", &child);
+  GameObject& other = world.CreateObject("other");
+  world.WatchTransform(grandchild.transform(), a);
+  world.WatchTransform(other.transform(), a);
+  world.WatchTransform(grandchild.transform(), b);
+  EXPECT_EQ(Taken(world, a), (std::vector<std::string>{"grandchild", "other"}));  // at once
+  EXPECT_TRUE(Taken(world, a).empty());
+
+  // Two writes to an ancestor before the slot is read: listed once, in both slots.
+  root.transform().SetPosition({1, 0, 0});
+  child.transform().SetLocalScale({2, 2, 2});
+  EXPECT_EQ(Taken(world, a), (std::vector<std::string>{"grandchild"}));
+  root.transform().SetLocalRotation(EulerToQuat({0, 90, 0}));
+  EXPECT_EQ(Taken(world, a), (std::vector<std::string>{"grandchild"}));
+  // Slot b was not read in between: still listed once.
+  EXPECT_EQ(Taken(world, b), (std::vector<std::string>{"grandchild"}));
+
+  // Re-parenting moves it; reading its placement elsewhere in between changes nothing.
+  (void)grandchild.transform().position();
+  grandchild.transform().SetParent(&other.transform(), false);
+  EXPECT_EQ(Taken(world, a), (std::vector<std::string>{"grandchild"}));
+  other.transform().SetPosition({0, 3, 0});
+  (void)grandchild.transform().localToWorldMatrix();
+  root.transform().SetPosition({5, 0, 0});  // no longer an ancestor
+  EXPECT_EQ(Taken(world, a), (std::vector<std::string>{"other", "grandchild"}));
+
+  // Once unwatched it is neither listed nor left in the list.
+  other.transform().SetPosition({0, 4, 0});
+  world.UnwatchTransform(other.transform(), a);
+  world.UnwatchTransform(grandchild.transform(), a);
+  EXPECT_TRUE(Taken(world, a).empty());
+  other.transform().SetPosition({0, 5, 0});
+  EXPECT_TRUE(Taken(world, a).empty());
+  EXPECT_EQ(Taken(world, b), (std::vector<std::string>{"grandchild"}));
+}
+
+}  // namespace
+}  // namespace delve::engine

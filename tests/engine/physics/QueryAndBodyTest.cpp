@@ -75,6 +75,9 @@ TEST(PhysicsQueryTest, QueriesSeeARestingBodyAndAStaticWhereTheyWereMovedTo) {
   Floor(world);
   GameObject& ball = Ball(world, "Ball", {0, 0.5f, 0}, 0.5f);
   GameObject& wall = Box(world, "Wall", {5, 0.5f, 0}, {1, 1, 1});
+  // A static under a parent that is moved, as blocks are under their level.
+  GameObject& level = world.CreateObject("Level");
+  Box(world, "Block", {0, 0.5f, -5}, {1, 1, 1}).transform().SetParent(&level.transform());
   Frames(world, 240);  // the ball settles and goes to sleep
   ASSERT_TRUE(ball.GetComponent<Rigidbody>()->IsSleeping());
   PhysicsSystem& physics = world.Get<PhysicsSystem>();
@@ -88,6 +91,10 @@ TEST(PhysicsQueryTest, QueriesSeeARestingBodyAndAStaticWhereTheyWereMovedTo) {
   EXPECT_EQ(hit.collider->gameObject().name(), "Wall");
   EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
   EXPECT_FALSE(physics.Raycast({10, 0.5f, 0}, {-1, 0, 0}, 9.0f));  // nothing left where it was
+  level.transform().SetPosition({0, 0, -10});
+  ASSERT_TRUE(physics.Raycast({0, 0.5f, -30}, {0, 0, 1}, 100.0f, kAllLayers, &hit));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Block");
+  EXPECT_NEAR(hit.distance, 14.5f, 1e-3f);
 }
 
 TEST(PhysicsBodyTest, ForceModesChangeVelocityAsDocumented) {

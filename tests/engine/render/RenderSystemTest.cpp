@@ -159,6 +159,56 @@ TEST_F(SceneTest, ObjectsOutOfViewAreCulledAndComeBackInView) {
   EXPECT_EQ(render->lastFrameStats().culled, 2);
 }
 
+TEST_F(SceneTest, ObjectsThatStoodStillFollowEveryLaterMove) {
+  // Renderers left alone for a while are culled from a grid of the level; a write to them or to
+  // an ancestor must still bring them into view, and take them out again.
+  MeshRenderer& ahead = Add("box", {0, 0, 0}, 2.0f, {1, 0, 0, 1});
+  MeshRenderer& behind = Add("box", {0, 0, -20}, 2.0f, {0, 1, 0, 1});
+  GameObject& root = world->CreateObject("Root");
+  root.transform().SetPosition({0, 0, -30});
+  MeshRenderer& child = Add("box", {0, 0, -30}, 1.0f, {0, 0, 1, 1});
+  child.transform().SetParent(&root.transform());
+  const auto settle = [&] {
+    for (int i = 0; i < 90; ++i) {
+      world->Step(1.0f / 60);
+      render->CollectFrameStats();
+    }
+    return render->CollectFrameStats();
+  };
+  RenderStats stats = settle();
+  EXPECT_EQ(stats.instances, 1);
+  EXPECT_EQ(stats.culled, 2);
+
+  behind.transform().SetPosition({3, 0, 0});
+  root.transform().SetPosition({-3, 0, 0});
+  stats = render->CollectFrameStats();
+  EXPECT_EQ(stats.instances, 3);
+  EXPECT_EQ(stats.culled, 0);
+
+  stats = settle();  // settled again at the new places
+  EXPECT_EQ(stats.instances, 3);
+  ahead.transform().SetPosition({0, 0, -20});
+  root.transform().SetPosition({0, 0, -30});
+  stats = render->CollectFrameStats();
+  EXPECT_EQ(stats.instances, 1);
+  EXPECT_EQ(stats.culled, 2);
+
+  // Switched off and on again while settled, and a bigger mesh reaching into view.
+  behind.SetEnabled(false);
+  EXPECT_EQ(render->CollectFrameStats().instances, 0);
+  behind.SetEnabled(true);
+  EXPECT_EQ(render->CollectFrameStats().instances, 1);
+  settle();
+  behind.transform().SetPosition({0, 0, -12});  // just behind the camera: culled
+  stats = settle();
+  EXPECT_EQ(stats.instances, 0);
+  auto big = std::make_shared<Mesh>(*Mesh::FindBuiltin("box"));
+  for (Vec3& p : big->positions) p.z += 4.0f;  // reaches in front of the camera
+  big->MarkChanged();
+  behind.SetMesh(big);
+  EXPECT_EQ(render->CollectFrameStats().instances, 1);
+}
+
 TEST_F(SceneTest, CullingNeverDropsABoxWithACornerInView) {
   // Boxes of many sizes and turns all round a tilted camera, like blocks round the miner.
   camera->transform().SetPosition({0, 12, -6});
