@@ -6,7 +6,7 @@
 #include "app/PrefsCommand.h"
 #include "engine/storage/MemoryPreferenceStore.h"
 #include "engine/storage/SqlitePreferenceStore.h"
-#include "tests/engine/storage/TempDir.h"
+#include "tests/engine/storage/StorageFiles.h"
 #include "tests/support/LogLines.h"
 
 namespace delve::app {

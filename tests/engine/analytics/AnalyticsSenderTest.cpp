@@ -13,7 +13,6 @@
 #include <sstream>
 #include <thread>
 
-#include "app/AnalyticsCommand.h"
 #include "engine/analytics/AnalyticsSender.h"
 #include "engine/analytics/AnalyticsService.h"
 #include "engine/analytics/FacebookClient.h"
@@ -262,30 +261,18 @@ TEST_F(AnalyticsSenderTest, WhatTheCollectorCallsMalformedIsDroppedAndTheRestDel
 
 TEST_F(AnalyticsSenderTest, AWrongSignatureKeepsEverythingAndNoStatusShowsAKey) {
   eventAnswer = [](const CollectedRequest&) { return CollectorAnswer{401, "{}"}; };
-  {
-    Outbox outbox(dir);
-    QueueLevels(outbox, {"level_1"});
-    AnalyticsSender sender(outbox, settings, DeviceInfo::Local(), options);
-    ASSERT_TRUE(WaitUntil([&] { return EventPosts() >= 2; })) << "retried";
-    sender.Stop();
-    EXPECT_EQ(outbox.Count(), 2u) << "user and level_1 stay";
-    ASSERT_TRUE(outbox.GetState("status.progression.problem").has_value());
-  }
-  std::ofstream(dir / "settings.json") << json{
-      {"analytics",
-       {{"collector_url", collector.url()},
-        {"game_key", "game-key-1"},
-        {"secret_key", kSecret},
-        {"app_events_url", collector.url()},
-        {"app_id", "4242"},
-        {"client_token", kToken}}}}.dump();
-  std::ostringstream out, err;
-  ASSERT_EQ(app::RunAnalyticsCommand({"status"}, dir, out, err), 0) << err.str();
-  const std::string text = out.str() + err.str();
-  EXPECT_NE(text.find("queued: 2 events"), std::string::npos) << text;
-  EXPECT_NE(text.find("401"), std::string::npos) << text;
-  EXPECT_EQ(text.find(kSecret), std::string::npos) << text;
-  EXPECT_EQ(text.find(kToken), std::string::npos) << text;
+  Outbox outbox(dir);
+  QueueLevels(outbox, {"level_1"});
+  AnalyticsSender sender(outbox, settings, DeviceInfo::Local(), options);
+  ASSERT_TRUE(WaitUntil([&] { return EventPosts() >= 2; })) << "retried";
+  sender.Stop();
+  EXPECT_EQ(outbox.Count(), 2u) << "user and level_1 stay";
+  // What `delve analytics status` shows: the answer, never a key.
+  const std::optional<std::string> problem = outbox.GetState("status.progression.problem");
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_NE(problem->find("401"), std::string::npos) << *problem;
+  EXPECT_EQ(problem->find(kSecret), std::string::npos) << *problem;
+  EXPECT_EQ(problem->find(kToken), std::string::npos) << *problem;
 }
 
 TEST_F(AnalyticsSenderTest, AppEventsGoAsCustomEventsWithTheClientToken) {
@@ -341,7 +328,8 @@ TEST_F(AnalyticsSenderTest, WithoutSettingsOrWithAnalyticsOffNothingLeaves) {
   service.gameAnalytics().Initialize();
   service.gameAnalytics().NewProgressionEvent(GAProgressionStatus::Start, "level_1");
   EXPECT_EQ(service.outbox().Count(), 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Closing drains and joins any sender there is: what has not gone by now never goes.
+  service.Close();
   EXPECT_TRUE(collector.requests().empty());
 }
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "engine/storage/DataDirectory.h"
-#include "tests/engine/storage/TempDir.h"
+#include "tests/engine/storage/StorageFiles.h"
 
 namespace delve::engine {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/storage/MemoryPreferenceStore.h"
 #include "engine/storage/SqlitePreferenceStore.h"
-#include "tests/engine/storage/TempDir.h"
+#include "tests/engine/storage/StorageFiles.h"
 #include "tests/support/LogLines.h"
 
 namespace delve::engine {

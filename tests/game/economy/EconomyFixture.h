@@ -41,6 +41,11 @@ class EconomyTest : public ::testing::Test {
     world.reset();
     GameAction::ClearAll();
   }
+  // A fresh scene and store for the next case of a table, torn down as between tests.
+  void Restart() {
+    TearDown();
+    SetUp();
+  }
 
   // The scene the wallet expects; `balance` is stored before it starts.
   void MakePlayer(int balance = 0, bool withCounter = true) {

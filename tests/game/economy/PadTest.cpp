@@ -258,7 +258,7 @@ TEST_F(Pad, APurchaseFliesGemCopiesAndSwellsThePad) {
                                          {std::numeric_limits<float>::infinity(), 1000}};
   for (const auto& [count, copies] : cases) {
     SCOPED_TRACE(count);
-    SetUp();
+    Restart();
     tuning->upgrader_upgrade_visual_money_put_count = count;
     MakePlayer(1000);
     PlayerUpgradeIndicator& pad = MakePad(Kind::PICKAXE_MOVEMENT_SPEED, {0, 0, 0});

@@ -65,7 +65,7 @@ TEST_F(Wallet, SpendingPaysAnAffordablePriceAndRefusesTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.balance << " - " << c.price);
-    SetUp();
+    Restart();
     MakePlayer(c.balance);
     Frames(1);
     EXPECT_EQ(wallet->ManageBuyingWithGems(c.price), c.paid);

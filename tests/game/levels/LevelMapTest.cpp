@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/CheckLevelCommand.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/Template.h"
@@ -71,54 +70,60 @@ bool CanReach(const LevelMap& level, const std::vector<bool>& reachable, engine:
   return reachable[static_cast<size_t>(r * level.width + c)];
 }
 
+// Every map in the levels folder, whatever their number: properties any level must have, not
+// the counts of one version of the content.
+std::vector<fs::path> ShippedLevels() {
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(AssetsRoot() / "levels"))
+    if (e.path().extension() == ".tmj" || e.path().extension() == ".tmx")
+      files.push_back(fs::relative(e.path(), AssetsRoot()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
   engine::AssetDatabase assets(AssetsRoot());
   assets.LoadSettings();
   RegisterLevelMapSource(assets);
-  const struct {
-    const char* path;
-    int width, height;
-    size_t blocks;
-    int maxDurability;
-    const char* artifactTag;
-    int monsters;
-    size_t monsterKinds;
-    size_t doors;  // the door to win and the plain doors of side rooms
-  } levels[] = {{"levels/level1.tmj", 14, 20, 49, 2, "Artifact_Crown", 0, 0, 1},
-                {"levels/level2.tmj", 18, 26, 120, 3, "Artifact_Goblet", 2, 1, 1},
-                {"levels/level3.tmj", 22, 32, 146, 5, "Artifact_Crystal", 5, 2, 1},
-                {"levels/level4.tmj", 18, 26, 87, 5, "Artifact_Goblet", 3, 1, 1},
-                {"levels/level5.tmj", 20, 28, 96, 6, "Artifact_Crown", 3, 2, 3},
-                {"levels/level6.tmj", 22, 30, 175, 6, "Artifact_Crystal", 4, 2, 1},
-                {"levels/level7.tmj", 20, 28, 133, 10, "Artifact_Goblet", 4, 2, 1},
-                {"levels/level8.tmx", 24, 32, 105, 8, "Artifact_Crystal", 6, 2, 2}};
-  for (const auto& l : levels) {
-    SCOPED_TRACE(l.path);
+  const std::vector<fs::path> files = ShippedLevels();
+  ASSERT_GE(files.size(), 3u);
+  for (const fs::path& path : files) {
+    SCOPED_TRACE(path.string());
+    const LevelMap map = LevelMap::Load((AssetsRoot() / path).string(),
+                                        LevelPieces::Load(engine::AssetDatabase(AssetsRoot())));
+    const float width = static_cast<float>(map.width), height = static_cast<float>(map.height);
     engine::GameObject& holder = world.CreateObject("Holder");
-    engine::GameObject& level = engine::Instantiate(world, *assets.LoadTemplate(l.path), &holder);
+    engine::GameObject& level =
+        engine::Instantiate(world, *assets.LoadTemplate(path.string()), &holder);
     auto* parameters = level.GetComponent<LevelParameters>();
     ASSERT_NE(parameters, nullptr);
     EXPECT_EQ(parameters->ColorDurabilityList.size(), 5u);
-    EXPECT_EQ(parameters->maxDurability, l.maxDurability);
-    EXPECT_EQ(parameters->CountOfMonstersOnLevel, l.monsters);
-    ASSERT_EQ(parameters->EnemiesTemplates.size(), l.monsterKinds);
+    EXPECT_GE(parameters->minDurability, 1);
+    EXPECT_LE(parameters->minDurability, parameters->maxDurability);
+    // Monsters hatch from blocks: never more than there are, and each kind is a real template.
+    EXPECT_GE(parameters->CountOfMonstersOnLevel, 0);
+    EXPECT_EQ(parameters->EnemiesTemplates.empty(), parameters->CountOfMonstersOnLevel == 0);
     for (const auto& monster : parameters->EnemiesTemplates) EXPECT_TRUE(monster);
     const auto blocks = level.GetComponentsInChildren<MineralManager>();
-    EXPECT_EQ(blocks.size(), l.blocks);
-    EXPECT_EQ(parameters->WholeCountOfMineralsObjects, static_cast<int>(l.blocks));
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_LE(parameters->CountOfMonstersOnLevel, static_cast<int>(blocks.size()));
+    EXPECT_EQ(blocks.size(), map.blocks.size());
+    EXPECT_EQ(parameters->WholeCountOfMineralsObjects, static_cast<int>(blocks.size()));
     int highest = 0;
     for (MineralManager* b : blocks) {
       EXPECT_EQ(b->transform().parent()->parent(), &level.transform())
           << "blocks are grandchildren";
-      EXPECT_GE(b->HitCountBeforeDestroy, 1);
+      EXPECT_GE(b->HitCountBeforeDestroy, parameters->minDurability);
+      EXPECT_LE(b->HitCountBeforeDestroy, parameters->maxDurability);
       highest = std::max(highest, b->HitCountBeforeDestroy);
-      EXPECT_LT(std::abs(b->transform().position().x), l.width * 0.5f);
-      EXPECT_LT(std::abs(b->transform().position().z), l.height * 0.5f);
+      EXPECT_LT(std::abs(b->transform().position().x), width * 0.5f);
+      EXPECT_LT(std::abs(b->transform().position().z), height * 0.5f);
     }
-    EXPECT_EQ(highest, l.maxDurability);
+    // The level's range is used: its hardest block has the top durability.
+    EXPECT_EQ(highest, parameters->maxDurability);
     // The miner starts near the camera end (-Z) with open floor around.
     const engine::Vec3 start = level.FindChild("PlayerStart")->transform().position();
-    EXPECT_LT(start.z, -l.height * 0.25f);
+    EXPECT_LT(start.z, -height * 0.25f);
     for (MineralManager* b : blocks)
       EXPECT_GT(glm::distance(b->transform().position(), start), 3.0f);
     ASSERT_NE(level.FindChild("NavMeshSurface"), nullptr);
@@ -135,23 +140,37 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     const engine::GameObject* artifacts = level.FindChild("Artifacts");
     ASSERT_NE(artifacts, nullptr);
     ASSERT_EQ(artifacts->transform().children().size(), 1u);
-    EXPECT_EQ(artifacts->transform().children()[0]->gameObject().tag(), l.artifactTag);
+    EXPECT_EQ(artifacts->transform().children()[0]->gameObject().tag().rfind("Artifact_", 0), 0u);
     const auto toWin = level.GetComponentsInChildren<DoorToWinInteraction>();
     ASSERT_EQ(toWin.size(), 1u);
     const engine::GameObject* doors = level.FindChild("Doors");
     ASSERT_NE(doors, nullptr);
-    ASSERT_EQ(doors->transform().children().size(), l.doors);
+    ASSERT_GE(doors->transform().children().size(), 1u);
     for (const engine::Transform* door : doors->transform().children()) {
       if (toWin[0]->gameObject().transform().IsChildOf(*door)) {
-        EXPECT_GT(door->position().z, l.height * 0.5f - 1.0f) << "in the top wall row";
+        EXPECT_GT(door->position().z, height * 0.5f - 1.0f) << "in the top wall row";
       }
     }
 
-    // Pads by the start on open floor; the artifact and the door to win behind blocks, reached
-    // by breaking; pickaxe pick-ups, props and plain doors either way.
-    const LevelMap map = LevelMap::Load((AssetsRoot() / l.path).string(),
-                                        LevelPieces::Load(engine::AssetDatabase(AssetsRoot())));
+    // Closed: every cell the miner can reach, even breaking every block, is inside the map, and
+    // the border is all wall. Pads by the start on open floor; the artifact and the door to win
+    // behind blocks, reached by breaking; pickaxe pick-ups, props and plain doors either way.
     const std::vector<bool> walking = Reachable(map, false), mining = Reachable(map, true);
+    for (int r = 0; r < map.height; ++r) {
+      for (int c = 0; c < map.width; ++c) {
+        if (!mining[static_cast<size_t>(r * map.width + c)]) continue;
+        if (c > 0 && r > 0 && c < map.width - 1 && r < map.height - 1) continue;
+        // On the border only a door's opening is open.
+        const engine::Vec3 cell(c + 0.5f - width * 0.5f, 0.0f, height * 0.5f - r - 0.5f);
+        EXPECT_TRUE(std::any_of(map.markers.begin(), map.markers.end(),
+                                [&](const auto& m) {
+                                  return m.kind == "door" &&
+                                         std::abs(m.position.x - cell.x) <= 1.01f &&
+                                         std::abs(m.position.z - cell.z) <= 1.01f;
+                                }))
+            << "the miner gets out at column " << c << ", row " << r;
+      }
+    }
     for (const LevelMap::Marker& m : map.markers) {
       SCOPED_TRACE(m.label);
       engine::Vec3 at = m.position;
@@ -167,8 +186,8 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     // The gem checks below break a block of their own choosing: no monsters in the way.
     parameters->CountOfMonstersOnLevel = 0;
     Step();  // the set-up hands out the gems; the blocks prepare them and show their colours
-    EXPECT_GT(parameters->AllCountOfMinerals, static_cast<int>(l.blocks));
-    if (l.maxDurability == 2) {
+    EXPECT_GT(parameters->AllCountOfMinerals, static_cast<int>(blocks.size()));
+    if (path == "levels/level1.tmj") {
       // The first upgrade is paid for by breaking about a fifth of the first level: buying comes
       // early and often.
       int cheapest = INT32_MAX;
@@ -224,44 +243,6 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     world.Destroy(&holder);
     Step();
   }
-}
-
-// Every map shipped in the levels folder is well-formed, winnable and closed, with no warnings.
-TEST(CheckLevel, ShippedLevelsAreOk) {
-  std::vector<std::string> files;
-  for (const fs::directory_entry& e : fs::directory_iterator(AssetsRoot() / "levels"))
-    if (e.path().extension() == ".tmj" || e.path().extension() == ".tmx")
-      files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
-  ASSERT_GE(files.size(), 3u);
-  EXPECT_EQ(files[0], (AssetsRoot() / "levels" / "level1.tmj").string());
-  std::ostringstream out, err;
-  EXPECT_EQ(app::CheckLevelCommand(files, out, err), 0) << err.str();
-  EXPECT_EQ(err.str(), "");
-  EXPECT_NE(out.str().find("ok " + files[0] +
-                           ": 14 x 20, 49 blocks (durability 1..2), 62 walls, 4 pads, 1 artifacts, "
-                           "1 doors, 1 pickups\n"),
-            std::string::npos)
-      << out.str();
-  std::ostringstream none;
-  EXPECT_EQ(app::CheckLevelCommand({}, none, none), 2);
-}
-
-// A bad map among several is reported and the others are still checked.
-TEST(CheckLevel, EachFileIsCheckedOnItsOwn) {
-  const fs::path dir =
-      fs::path(::testing::TempDir()) / ("check_level_each_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "broken.tmj") << "{\"type\": \"map\", \"width\": 1e999}";
-  const std::vector<std::string> files = {(dir / "broken.tmj").string(),
-                                          (dir / "missing.tmx").string(),
-                                          (AssetsRoot() / "levels" / "level1.tmj").string()};
-  std::ostringstream out, err;
-  EXPECT_EQ(app::CheckLevelCommand(files, out, err), 1);
-  EXPECT_NE(err.str().find(files[0] + ": "), std::string::npos) << err.str();
-  EXPECT_NE(err.str().find(files[1] + ": cannot open the file"), std::string::npos) << err.str();
-  EXPECT_NE(out.str().find("ok " + files[2]), std::string::npos) << out.str();
-  fs::remove_all(dir);
 }
 
 // Small maps, each an edit of a good 6 x 5 map next to a copy of the shipped tileset.
@@ -549,29 +530,22 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
     Add(map, Object(99, "door", 3, 0.5f, {{"kind", "win"}}));
     c.edit(map);
     const std::string file = WriteMap(map);
-    std::ostringstream out, err;
-    const int code = app::CheckLevelCommand({file}, out, err);
-    if (c.expected.empty()) {
-      EXPECT_EQ(code, 0) << err.str();
-      EXPECT_EQ(out.str().rfind("ok " + file, 0), 0u);
-      continue;
-    }
-    EXPECT_EQ(code, 1);
-    EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str().rfind(file + ": ", 0), 0u) << err.str();
-    for (const std::string& part : c.expected)
-      EXPECT_NE(err.str().find(part), std::string::npos) << err.str();
-
-    // The game refuses the same map with the same words.
     engine::AssetDatabase assets(dir);
     assets.LoadSettings();
     RegisterLevelMapSource(assets);
+    std::string error;
     try {
       assets.LoadTemplate("levels/bad.tmj");
-      ADD_FAILURE() << "loaded a bad map";
     } catch (const engine::AssetError& e) {
-      EXPECT_EQ(std::string(e.what()) + "\n", err.str());
+      error = e.what();
     }
+    if (c.expected.empty()) {
+      EXPECT_EQ(error, "");
+      continue;
+    }
+    EXPECT_EQ(error.rfind(file + ": ", 0), 0u) << error;
+    for (const std::string& part : c.expected)
+      EXPECT_NE(error.find(part), std::string::npos) << error;
   }
 }
 
@@ -702,9 +676,16 @@ TEST_F(MarkerMapTest, LayersAndPiecesComeFromTheAssetsFolder) {
   // A broken pieces file is refused with its name and the entry.
   pieces["pads"][1].erase("kind");
   std::ofstream(dir / "data" / "level_pieces.json") << pieces.dump(1);
-  std::ostringstream out, err;
-  EXPECT_EQ(app::CheckLevelCommand({(dir / "levels" / "bad.tmj").string()}, out, err), 1);
-  EXPECT_NE(err.str().find("level_pieces.json: /pads/1: expected"), std::string::npos) << err.str();
+  engine::AssetDatabase assets(dir);
+  assets.LoadSettings();
+  RegisterLevelMapSource(assets);
+  try {
+    assets.LoadTemplate("levels/bad.tmj");
+    ADD_FAILURE() << "built a level from a broken pieces file";
+  } catch (const engine::AssetError& e) {
+    EXPECT_NE(std::string(e.what()).find("level_pieces.json: /pads/1: expected"), std::string::npos)
+        << e.what();
+  }
 }
 
 // The miner walks into the crown under real physics: the wallet stores it under the crown's tag

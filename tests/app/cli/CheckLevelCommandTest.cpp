@@ -1,0 +1,99 @@
+// `delve check-level`: each file on its own, one line per good map, the game's own words for a bad
+// one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+#include "app/CheckLevelCommand.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/AssetError.h"
+#include "game/levels/LevelMapSource.h"
+#include "tests/support/TempDir.h"
+
+namespace delve::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path AssetsRoot() {
+  const char* env = std::getenv("DELVE_ASSETS");
+  return env != nullptr ? fs::path(env) : fs::path(DELVE_ASSETS_DIR);
+}
+
+// Every map shipped in the levels folder passes, with no warnings and a summary line each.
+TEST(CheckLevelCommandTest, ShippedLevelsAreOk) {
+  std::vector<std::string> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(AssetsRoot() / "levels"))
+    if (e.path().extension() == ".tmj" || e.path().extension() == ".tmx")
+      files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 3u);
+  std::ostringstream out, err;
+  EXPECT_EQ(CheckLevelCommand(files, out, err), 0) << err.str();
+  EXPECT_EQ(err.str(), "");
+  std::istringstream lines(out.str());
+  const std::regex summary(
+      R"(ok (.*): \d+ x \d+, \d+ blocks \(durability \d+\.\.\d+\), \d+ walls, \d+ pads, )"
+      R"(\d+ artifacts, \d+ doors, \d+ pickups)");
+  size_t checked = 0;
+  for (std::string line; std::getline(lines, line); ++checked) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, summary)) << line;
+    ASSERT_LT(checked, files.size());
+    EXPECT_EQ(m[1].str(), files[checked]);
+  }
+  EXPECT_EQ(checked, files.size());
+
+  std::ostringstream none;
+  EXPECT_EQ(CheckLevelCommand({}, none, none), 2);
+  EXPECT_NE(none.str().find("usage: delve check-level"), std::string::npos);
+}
+
+// A bad map among several is reported and the others are still checked.
+TEST(CheckLevelCommandTest, EachFileIsCheckedOnItsOwn) {
+  test_support::TempDir dir("check-level");
+  std::ofstream(dir.path() / "broken.tmj") << R"({"type": "map", "width": 1e999})";
+  const std::vector<std::string> files = {(dir.path() / "broken.tmj").string(),
+                                          (dir.path() / "missing.tmx").string(),
+                                          (AssetsRoot() / "levels" / "level1.tmj").string()};
+  std::ostringstream out, err;
+  EXPECT_EQ(CheckLevelCommand(files, out, err), 1);
+  EXPECT_NE(err.str().find(files[0] + ": "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find(files[1] + ": cannot open the file"), std::string::npos) << err.str();
+  EXPECT_NE(out.str().find("ok " + files[2]), std::string::npos) << out.str();
+}
+
+// check-level refuses a map with exactly the words the game refuses it with.
+TEST(CheckLevelCommandTest, ABadMapIsRefusedInTheGamesWords) {
+  test_support::TempDir dir("check-level-words");
+  for (const char* part : {"project.json", "templates", "data", "materials", "levels"})
+    fs::copy(AssetsRoot() / part, dir.path() / part, fs::copy_options::recursive);
+  nlohmann::json map = nlohmann::json::parse(std::ifstream(AssetsRoot() / "levels/level1.tmj"));
+  map["properties"].push_back(
+      {{"name", "MaxCountOfDroppedMinerals"}, {"type", "int"}, {"value", 2}});
+  const fs::path file = dir.path() / "levels" / "level1.tmj";
+  std::ofstream(file) << map.dump();
+
+  std::ostringstream out, err;
+  EXPECT_EQ(CheckLevelCommand({file.string()}, out, err), 1);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("at least 3"), std::string::npos) << err.str();
+  engine::AssetDatabase assets(dir.path());
+  assets.LoadSettings();
+  game::RegisterLevelMapSource(assets);
+  try {
+    assets.LoadTemplate("levels/level1.tmj");
+    ADD_FAILURE() << "the game built the bad map";
+  } catch (const engine::AssetError& e) {
+    EXPECT_EQ(std::string(e.what()) + "\n", err.str());
+  }
+}
+
+}  // namespace
+}  // namespace delve::app
