@@ -41,7 +41,15 @@ void LoseSummary::Bitten(engine::Vec3 at) {
   }
 }
 
-void LoseSummary::Failed() {
+void LoseSummary::Failed() { failed_ = true; }
+
+void LoseSummary::LateUpdate() {
+  if (!failed_) return;
+  failed_ = false;
+  Fill();
+}
+
+void LoseSummary::Fill() {
   const auto set = [](const engine::Ref<engine::GameObject>& line, const std::string& value) {
     if (engine::Text* text = line ? line->GetComponent<engine::Text>() : nullptr)
       text->text = value;
@@ -52,18 +60,30 @@ void LoseSummary::Failed() {
   // As many hearts as the HUD's row shows.
   const engine::GameObject* row = world().FindWithTag("UI_Hearts_Foreground");
   const int hearts = row != nullptr ? static_cast<int>(row->transform().children().size()) : bites_;
-  set(heartsLine, std::to_string(bites_) + (bites_ == 1 ? " bite, " : " bites, ") +
-                      std::to_string(std::min(bites_, hearts)) + " of " + std::to_string(hearts) +
-                      " hearts lost");
+  if (bites_ >= hearts) {
+    set(heartsLine, std::to_string(bites_) + " bites took all " + std::to_string(hearts) +
+                        " hearts");
+  } else {
+    set(heartsLine, std::to_string(bites_) + " of " + std::to_string(hearts) + " hearts lost");
+  }
   const auto* wallet = world().FindObjectOfType<PlayerDroppedMaterialCollecting>();
   const int gems = wallet != nullptr ? wallet->CollectedCount : 0;
   engine::World& w = world();
-  const bool upgraded =
-      PlayerUpgradesScript::Pickaxe_Durability_Level(w) + PlayerUpgradesScript::Pickaxe_Penetration_Level(w) +
-          PlayerUpgradesScript::Pickaxe_Speed_Level(w) + PlayerUpgradesScript::Player_Speed_Level(w) >
-      0;
-  set(keptLine, "You keep your " + std::to_string(gems) + (gems == 1 ? " gem" : " gems") +
-                    (upgraded ? " and upgrades" : ""));
+  const bool upgraded = PlayerUpgradesScript::Pickaxe_Durability_Level(w) +
+                            PlayerUpgradesScript::Pickaxe_Penetration_Level(w) +
+                            PlayerUpgradesScript::Pickaxe_Speed_Level(w) +
+                            PlayerUpgradesScript::Player_Speed_Level(w) >
+                        0;
+  const std::string gemsText = std::to_string(gems) + (gems == 1 ? " gem" : " gems");
+  if (gems > 0 && upgraded) {
+    set(keptLine, "You keep your " + gemsText + " and upgrades");
+  } else if (gems > 0) {
+    set(keptLine, "You keep your " + gemsText);
+  } else if (upgraded) {
+    set(keptLine, "You keep your upgrades");
+  } else {
+    set(keptLine, "Gems you pick up are always kept");
+  }
 }
 
 }  // namespace delve::game

@@ -1,7 +1,9 @@
 #pragma once
 // The lose panel's account of the level: which monster took the last heart, how many bites it
 // took, and what the player keeps (the gems in the wallet and the upgrades bought). Listens on
-// the HUD for the whole level, since the panel itself sleeps until the level is lost.
+// the HUD for the whole level, since the panel itself sleeps until the level is lost. The lines
+// are written once the frame's events are over: the last bite fails the level before every
+// listener has heard of the bite itself.
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ class LoseSummary : public engine::Component {
   engine::Ref<engine::GameObject> keptLine;    // a Text
 
   void Start() override;
+  void LateUpdate() override;
 
   // What a player calls a monster, from its object's name.
   static std::string NameOf(const std::string& objectName);
@@ -28,10 +31,12 @@ class LoseSummary : public engine::Component {
  private:
   void Bitten(engine::Vec3 at);
   void Failed();
+  void Fill();
 
   engine::SubscriptionSet hub_;
   std::vector<engine::Ref<engine::GameObject>> monsters_;
   int bites_ = 0;
+  bool failed_ = false;
   std::string lastBiter_;
 };
 

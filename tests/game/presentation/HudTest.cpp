@@ -43,10 +43,12 @@ TEST_F(Hud, TheLosePanelNamesTheMonsterTheBitesAndWhatIsKept) {
     const char *reason, *hearts, *kept;
   };
   const Case cases[] = {
-      {"big blob last", 120, 2, 3, "The big blob took your last heart", "3 bites, 3 of 3 hearts lost",
-       "You keep your 120 gems and upgrades"},
-      {"one gem, no upgrade", 1, 0, 3, "The big blob took your last heart",
-       "3 bites, 3 of 3 hearts lost", "You keep your 1 gem"},
+      {"gems and upgrades", 120, 2, 3, "The big blob took your last heart",
+       "3 bites took all 3 hearts", "You keep your 120 gems and upgrades"},
+      {"one gem", 1, 0, 3, "The big blob took your last heart", "3 bites took all 3 hearts",
+       "You keep your 1 gem"},
+      {"failed by other means", 0, 1, 2, "The big blob took your last heart",
+       "2 of 3 hearts lost", "You keep your upgrades"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,8 +68,11 @@ TEST_F(Hud, TheLosePanelNamesTheMonsterTheBitesAndWhatIsKept) {
     Monster("Monster", {0, 0, 5});
     Monster("BigMonster", {4, 0, 0});
     GameAction::PlayerHitByEnemy.Raise(Vec3(0, 0, 5));
-    for (int i = 1; i < c.bites; ++i) GameAction::PlayerHitByEnemy.Raise(Vec3(4, 0, 0.2f));
+    for (int i = 1; i < c.bites - 1; ++i) GameAction::PlayerHitByEnemy.Raise(Vec3(4, 0, 0.2f));
+    // The last bite fails the level before this listener hears of the bite, as the fight does.
     GameAction::LevelFailed.Raise();
+    GameAction::PlayerHitByEnemy.Raise(Vec3(4, 0, 0.2f));
+    Frames(1);
     EXPECT_EQ(reason.text, c.reason);
     EXPECT_EQ(hearts.text, c.hearts);
     EXPECT_EQ(kept.text, c.kept);
