@@ -1,6 +1,7 @@
 #include "game/presentation/FoundBanner.h"
 
 #include <cctype>
+#include <optional>
 
 #include "engine/core/World.h"
 #include "engine/render/RenderSystem.h"
@@ -28,8 +29,11 @@ void FoundBanner::Start() {
 
 void FoundBanner::Found() {
   const auto* wallet = world().FindObjectOfType<PlayerDroppedMaterialCollecting>();
+  std::optional<engine::Rect> bannerRect;  // at its full size, before it swells in
   if (label) {
     label->SetActive(true);
+    label->transform().SetLocalScale(engine::Vec3(1.0f));
+    if (const auto* r = label->GetComponent<engine::RectTransform>()) bannerRect = r->ScreenRect();
     if (auto* text = label->GetComponentInChildren<engine::Text>())
       text->text = (wallet != nullptr ? NameOf(wallet->lastArtifactTag) : std::string("ARTIFACT")) +
                    " FOUND!";
@@ -51,7 +55,15 @@ void FoundBanner::Found() {
     const engine::Vec3 at =
         render->WorldToScreenPoint(miner->transform().position() + engine::Vec3(0, 1.5f, 0));
     rect->anchoredPosition = {(at.x - screen.x * 0.5f) / scale, (at.y - screen.y * 0.5f) / scale};
-    const engine::Vec3 top(0.0f, screen.y * 0.5f / scale - 260.0f, 0.0f);
+    // Into the banner's left end, where it stays as the banner's badge.
+    engine::Vec3 top(0.0f, screen.y * 0.5f / scale - 260.0f, 0.0f);
+    if (bannerRect) {
+      const engine::Rect& r = *bannerRect;
+      top = {(r.x + r.height * 0.5f - screen.x * 0.5f) / scale,
+             (r.y + r.height * 0.5f - screen.y * 0.5f) / scale, 0.0f};
+    }
+    flyer->transform().SetLocalScale(engine::Vec3(1.0f));
+    world().Get<engine::TweenSystem>().Scale(flyer->transform(), 0.75f, 0.7f)->SetLink(*flyer);
     flyer->SetActive(true);
     engine::Ref<engine::RectTransform> target = rect;
     world()

@@ -61,8 +61,8 @@ void LoseSummary::Fill() {
   const engine::GameObject* row = world().FindWithTag("UI_Hearts_Foreground");
   const int hearts = row != nullptr ? static_cast<int>(row->transform().children().size()) : bites_;
   if (bites_ >= hearts) {
-    set(heartsLine, std::to_string(bites_) + " bites took all " + std::to_string(hearts) +
-                        " hearts");
+    set(heartsLine,
+        std::to_string(bites_) + " bites took all " + std::to_string(hearts) + " hearts");
   } else {
     set(heartsLine, std::to_string(bites_) + " of " + std::to_string(hearts) + " hearts lost");
   }
