@@ -27,9 +27,9 @@ void PadFeedback::Start() {
     events_.Add(pad->purchaseRefused.Subscribe(this, &PadFeedback::Refused));
     if (engine::TextMesh* price = pad->MoneyText.get()) {
       priceColor_ = price->color;
-      // Under the price, smaller, in the refusal's colour.
+      // Over the price, smaller, in the refusal's colour: the miner stands under it.
       engine::GameObject& line = world().CreateObject("Missing", &price->gameObject());
-      line.transform().SetLocalPosition({0, -0.5f, 0});
+      line.transform().SetLocalPosition({0, 0.9f, 0});
       auto& text = line.AddComponent<engine::TextMesh>();
       text.characterSize = price->characterSize * 0.62f;
       text.bold = true;

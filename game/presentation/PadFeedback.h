@@ -1,7 +1,7 @@
 #pragma once
 // What an upgrade pad shows the player: a ring of lights around its rim that fills while the
 // miner stands still on it and can pay; when the wallet is short the ring stays dark, a line
-// under the price says how many gems are missing, and the attempt flashes the price red and
+// over the price says how many gems are missing, and the attempt flashes the price red and
 // shakes the pad.
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
@@ -35,7 +35,7 @@ class PadFeedback : public engine::Component {
   int Missing() const;
   // How full the ring is: the wait done, or nothing while the wallet is short.
   float RingProgress() const;
-  // The line under the price, shown while the miner is on the pad and the wallet short.
+  // The line over the price, shown while the miner is on the pad and the wallet short.
   engine::TextMesh* missingLabel() const { return missing_.get(); }
 
  private:
