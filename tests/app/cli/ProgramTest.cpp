@@ -110,8 +110,10 @@ TEST_F(Program, ReportOnAnEventThatDoesNotComeFails) {
 // are no failure, and the screenshot of that moment is written.
 TEST_F(Program, AutoplayEndsAtTheEventWithItsScreenshot) {
   const fs::path shot = dir_ / "at_event.png", report = dir_ / "report.json";
+  // The screenshot opens GL: no leak reports from Mesa's driver under ASan.
   const Result r = RunDelve("--headless --autoplay --report-on JoystickReleased --screenshot " +
-                            shot.string() + " --report " + report.string());
+                                shot.string() + " --report " + report.string(),
+                            "ASAN_OPTIONS=detect_leaks=0");
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_TRUE(fs::exists(shot));
   std::ifstream in(report);
