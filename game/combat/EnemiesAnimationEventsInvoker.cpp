@@ -14,6 +14,8 @@ bool EnemiesAnimationEventsInvoker::OnAnimationEvent(std::string_view function,
                                                      const engine::AnimationEventArgs& /*args*/) {
   if (function == "InvokedHitByPlayer") {
     InvokedHitByPlayer();
+  } else if (function == "BiteWindUp") {
+    BiteWindUp();
   } else if (function == "AttackAnimationEnded") {
     AttackAnimationEnded();
   } else if (function == "InvokeDestroy") {
@@ -24,7 +26,14 @@ bool EnemiesAnimationEventsInvoker::OnAnimationEvent(std::string_view function,
   return true;
 }
 
+void EnemiesAnimationEventsInvoker::BiteWindUp() {
+  if (engine::Transform* parent = transform().parent())
+    GameAction::EnemyBiteWindUp.Raise(&parent->gameObject());
+}
+
 void EnemiesAnimationEventsInvoker::InvokedHitByPlayer() {
+  if (engine::Transform* parent = transform().parent())
+    GameAction::EnemyBiteLanded.Raise(&parent->gameObject());
   GameAction::PlayerHitByEnemy.Raise(transform().position());
 }
 

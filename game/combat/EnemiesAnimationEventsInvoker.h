@@ -1,6 +1,7 @@
 #pragma once
-// On a monster's model: turns the model's animation events into the bite, the end of the bite and
-// the disappearance after the death clip. The model's parent is the monster's root.
+// On a monster's model: turns the model's animation events into the bite's wind-up (a cue the
+// player can read), the bite, the end of the bite and the disappearance after the death clip. The
+// model's parent is the monster's root.
 #include <memory>
 #include <string_view>
 
@@ -22,6 +23,7 @@ class EnemiesAnimationEventsInvoker : public engine::Component,
   engine::Vec3 OffsetOfParticles{0.0f, 1.5f, 0.0f};
   engine::Ref<EnemyManager> enemyManager;
 
+  void BiteWindUp();
   void InvokedHitByPlayer();
   void AttackAnimationEnded();
   void InvokeDestroy();

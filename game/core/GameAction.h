@@ -34,6 +34,9 @@ using engine::Vec3;
 //  - FightModeEnabled: the monster nearest to the player (null when none is left alive).
 //  - PlayerHitByEnemy: position of the biting monster.
 //  - TelportPlayerWhenFaded: the player's position in the win room.
+//  - EnemyBiteWindUp: a monster's root as its bite begins to wind up (the bite lands later).
+//  - EnemyBiteLanded: the root of the monster whose bite lands, just before PlayerHitByEnemy (so
+//    a heart lost, or the level failed, can be told which monster it was).
 #define DELVE_GAME_ACTION_EVENTS(X)              \
   X(OnLevelStarted)                              \
   X(OnLevelFinished)                             \
@@ -61,7 +64,9 @@ using engine::Vec3;
   X(LevelFailed)                                 \
   X(DoFade)                                      \
   X(TelportPlayerWhenFaded, Vec3)                \
-  X(DisablePickaxeThrowing)
+  X(DisablePickaxeThrowing)                      \
+  X(EnemyBiteWindUp, GameObject*)                \
+  X(EnemyBiteLanded, GameObject*)
 
 struct GameAction {
 #define DELVE_GAME_ACTION_DECLARE(name, ...) static inline Event<__VA_ARGS__> name;

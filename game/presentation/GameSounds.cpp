@@ -44,6 +44,8 @@ void GameSounds::Start() {
   hub_.Add(G::LevelWon.Subscribe(on("win")));
   hub_.Add(G::LevelFailed.Subscribe(on("lose")));
   hub_.Add(G::EnemyDeath.Subscribe(on("monster_death")));
+  hub_.Add(G::EnemyCreated.Subscribe(on("hatch")));
+  hub_.Add(G::EnemyBiteWindUp.Subscribe(on("bite_windup")));
   hub_.Add(G::PlayerHitByEnemy.Subscribe([this](engine::Vec3) {
     Play("bite");
     Play("heart_lost");

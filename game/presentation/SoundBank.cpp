@@ -119,6 +119,20 @@ Sound Artifact() {
 Sound Bite() {
   return {{Tone(Wave::kSquare, 320, 0, 0.12f, 0.35f, 120), Noise(0, 0.08f, 0.35f, 0.4f)}};
 }
+// A block giving way from inside: a dry crack, grit, then a wet pop as the monster is out.
+Sound Hatch() {
+  return {{Noise(0, 0.06f, 0.6f, 0.2f), Noise(0.09f, 0.05f, 0.5f, 0.25f),
+           Noise(0.05f, 0.5f, 0.2f, 0.7f, 0.05f), Tone(Wave::kSine, 260, 0.55f, 0.18f, 0.45f, 520)},
+          1.0f};
+}
+// A low growl that rises into the bite: long enough to hear it coming.
+Sound BiteWindUp() {
+  Voice growl = Tone(Wave::kSaw, 85, 0, 0.55f, 0.32f, 150);
+  growl.attack = 0.15f;
+  growl.vibratoHz = 22;
+  growl.vibratoDepth = 0.08f;
+  return {{growl, Noise(0.1f, 0.45f, 0.12f, 0.75f, 0.2f)}};
+}
 Sound HeartLost() {
   return {{Tone(Wave::kTriangle, Note(7), 0.05f, 0.14f, 0.4f),
            Tone(Wave::kTriangle, Note(3), 0.17f, 0.24f, 0.4f)}};
@@ -204,6 +218,8 @@ void SoundBank::RegisterAll(engine::AudioSystem& audio) {
       {"artifact", Artifact, -20},
       {"monster_death", MonsterDeath, -22},
       {"bite", Bite, -19},
+      {"hatch", Hatch, -22},
+      {"bite_windup", BiteWindUp, -22},
       {"heart_lost", HeartLost, -20},
       {"win", Win, -18},
       {"lose", Lose, -19},

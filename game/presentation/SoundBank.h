@@ -1,7 +1,7 @@
 #pragma once
 // Every sound the game plays, made by the synthesiser at start-up and registered by name:
 //   throw spin bounce block_hit block_break gem (rising takes) purchase door fade win lose
-//   artifact bite heart_lost monster_death blast tap denied music
+//   artifact hatch bite_windup bite heart_lost monster_death blast tap denied music
 #include "engine/audio/AudioSystem.h"
 
 namespace delve::game {

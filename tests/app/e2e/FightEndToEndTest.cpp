@@ -92,8 +92,8 @@ TEST_F(FightE2e, AMonsterHatchesFromABrokenBlockChasesBitesAndThePickaxeKillsIt)
   EXPECT_EQ(Count(start, "tags", "UI_Hearts"), 0) << "no hearts while no monster is about";
   const int buttons = Count(start, "components", "Button");
 
-  // The first throw broke the block; the monster stands where it was, waiting.
-  const json hatched = Play(data, 1.5, "level2_monster_kill.txt");
+  // The first throw broke the block; the monster climbs out where it was, and waits.
+  const json hatched = Play(data, 1.8, "level2_monster_kill.txt");
   EXPECT_EQ(Count(hatched, "components", "MineralManager"), blocks - 1);
   ASSERT_EQ(Monsters(hatched), 1u) << hatched.dump();
   EXPECT_EQ(MonsterState(hatched), "IDLE");
@@ -104,17 +104,17 @@ TEST_F(FightE2e, AMonsterHatchesFromABrokenBlockChasesBitesAndThePickaxeKillsIt)
   EXPECT_EQ(Count(hatched, "tags", "UI_Hearts"), 1) << "the hearts show";
 
   // It comes for the miner over the floor the break opened, and bites once.
-  const json chasing = Play(data, 2.8, "level2_monster_kill.txt");
+  const json chasing = Play(data, 3.6, "level2_monster_kill.txt");
   EXPECT_EQ(MonsterState(chasing), "CHASING");
   EXPECT_LT(Gap(chasing), Gap(hatched) - 0.5);
-  const json bitten = Play(data, 3.9, "level2_monster_kill.txt");
+  const json bitten = Play(data, 4.7, "level2_monster_kill.txt");
   EXPECT_EQ(Fight(bitten).value("hearts", -1), 2);
   EXPECT_LT(Gap(bitten), 1.5) << "within reach (the miner has since stepped back)";
 
   // The throw at it kills it at the first touch; it shrinks away and fighting ends.
-  const json killed = Play(data, 4.4, "level2_monster_kill.txt");
+  const json killed = Play(data, 5.3, "level2_monster_kill.txt");
   EXPECT_EQ(MonsterState(killed), "DEAD");
-  const json over = Play(data, 6.0, "level2_monster_kill.txt");
+  const json over = Play(data, 7.0, "level2_monster_kill.txt");
   EXPECT_EQ(Monsters(over), 0u);
   EXPECT_EQ(Fight(over).value("state", ""), "OFF");
   EXPECT_EQ(Fight(over).value("hearts", -1), 2);
@@ -128,12 +128,13 @@ TEST_F(FightE2e, ThreeBitesFailTheLevelAndRetryStartsItAgain) {
   const int blocks = Count(start, "components", "MineralManager");
   const int buttons = Count(start, "components", "Button");
 
-  const json two = Play(data, 4.5, "level2_monster_bites.txt");
+  // Each bite leaves the monster dazed a while: two bites take 6 s from the break.
+  const json two = Play(data, 6.3, "level2_monster_bites.txt");
   EXPECT_EQ(Fight(two).value("hearts", -1), 1);
   EXPECT_EQ(Count(two, "components", "Button"), buttons);
 
   // The third bite: LEVEL FAILED, whose RETRY is one more enabled button.
-  const json failed = Play(data, 6.4, "level2_monster_bites.txt");
+  const json failed = Play(data, 8.0, "level2_monster_bites.txt");
   EXPECT_EQ(Fight(failed).value("hearts", -1), 0);
   EXPECT_EQ(Fight(failed).value("state", ""), "DEAD");
   EXPECT_EQ(Count(failed, "components", "Button"), buttons + 1);
@@ -141,7 +142,7 @@ TEST_F(FightE2e, ThreeBitesFailTheLevelAndRetryStartsItAgain) {
 
   // RETRY wipes the screen and reloads level 2 as it began: every block back, full hearts, no
   // monster.
-  const json again = Play(data, 8.0, "level2_monster_bites.txt");
+  const json again = Play(data, 9.6, "level2_monster_bites.txt");
   EXPECT_EQ(again.value("scene", ""), start.value("scene", ""));
   EXPECT_EQ(Count(again, "components", "MineralManager"), blocks);
   EXPECT_EQ(Count(again, "tags", "Artifact_Goblet"), 1) << "still level 2";

@@ -105,27 +105,67 @@ TEST_F(CombatContent, MonstersAreWiredAsTheirRulesNeedAndSlowerThanARunningMiner
   }
 }
 
-TEST_F(CombatContent, TheRealClipsBiteDieAndLeaveABurstThatRemovesItself) {
+// What makes a monster fair to a person: it climbs visibly out of its block during its start
+// delay, each bite winds up long enough to read (and to throw at it), and after a bite it stays put
+// long enough for a running miner to get clear. Then it dies, shrinks away and leaves a burst.
+TEST_F(CombatContent, EachKindHatchesInSightWindsUpItsBitesAndLetsARunnerGetAway) {
+  const float minerSpeed =
+      db->LoadDataAsset<DataContainerAsset>("data/tuning.json")->PlayerBaseMovementSpeed;
+  std::vector<std::string> told;
+  subs.Add(GameAction::EnemyBiteWindUp.Subscribe([&](GameObject* m) { told.push_back(m->name() + " winds up"); }));
+  subs.Add(GameAction::EnemyBiteLanded.Subscribe([&](GameObject* m) { told.push_back(m->name() + " bites"); }));
+  subs.Add(GameAction::PlayerHitByEnemy.Subscribe([&](Vec3) { told.push_back("heart"); }));
   for (const std::string& path : kMonsters) {
     SCOPED_TRACE(path);
     bites = deaths = 0;
+    told.clear();
     player->transform().SetPosition(Vec3(0.5f, 0, 0));
     GameObject& root = Place(path, Vec3(0));
     engine::Ref<GameObject> monster(&root);
     auto* manager = root.GetComponent<EnemyManager>();
-    Seconds(manager->DelayBetweenStartChasing + 0.1f);
-    EXPECT_EQ(manager->enemyState, State::ATTACK);
-    // The squash comes before the bite lands: a moment to react.
-    auto* body = root.FindChild("Model/Body");
-    ASSERT_NE(body, nullptr);
-    Seconds(0.3f);
-    EXPECT_EQ(bites, 0);
-    EXPECT_LT(body->transform().localScale().y, 0.85f) << "squashed";
-    Seconds(0.4f);
-    EXPECT_EQ(bites, 1);
-    // The controller goes back to running by itself; close by, it bites again.
-    Seconds(1.0f);
-    EXPECT_EQ(bites, 2);
+    GameObject* body = root.FindChild("Model/Body");
+    GameObject* shell = root.FindChild("Model/Shell/Piece0");
+    GameObject* tell = root.FindChild("Model/Tell");
+    ASSERT_TRUE(body && shell && tell);
+
+    // The hatch: under the floor in its block's shell at first, out and standing before it moves.
+    Frames(1);
+    EXPECT_LT(body->transform().localPosition().y, -0.3f);
+    EXPECT_GT(shell->transform().localScale().y, 0.5f);
+    Seconds(manager->DelayBetweenStartChasing - 0.1f);
+    EXPECT_EQ(manager->enemyState, State::IDLE);
+    EXPECT_NEAR(body->transform().localPosition().y, 0.0f, 0.05f) << "out before it moves";
+    EXPECT_NEAR(shell->transform().localScale().y, 0.0f, 1e-3f) << "the shell has fallen away";
+
+    // The bite, frame by frame from the moment the monster stops to bite.
+    float t = 0, attackAt = -1, biteAt = -1, secondBiteAt = -1, chasingAgainAt = -1;
+    float tellSeen = 0, lowest = 1, tellWhileDazed = 0;
+    for (; t < 6.0f && secondBiteAt < 0; t += testing::kFrame) {
+      Frames(1);
+      if (manager->enemyState == State::ATTACK && attackAt < 0) attackAt = t;
+      if (biteAt < 0 && attackAt >= 0) {
+        tellSeen = std::max(tellSeen, tell->transform().localScale().x);
+        lowest = std::min(lowest, body->transform().localScale().y);
+      }
+      if (bites == 1 && biteAt < 0) biteAt = t;
+      if (biteAt >= 0 && chasingAgainAt < 0 && manager->enemyState == State::CHASING)
+        chasingAgainAt = t;
+      if (biteAt >= 0 && chasingAgainAt < 0 && t > biteAt + 0.15f)
+        tellWhileDazed = std::max(tellWhileDazed, tell->transform().localScale().x);
+      if (bites == 2) secondBiteAt = t;
+    }
+    ASSERT_GE(attackAt, 0.0f);
+    ASSERT_GE(secondBiteAt, 0.0f);
+    EXPECT_GE(biteAt - attackAt, 0.6f) << "a wind-up a person can read and answer";
+    EXPECT_LT(lowest, 0.85f) << "squashed while winding up";
+    EXPECT_GT(tellSeen, 2.0f * manager->DistanceToAttackPlayer) << "the warning ring shows the reach";
+    EXPECT_EQ(tellWhileDazed, 0.0f) << "and is gone after the bite";
+    // Dazed after a bite: a miner running meanwhile ends four reaches away.
+    EXPECT_GE((chasingAgainAt - biteAt) * minerSpeed, 4.0f * manager->DistanceToAttackPlayer);
+    EXPECT_GE(secondBiteAt - biteAt, 1.5f);
+    EXPECT_EQ(told, (std::vector<std::string>{root.name() + " winds up", root.name() + " bites",
+                                              "heart", root.name() + " winds up",
+                                              root.name() + " bites", "heart"}));
 
     manager->OnHitAction();
     Seconds(0.5f);
@@ -138,7 +178,6 @@ TEST_F(CombatContent, TheRealClipsBiteDieAndLeaveABurstThatRemovesItself) {
   }
 }
 
-// The pickaxe is solid while it flies out and a trigger on its way back: either kills at once.
 TEST_F(CombatContent, APickaxeKillsAMonsterAtItsFirstTouchOutAndBack) {
   for (bool returning : {false, true}) {
     SCOPED_TRACE(returning ? "returning" : "flying out");

@@ -59,7 +59,7 @@ TEST_F(GameActionTest, RaisingWithNoSubscriberDoesNothing) {
   });
 }
 
-TEST_F(GameActionTest, TheHubHasTheTwentySevenEventsInDeclarationOrder) {
+TEST_F(GameActionTest, TheHubHasItsEventsInDeclarationOrder) {
   const std::vector<std::string_view> expected{"OnLevelStarted",
                                                "OnLevelFinished",
                                                "JoystickPressed",
@@ -86,7 +86,9 @@ TEST_F(GameActionTest, TheHubHasTheTwentySevenEventsInDeclarationOrder) {
                                                "LevelFailed",
                                                "DoFade",
                                                "TelportPlayerWhenFaded",
-                                               "DisablePickaxeThrowing"};
+                                               "DisablePickaxeThrowing",
+                                               "EnemyBiteWindUp",
+                                               "EnemyBiteLanded"};
   EXPECT_EQ(GameAction::Names(), expected);
   EXPECT_FALSE(GameAction::SubscribeByName("NoSuchEvent", [] {}).has_value());
 }
