@@ -13,13 +13,15 @@
 #include "engine/physics/Collider.h"
 #include "game/core/DataContainerAsset.h"
 #include "game/pickaxes/PickAxeReflection.h"
+#include "game/pickaxes/PickaxeFlight.h"
 
 namespace delve::game {
 
 // A one-shot pickaxe picked up in the mine: created in the miner's hand, thrown by the next
 // release of the stick (the same throw animation as the main pickaxe), flown straight and spinning
 // until it goes too long without a bounce, uses up its bounces or explodes. It never comes back.
-class ExtraPickaxeThrower : public engine::Component {
+// The flight is PickaxeFlight's, as the main pickaxe's is.
+class ExtraPickaxeThrower : public PickaxeFlight {
  public:
   // Only IN_HAND, ANIMATION and THROWING are ever entered.
   enum class EPickaxeState : int32_t {
@@ -32,37 +34,25 @@ class ExtraPickaxeThrower : public engine::Component {
   };
   enum class EPickaxeType : int32_t { MAIN = 0, EXTRA = 1, TNT = 2 };
 
-  std::shared_ptr<const DataContainerAsset> dataContainerAsset;
-  engine::Ref<engine::Collider> PickaxeCollider;
-  engine::Quat ShootingPickaxeOnThrowRotation = engine::kIdentityRotation;
-  engine::Ref<engine::GameObject> ParticlesTrail;
   EPickaxeState PickaxeState = EPickaxeState::IN_HAND;
-  float TimeToHitSomething = 3.0f;
-  float TimeToHitTimer = 0.0f;
-  engine::Vec3 directionOfPickaxeMove{0, 0, 0};
-  engine::Ref<PickAxeReflection> pickAxeReflection;
-  float MovingSpeed = 5.0f;
   EPickaxeType pickaxeType = EPickaxeType::EXTRA;
-  engine::Ref<engine::Animator> animator;
-  engine::Ref<engine::GameObject> modelTransform;
-  engine::Ref<engine::ParticleSystem> PickaxeTrailParticles;
 
-  void SetMovementSpeedOnUpgrade();
+  ExtraPickaxeThrower() : PickaxeFlight("ExtraPickaxeThrower") {}
+
   void SetAnimatorForPickaxe(engine::Animator* playerAnimator) { animator = playerAnimator; }
   void SetModelTransformForPickaxe(engine::GameObject* model) { modelTransform = model; }
   void ManageMoving();
   void ManageRotating();
 
   void Start() override;
+  void FixedUpdate() override;
   void Update() override;
 
  private:
   void ShootFromAnim(engine::Vec2 t);
   void AnimationShouldThrow();
-  void ManageReflection(std::string tag, engine::Vec3 newDirection);
   void DestroyExtraPickaxe(ExtraPickaxeThrower* thrower);
   void SetColorOfTrail(engine::Color color);
-  const DataContainerAsset& Tuning() const;
 
   engine::SubscriptionSet hub_;
 };

@@ -9,6 +9,7 @@
 #include "game/core/GameAction.h"
 #include "game/economy/PlayerUpgradesScript.h"
 #include "game/pickaxes/ExtraPickaxeThrower.h"
+#include "game/pickaxes/PickaxeFlight.h"
 
 namespace delve::game {
 
@@ -23,6 +24,8 @@ void PickAxeReflection::Start() {
       this, &PickAxeReflection::SetBaseAndUpgradesReflections));
   SetReflectionCountAndDamageOnHitUpgrade();
 }
+
+void PickAxeReflection::SetFlight(PickaxeFlight* flight) { flight_ = flight; }
 
 void PickAxeReflection::SetReflectionCountAndDamageOnHitUpgrade() {
   if (!dataContainerAsset) return;
@@ -72,9 +75,9 @@ void PickAxeReflection::OnCollisionEnter(const engine::Collision& collision) {
 void PickAxeReflection::OnHitAction(Vec3 newDirection) {
   HitCount += 1;
   if (HitCount < HitCountBeforeDestroy) {
-    announcingBounce_ = true;
+    if (PickaxeFlight* flight = flight_.get()) flight->FollowBounce(newDirection);
+    // Still announced, for what reacts to any bounce (the sounds).
     GameAction::PickaxeReflect.Raise(gameObject().tag(), newDirection);
-    announcingBounce_ = false;
     return;
   }
   HitCount = 0;

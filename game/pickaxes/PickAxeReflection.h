@@ -6,11 +6,14 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
 #include "engine/math/MathUtil.h"
 #include "game/core/DataContainerAsset.h"
 #include "game/core/IPickaxeDamage.h"
 
 namespace delve::game {
+
+class PickaxeFlight;
 
 // On every bouncing pickaxe: mirrors the flight direction in the horizontal plane at each contact
 // with a reflecting layer, counts the hits against the pickaxe's limit and announces the bounce
@@ -35,9 +38,9 @@ class PickAxeReflection : public engine::Component, public IPickaxeDamage {
   // The hit count rule: a bounce below the limit is announced with the new direction; the hit
   // that reaches the limit ends the flight instead.
   void OnHitAction(engine::Vec3 newDirection);
-  // True only while this component raises PickaxeReflect, so a listener can tell its own
-  // pickaxe's bounce from another one under the same tag.
-  bool IsAnnouncingBounce() const { return announcingBounce_; }
+  // The flight this pickaxe's bounces steer (set by its thrower at start). The bounce goes to it
+  // directly, so two pickaxes that share a tag never take each other's bounces.
+  void SetFlight(PickaxeFlight* flight);
 
   void Start() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
@@ -49,7 +52,7 @@ class PickAxeReflection : public engine::Component, public IPickaxeDamage {
   void SetBaseAndUpgradesReflections();
 
   engine::SubscriptionSet hub_;
-  bool announcingBounce_ = false;
+  engine::Ref<PickaxeFlight> flight_;
 };
 
 }  // namespace delve::game

@@ -6,8 +6,6 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "game/core/GameAction.h"
-#include "game/economy/PlayerUpgradesScript.h"
-#include "game/pickaxes/PickaxeRelease.h"
 
 namespace delve::game {
 
@@ -19,10 +17,6 @@ namespace {
 constexpr float kArrivalDistance = 0.1f;
 }  // namespace
 
-const DataContainerAsset& PlayerThrowingPickaxeManager::Tuning() const {
-  return TuningOrDefaults(dataContainerAsset, "PlayerThrowingPickaxeManager", gameObject().name());
-}
-
 void PlayerThrowingPickaxeManager::Start() {
   if (engine::GameObject* pickaxe = ShootingPickaxeTransform.get()) {
     ShootingPickaxeBaseLocalPosition = pickaxe->transform().localPosition();
@@ -31,10 +25,9 @@ void PlayerThrowingPickaxeManager::Start() {
   hub_.Add(GameAction::JoystickReleased.Subscribe(this, &PlayerThrowingPickaxeManager::Shoot));
   hub_.Add(GameAction::PickaxeShouldReturn.Subscribe(this,
                                                      &PlayerThrowingPickaxeManager::SetBackToHand));
-  hub_.Add(
-      GameAction::PickaxeReflect.Subscribe(this, &PlayerThrowingPickaxeManager::ManageReflection));
   hub_.Add(GameAction::PlayerAnimationThrowPickaxe.Subscribe(
       this, &PlayerThrowingPickaxeManager::AnimationShouldThrow));
+  LinkReflection();
   if (engine::Collider* collider = PickaxeCollider.get()) {
     collider->isTrigger = true;
     collider->SetEnabled(false);
@@ -43,8 +36,8 @@ void PlayerThrowingPickaxeManager::Start() {
       this, &PlayerThrowingPickaxeManager::OnWinRoomEnter));
   hub_.Add(GameAction::PickaxeBackHitSomething.Subscribe(
       this, &PlayerThrowingPickaxeManager::AttachToHand));
-  hub_.Add(GameAction::UpgradeBought.Subscribe(
-      this, &PlayerThrowingPickaxeManager::SetMovementSpeedOnUpgrade));
+  hub_.Add(GameAction::UpgradeBought.Subscribe(static_cast<PickaxeFlight*>(this),
+                                               &PickaxeFlight::SetMovementSpeedOnUpgrade));
   hub_.Add(GameAction::ChangeColorOfPickaxeTrail.Subscribe(
       this, &PlayerThrowingPickaxeManager::SetColorOfTrail));
   if (ParticlesTrail) ParticlesTrail->SetActive(false);
@@ -59,25 +52,15 @@ void PlayerThrowingPickaxeManager::Shoot(engine::Vec2 /*t*/) {
 
 void PlayerThrowingPickaxeManager::AnimationShouldThrow() {
   if (!ShouldBeThrownNow) return;
-  engine::GameObject* pickaxe = ShootingPickaxeTransform.get();
-  if (pickaxe != nullptr) pickaxe->transform().SetParent(nullptr, true);
-  directionOfPickaxeMove = modelTransform ? modelTransform->transform().forward() : Vec3(0, 0, 1);
-  if (ShouldThrowBackWards) directionOfPickaxeMove = -directionOfPickaxeMove;
-  if (pickaxe != nullptr) pickaxe->transform().SetRotation(ShootingPickaxeOnThrowRotation);
-  if (engine::Collider* collider = PickaxeCollider.get()) {
-    if (pickaxe != nullptr && pickAxeReflection) {
-      engine::Transform& t = pickaxe->transform();
-      const Vec3 root = transform().position();
-      const Vec3 body(root.x, t.position().y, root.z);
-      t.SetPosition(ClearReleasePoint(world(), *collider, body, t.position(),
-                                      pickAxeReflection->LayersThatReflects));
-    }
-    collider->isTrigger = false;
-    collider->SetEnabled(true);
+  Vec3 direction = modelTransform ? modelTransform->transform().forward() : Vec3(0, 0, 1);
+  if (ShouldThrowBackWards) direction = -direction;
+  if (engine::GameObject* pickaxe = ShootingPickaxeTransform.get()) {
+    const Vec3 root = transform().position();
+    Release(*pickaxe, direction, Vec3(root.x, pickaxe->transform().position().y, root.z), true);
+  } else {
+    directionOfPickaxeMove = direction;
   }
-  if (pickAxeReflection) pickAxeReflection->SetCurrentDirection(directionOfPickaxeMove);
   PickaxeState = State::THROWING;
-  if (ParticlesTrail) ParticlesTrail->SetActive(true);
 }
 
 void PlayerThrowingPickaxeManager::SetBackToHand() {
@@ -101,24 +84,7 @@ void PlayerThrowingPickaxeManager::AttachToHand() {
   if (ParticlesTrail) ParticlesTrail->SetActive(false);
 }
 
-void PlayerThrowingPickaxeManager::ManageReflection(std::string tag, Vec3 newForward) {
-  if (!pickAxeReflection || tag != pickAxeReflection->gameObject().tag()) return;
-  TimeToHitTimer = 0.0f;
-  directionOfPickaxeMove = engine::NormalizedOrZero(newForward);
-}
-
-void PlayerThrowingPickaxeManager::SetMovementSpeedOnUpgrade() {
-  const DataContainerAsset& data = Tuning();
-  const UpgradesParamaeters* row = data.FindUpgradeRow(EPlayerUpgrade_Type::PICKAXE_MOVEMENT_SPEED);
-  if (row == nullptr) return;
-  MovingSpeed = upgrade_rules::Speed(data.Pickaxe_ThrowingSpeed,
-                                     PlayerUpgradesScript::Pickaxe_Speed_Level(world()),
-                                     row->howMuchToAddPerLevel);
-}
-
-void PlayerThrowingPickaxeManager::SetColorOfTrail(engine::Color color) {
-  if (PickaxeTrailParticles) PickaxeTrailParticles->SetStartColor(color);
-}
+void PlayerThrowingPickaxeManager::SetColorOfTrail(engine::Color color) { SetTrailColor(color); }
 
 void PlayerThrowingPickaxeManager::OnWinRoomEnter() {
   ShouldBeThrownNow = false;
@@ -133,38 +99,44 @@ void PlayerThrowingPickaxeManager::DisableModel() {
   if (ShootingPickaxeTransform) ShootingPickaxeTransform->SetActive(false);
 }
 
+void PlayerThrowingPickaxeManager::FixedUpdate() { ManageMoving(); }
+
 void PlayerThrowingPickaxeManager::Update() {
-  if (PickaxeState != State::BACK_TO_HAND && PickaxeState != State::THROWING) return;
-  ManageMoving();
-  ManageRotating();
+  // Touch phases are the frame's, so the recall tap is read here, after the frame's steps.
+  if (PickaxeState == State::THROWING || flewThisFrame_) RecallTap(world().time().deltaTime);
+  flewThisFrame_ = false;
+  if (PickaxeState == State::BACK_TO_HAND || PickaxeState == State::THROWING) ManageRotating();
 }
 
 void PlayerThrowingPickaxeManager::ManageMoving() {
-  const float dt = world().time().deltaTime;
+  const float step = world().time().deltaTime;
   if (PickaxeState == State::THROWING) {
-    FlightStep(dt);
+    flewThisFrame_ = true;
+    FlightStep(step);
   } else if (PickaxeState == State::BACK_TO_HAND) {
-    ReturnStep(dt);
+    ReturnStep(step);
   }
 }
 
-void PlayerThrowingPickaxeManager::FlightStep(float dt) {
+void PlayerThrowingPickaxeManager::FlightStep(float step) {
   engine::GameObject* pickaxe = ShootingPickaxeTransform.get();
-  TimeToHitTimer += dt;
-  if (TimeToHitTimer >= TimeToHitSomething) {
+  if (pickaxe == nullptr) {
+    TimeToHitTimer += step;
+    if (TimeToHitTimer >= TimeToHitSomething) SetBackToHand();
+    return;
+  }
+  engine::Transform& t = pickaxe->transform();
+  if (!Advance(t, step)) {
     SetBackToHand();
-  } else if (pickaxe != nullptr) {
-    engine::Transform& t = pickaxe->transform();
-    t.SetPosition(t.position() + directionOfPickaxeMove * MovingSpeed * dt);
-    if (pickAxeReflection && pickAxeReflection->WasReflectedMinimumOnce() && modelTransform) {
-      const Vec3 a = t.position();
-      const Vec3 b = modelTransform->transform().position();
-      if (glm::distance(Vec3(a.x, 0, a.z), Vec3(b.x, 0, b.z)) < distanceToPickPickaxeFromAir) {
-        SetBackToHand();
-      }
+    return;
+  }
+  if (pickAxeReflection && pickAxeReflection->WasReflectedMinimumOnce() && modelTransform) {
+    const Vec3 a = t.position();
+    const Vec3 b = modelTransform->transform().position();
+    if (glm::distance(Vec3(a.x, 0, a.z), Vec3(b.x, 0, b.z)) < distanceToPickPickaxeFromAir) {
+      SetBackToHand();
     }
   }
-  RecallTap(dt);
 }
 
 void PlayerThrowingPickaxeManager::RecallTap(float dt) {
@@ -186,7 +158,7 @@ void PlayerThrowingPickaxeManager::RecallTap(float dt) {
   }
 }
 
-void PlayerThrowingPickaxeManager::ReturnStep(float dt) {
+void PlayerThrowingPickaxeManager::ReturnStep(float step) {
   engine::GameObject* pickaxe = ShootingPickaxeTransform.get();
   if (!DELVE_CHECK(pickaxe != nullptr,
                    "PlayerThrowingPickaxeManager has no ShootingPickaxeTransform"))
@@ -194,20 +166,15 @@ void PlayerThrowingPickaxeManager::ReturnStep(float dt) {
   engine::Transform& t = pickaxe->transform();
   const Vec3 home = transform().position();
   if (glm::distance(t.position(), home) > kArrivalDistance)
-    t.SetPosition(engine::MoveTowards(t.position(), home, Tuning().Pickaxe_BackSpeed * dt));
+    t.SetPosition(engine::MoveTowards(t.position(), home, Tuning().Pickaxe_BackSpeed * step));
   // Arrival is judged after the move: judged before it, a miner who runs more than the arrival
   // distance between two steps stays that far ahead of a pickaxe that reaches him every step.
   if (glm::distance(t.position(), home) <= kArrivalDistance) AttachToHand();
 }
 
 void PlayerThrowingPickaxeManager::ManageRotating() {
-  engine::GameObject* pickaxe = ShootingPickaxeTransform.get();
-  if (!DELVE_CHECK(pickaxe != nullptr,
-                   "PlayerThrowingPickaxeManager has no ShootingPickaxeTransform"))
-    return;
-  engine::Transform& t = pickaxe->transform();
-  const float degrees = Tuning().Pickaxe_RotationSpeed * world().time().deltaTime;
-  t.SetRotation(engine::EulerToQuat(Vec3(0, degrees, 0)) * t.rotation());
+  if (engine::GameObject* pickaxe = ShootingPickaxeTransform.get())
+    Spin(pickaxe->transform(), world().time().deltaTime);
 }
 
 }  // namespace delve::game

@@ -13,14 +13,15 @@
 #include "engine/physics/Collider.h"
 #include "game/core/DataContainerAsset.h"
 #include "game/pickaxes/PickAxeReflection.h"
+#include "game/pickaxes/PickaxeFlight.h"
 
 namespace delve::game {
 
 // The miner's own pickaxe: thrown from the hand when the stick is let go (at the release frame of
 // the throw animation), flown straight and spinning, bounced by its PickAxeReflection, called back
 // (bounces used up, too long without a bounce, passing the miner after a bounce, a short tap, the
-// recall button) and caught by the hand again.
-class PlayerThrowingPickaxeManager : public engine::Component {
+// recall button) and caught by the hand again. The flight out and back moves in the physics step.
+class PlayerThrowingPickaxeManager : public PickaxeFlight {
  public:
   enum class EPickaxeState : int32_t {
     IN_HAND = 0,
@@ -32,28 +33,20 @@ class PlayerThrowingPickaxeManager : public engine::Component {
     DISABLED = 6,
   };
 
-  std::shared_ptr<const DataContainerAsset> dataContainerAsset;
+  // The shared flight fields (tuning, collider, throw rotation, trail, budget, heading,
+  // reflection, speed, animator, model) are PickaxeFlight's.
   bool ShouldThrowBackWards = false;
-  engine::Ref<engine::GameObject> modelTransform;
   engine::Ref<engine::GameObject> ShootingPickaxeTransform;
   engine::Ref<engine::GameObject> ShootingPickaxeParentTransform;
-  engine::Ref<engine::Collider> PickaxeCollider;
   engine::Vec3 ShootingPickaxeBaseLocalPosition{0, 0, 0};
   engine::Quat ShootingPickaxeBaseLocalRotation = engine::kIdentityRotation;
-  engine::Quat ShootingPickaxeOnThrowRotation = engine::kIdentityRotation;
-  engine::Ref<engine::GameObject> ParticlesTrail;
   float TouchTimer = 0.0f;
   float TouchTimeToBackPickaxe = 0.5f;
   EPickaxeState PickaxeState = EPickaxeState::IN_HAND;
-  engine::Ref<engine::Animator> animator;
-  float TimeToHitSomething = 3.0f;
-  float TimeToHitTimer = 0.0f;
-  engine::Vec3 directionOfPickaxeMove{0, 0, 0};
-  engine::Ref<PickAxeReflection> pickAxeReflection;
   float distanceToPickPickaxeFromAir = 0.25f;
   bool ShouldBeThrownNow = true;
-  float MovingSpeed = 5.0f;
-  engine::Ref<engine::ParticleSystem> PickaxeTrailParticles;
+
+  PlayerThrowingPickaxeManager() : PickaxeFlight("PlayerThrowingPickaxeManager") {}
 
   void Shoot(engine::Vec2 t);
   void SetBackToHand();
@@ -62,26 +55,27 @@ class PlayerThrowingPickaxeManager : public engine::Component {
   void DisableThrowing() { ShouldBeThrownNow = false; }
   void EnableModel();
   void DisableModel();
-  // The per-frame steps: the flight or the return, then the spin.
+  // One physics step of the flight out or back; the spin, every frame.
   void ManageMoving();
   void ManageRotating();
 
   void Start() override;
+  void FixedUpdate() override;
   void Update() override;
 
  private:
   void AnimationShouldThrow();
-  void ManageReflection(std::string tag, engine::Vec3 newForward);
-  void SetMovementSpeedOnUpgrade();
   void SetColorOfTrail(engine::Color color);
   void OnWinRoomEnter();
 
-  void FlightStep(float dt);
+  void FlightStep(float step);
   void RecallTap(float dt);
-  void ReturnStep(float dt);
-  const DataContainerAsset& Tuning() const;
+  void ReturnStep(float step);
 
   engine::SubscriptionSet hub_;
+  // The outward flight ran in this frame's physics steps: the recall tap is still read this
+  // frame, even when the flight has just ended.
+  bool flewThisFrame_ = false;
 };
 
 }  // namespace delve::game

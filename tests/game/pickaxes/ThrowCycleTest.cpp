@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <glm/geometric.hpp>
 #include <memory>
 #include <string>
@@ -151,9 +152,7 @@ TEST_F(ThrowTest, AFlightWithoutBouncesReturnsAfterThreeSeconds) {
   ASSERT_TRUE(ComesHome(200));
   EXPECT_EQ(pickaxe.transform().parent(), &hand.transform());
   EXPECT_LT(glm::distance(pickaxe.transform().localPosition(), Vec3(0, 0, 0)), 1e-6f);
-  // The frame it arrives in still ends with one frame of spin.
-  EXPECT_NEAR(engine::AngleBetween(pickaxe.transform().localRotation(), pickaxeLocalRotation),
-              400 * kDt, 1e-2f);
+  EXPECT_LT(engine::AngleBetween(pickaxe.transform().localRotation(), pickaxeLocalRotation), 1e-3f);
   EXPECT_FALSE(collider->enabled());
   EXPECT_FALSE(trail.activeSelf());
   EXPECT_TRUE(animator->IsTriggerSet("attach"));
@@ -162,9 +161,10 @@ TEST_F(ThrowTest, AFlightWithoutBouncesReturnsAfterThreeSeconds) {
 TEST_F(ThrowTest, EachBounceRestartsTheBudgetAndTurnsTheFlight) {
   Throw();
   Seconds(2.5f);
-  GameAction::PickaxeReflect.Raise("ExtraPickaxe", {1, 0, 0});  // another pickaxe's bounce
+  // A bounce reaches the flight from its own reflection, not from the hub's announcement.
+  GameAction::PickaxeReflect.Raise("Pickaxe", {1, 0, 0});
   EXPECT_EQ(thrower->directionOfPickaxeMove, Vec3(0, 0, 1));
-  GameAction::PickaxeReflect.Raise("Pickaxe", {2, 0, 0});
+  reflection->OnHitAction({2, 0, 0});
   EXPECT_EQ(thrower->directionOfPickaxeMove, Vec3(1, 0, 0));
   EXPECT_FLOAT_EQ(thrower->TimeToHitTimer, 0);
   const Vec3 at = PickaxeAt();
@@ -247,8 +247,8 @@ TEST_F(ThrowTest, ASpeedPurchaseMidFlightChangesTheSpeedAtOnce) {
   GameAction::UpgradeBought.Raise();
   EXPECT_FLOAT_EQ(thrower->MovingSpeed, 10);
   const Vec3 at = PickaxeAt();
-  Frames(1);
-  EXPECT_NEAR(PickaxeAt().z - at.z, 10 * kDt, 1e-5f);
+  Frames(6);  // 0.1 s: five physics steps
+  EXPECT_NEAR(PickaxeAt().z - at.z, 10 * 0.1f, 1e-4f);
 }
 
 TEST_F(ThrowTest, ABackwardThrowLeavesOppositeTheFacing) {
@@ -314,6 +314,51 @@ TEST_F(ThrowTest, APickaxeFlownIntoAWallBouncesBackAndIsCaught) {
   ASSERT_TRUE(ComesHome(120));
   EXPECT_EQ(bounces.size(), 1u);
   EXPECT_EQ(reflection->HitCount, 0);
+}
+
+// However fast the upgrades make it and however long the frames, a pickaxe thrown at a block or a
+// wall bounces off its near face: it is never found inside or past it.
+TEST_F(ThrowTest, NoSpeedOrFrameLengthCarriesThePickaxeThroughABlockOrAWall) {
+  struct Obstacle {
+    const char* name;
+    Vec3 size;
+  };
+  const Obstacle obstacles[] = {{"block", {1, 1, 1}}, {"wall", {10, 2, 0.25f}}};
+  // Flight speed 8 + 2 per level: 8, 60, the top speed (100), and far past it.
+  const int levels[] = {0, 26, 46, 1000};
+  const float frames[] = {1.0f / 60, 1.0f / 30, 0.1f};
+  const float nearFace = 4.0f;
+  int bounces = 0;
+  const engine::Subscription onPickaxeReflect =
+      GameAction::PickaxeReflect.Subscribe([&](const std::string&, Vec3) { ++bounces; });
+  for (const Obstacle& o : obstacles) {
+    engine::GameObject& obstacle = world.CreateObject(o.name);
+    obstacle.SetLayer(kWall);
+    obstacle.transform().SetPosition({0, 1, nearFace + o.size.z / 2});
+    obstacle.AddComponent<engine::BoxCollider>().size = o.size;
+    for (const int level : levels) {
+      PlayerUpgradesScript::Pickaxe_Speed_Level(world, level);
+      GameAction::UpgradeBought.Raise();
+      for (const float dt : frames) {
+        SCOPED_TRACE(std::string(o.name) + ", level " + std::to_string(level) + ", frame " +
+                     std::to_string(dt));
+        ASSERT_EQ(thrower->PickaxeState, State::IN_HAND);
+        bounces = 0;
+        Throw();
+        float furthest = PickaxeAt().z;
+        for (float t = 0; t < 1.0f && thrower->PickaxeState == State::THROWING; t += dt) {
+          world.Step(dt);
+          furthest = std::max(furthest, PickaxeAt().z);
+        }
+        EXPECT_EQ(bounces, 1);
+        EXPECT_LT(furthest, nearFace);
+        GameAction::PickaxeBackHitSomething.Raise();  // in the hand for the next case
+        world.Step(dt);
+      }
+    }
+    world.Destroy(&obstacle);
+    world.Step(kDt);
+  }
 }
 
 // A touch that ends on the frame the 3 s budget runs out still counts as a tap that frame.
