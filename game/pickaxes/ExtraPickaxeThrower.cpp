@@ -48,11 +48,13 @@ void ExtraPickaxeThrower::AnimationShouldThrow() {
 
 void ExtraPickaxeThrower::FixedUpdate() {
   if (PickaxeState != State::THROWING || gameObject().IsDestroyRequested()) return;
+  BeginStep(transform());
   ManageMoving();
 }
 
 void ExtraPickaxeThrower::Update() {
   if (PickaxeState != State::THROWING || gameObject().IsDestroyRequested()) return;
+  ShowBetweenSteps(transform());
   ManageRotating();
 }
 

@@ -44,6 +44,7 @@ void PickaxeFlight::LinkReflection() {
 void PickaxeFlight::Release(engine::GameObject& pickaxe, Vec3 direction, std::optional<Vec3> inside,
                             bool aimReflection) {
   engine::Transform& t = pickaxe.transform();
+  ForgetSteps();
   t.SetParent(nullptr, true);
   directionOfPickaxeMove = direction;
   t.SetRotation(ShootingPickaxeOnThrowRotation);
@@ -71,6 +72,26 @@ bool PickaxeFlight::Advance(engine::Transform& pickaxe, float step) {
 void PickaxeFlight::Spin(engine::Transform& pickaxe, float dt) const {
   const float degrees = Tuning().Pickaxe_RotationSpeed * dt;
   pickaxe.SetRotation(engine::EulerToQuat(Vec3(0, degrees, 0)) * pickaxe.rotation());
+}
+
+void PickaxeFlight::BeginStep(engine::Transform& pickaxe) {
+  // A pickaxe placed by anyone else since it was shown keeps that place.
+  if (shown_ && pickaxe.position() == shownAt_) pickaxe.SetPosition(steppedTo_);
+  shown_ = false;
+  stepped_ = true;
+  stepFrom_ = pickaxe.position();
+}
+
+void PickaxeFlight::ShowBetweenSteps(engine::Transform& pickaxe) {
+  if (!stepped_) return;
+  const bool unmoved = shown_ && pickaxe.position() == shownAt_;
+  if (!unmoved) steppedTo_ = pickaxe.position();
+  const engine::Time& time = world().time();
+  const double since = time.time - time.fixedTime;
+  const float along = std::clamp(static_cast<float>(since / time.fixedDeltaTime), 0.0f, 1.0f);
+  shownAt_ = stepFrom_ + (steppedTo_ - stepFrom_) * along;
+  pickaxe.SetPosition(shownAt_);
+  shown_ = true;
 }
 
 void PickaxeFlight::SetTrailColor(engine::Color color) {

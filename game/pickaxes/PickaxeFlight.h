@@ -68,8 +68,23 @@ class PickaxeFlight : public engine::Component {
   void Spin(engine::Transform& pickaxe, float dt) const;
   void SetTrailColor(engine::Color color);
 
+  // The pickaxe moves 50 times a second but is seen at the frame rate: between steps it is shown
+  // on its way from the last step's start to its end, as far as the frame's time has come past
+  // that step, so it glides at any frame rate and is never seen where no step took it.
+  // BeginStep goes first in each physics step of the flight (it puts the pickaxe back where the
+  // steps left it), ShowBetweenSteps once a frame after the steps; ForgetSteps when something
+  // else places the pickaxe (the release, the hand).
+  void BeginStep(engine::Transform& pickaxe);
+  void ShowBetweenSteps(engine::Transform& pickaxe);
+  void ForgetSteps() { stepped_ = shown_ = false; }
+
  private:
   const char* reader_;
+  bool stepped_ = false;  // a step of the flight has run since the last ForgetSteps
+  bool shown_ = false;    // the pickaxe stands at shownAt_, not where the steps left it
+  engine::Vec3 stepFrom_{0, 0, 0};
+  engine::Vec3 steppedTo_{0, 0, 0};
+  engine::Vec3 shownAt_{0, 0, 0};
 };
 
 }  // namespace delve::game

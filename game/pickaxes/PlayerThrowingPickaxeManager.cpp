@@ -70,6 +70,7 @@ void PlayerThrowingPickaxeManager::SetBackToHand() {
 }
 
 void PlayerThrowingPickaxeManager::AttachToHand() {
+  ForgetSteps();
   if (pickAxeReflection) pickAxeReflection->ResetHitCount();
   if (engine::Collider* collider = PickaxeCollider.get()) collider->SetEnabled(false);
   if (animator) animator->SetTrigger("attach");
@@ -105,11 +106,18 @@ void PlayerThrowingPickaxeManager::Update() {
   // Touch phases are the frame's, so the recall tap is read here, after the frame's steps.
   if (PickaxeState == State::THROWING || flewThisFrame_) RecallTap(world().time().deltaTime);
   flewThisFrame_ = false;
-  if (PickaxeState == State::BACK_TO_HAND || PickaxeState == State::THROWING) ManageRotating();
+  if (PickaxeState != State::BACK_TO_HAND && PickaxeState != State::THROWING) return;
+  if (engine::GameObject* pickaxe = ShootingPickaxeTransform.get())
+    ShowBetweenSteps(pickaxe->transform());
+  ManageRotating();
 }
 
 void PlayerThrowingPickaxeManager::ManageMoving() {
   const float step = world().time().deltaTime;
+  engine::GameObject* pickaxe = ShootingPickaxeTransform.get();
+  if (pickaxe != nullptr &&
+      (PickaxeState == State::THROWING || PickaxeState == State::BACK_TO_HAND))
+    BeginStep(pickaxe->transform());
   if (PickaxeState == State::THROWING) {
     flewThisFrame_ = true;
     FlightStep(step);

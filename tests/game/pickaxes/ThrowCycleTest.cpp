@@ -143,7 +143,8 @@ TEST_F(ThrowTest, AFlightWithoutBouncesReturnsAfterThreeSeconds) {
   const Vec3 start = PickaxeAt();
   Seconds(2.9f);
   EXPECT_EQ(thrower->PickaxeState, State::THROWING);
-  EXPECT_NEAR(PickaxeAt().z - start.z, 8 * 2.9f, 1e-3f);
+  // Seen up to one physics step behind where the flight is.
+  EXPECT_NEAR(PickaxeAt().z - start.z, 8 * 2.9f, 8 * 0.02f);
   Seconds(0.15f);
   EXPECT_EQ(thrower->PickaxeState, State::BACK_TO_HAND);
   EXPECT_TRUE(collider->isTrigger);
@@ -170,7 +171,7 @@ TEST_F(ThrowTest, EachBounceRestartsTheBudgetAndTurnsTheFlight) {
   const Vec3 at = PickaxeAt();
   Seconds(2.9f);
   EXPECT_EQ(thrower->PickaxeState, State::THROWING);
-  EXPECT_NEAR(PickaxeAt().x - at.x, 8 * 2.9f, 1e-3f);
+  EXPECT_NEAR(PickaxeAt().x - at.x, 8 * 2.9f, 8 * 0.02f);
   Seconds(0.15f);
   EXPECT_EQ(thrower->PickaxeState, State::BACK_TO_HAND);
 }
@@ -247,8 +248,8 @@ TEST_F(ThrowTest, ASpeedPurchaseMidFlightChangesTheSpeedAtOnce) {
   GameAction::UpgradeBought.Raise();
   EXPECT_FLOAT_EQ(thrower->MovingSpeed, 10);
   const Vec3 at = PickaxeAt();
-  Frames(6);  // 0.1 s: five physics steps
-  EXPECT_NEAR(PickaxeAt().z - at.z, 10 * 0.1f, 1e-4f);
+  Seconds(0.5f);
+  EXPECT_NEAR(PickaxeAt().z - at.z, 10 * 0.5f, 10 * 0.02f);
 }
 
 TEST_F(ThrowTest, ABackwardThrowLeavesOppositeTheFacing) {
@@ -259,7 +260,7 @@ TEST_F(ThrowTest, ABackwardThrowLeavesOppositeTheFacing) {
   EXPECT_EQ(reflection->CurrentDirection, thrower->directionOfPickaxeMove);
   const Vec3 at = PickaxeAt();
   Frames(30);
-  EXPECT_NEAR(PickaxeAt().x - at.x, -4, 1e-3f);
+  EXPECT_NEAR(PickaxeAt().x - at.x, -4, 8 * 0.02f);
 }
 
 TEST_F(ThrowTest, AfterTheWinRoomDoorThePickaxeIsHiddenAndNotThrown) {
@@ -314,6 +315,21 @@ TEST_F(ThrowTest, APickaxeFlownIntoAWallBouncesBackAndIsCaught) {
   ASSERT_TRUE(ComesHome(120));
   EXPECT_EQ(bounces.size(), 1u);
   EXPECT_EQ(reflection->HitCount, 0);
+}
+
+// The flight moves 50 times a second; at 60 frames a second the pickaxe is still seen moving on
+// every frame, by about a frame's worth of its speed.
+TEST_F(ThrowTest, ThePickaxeGlidesOnEveryFrameBetweenPhysicsSteps) {
+  Throw();
+  Frames(2);
+  float last = PickaxeAt().z;
+  for (int frame = 0; frame < 60; ++frame) {
+    Frames(1);
+    const float moved = PickaxeAt().z - last;
+    last = PickaxeAt().z;
+    EXPECT_GT(moved, 0.5f * 8 * kDt) << "frame " << frame;
+    EXPECT_LT(moved, 1.5f * 8 * kDt) << "frame " << frame;
+  }
 }
 
 // However fast the upgrades make it and however long the frames, a pickaxe thrown at a block or a
