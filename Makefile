@@ -47,7 +47,8 @@ bench: build
 
 # clang-format (Google style, 100 columns: .clang-format) on the lines changed since FORMAT_BASE
 # (default main), so nobody's untouched code is rewritten under them. format-check fails and shows
-# the diff when a changed line is not formatted. `make format FORMAT_BASE=--all` formats every file.
+# the diff when a changed line is not formatted. FORMAT_BASE=--all formats (or checks) every tracked
+# file, as CI does on a clean clone.
 FORMAT_BASE ?= main
 
 format:
@@ -58,9 +59,15 @@ else
 endif
 
 format-check:
+ifeq ($(FORMAT_BASE),--all)
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror || \
+	  { echo "format-check: run 'make format FORMAT_BASE=--all'"; exit 1; }; \
+	echo "format-check: every file formatted"
+else
 	@out=$$(git clang-format --diff --extensions cpp,h $(FORMAT_BASE) -- .); \
 	if printf '%s\n' "$$out" | grep -q '^diff '; then printf '%s\n' "$$out"; \
 	  echo "format-check: run 'make format'"; exit 1; fi; echo "format-check: formatted"
+endif
 
 # Each fuzz target for FUZZ_SECONDS (FUZZ_PARALLEL at a time), seeded from the shipped assets.
 FUZZ_SECONDS ?= 300
