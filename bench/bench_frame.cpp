@@ -1,8 +1,8 @@
 // Frames of the real game room, timed on the main thread: each shipped level and generated levels
 // from ten times the size of the largest to the largest a map may be, played by the autopilot
-// (monsters, pick-ups and props included). Rendering goes through a GL context on SDL's offscreen driver; with
-// GALLIUM_NOOP=1 (set unless given) Mesa takes every GL call but draws nothing, so the figures are
-// our CPU work: the game, the submission and the driver's call overhead.
+// (monsters, pick-ups and props included). Rendering goes through a GL context on SDL's offscreen
+// driver; with GALLIUM_NOOP=1 (set unless given) Mesa takes every GL call but draws nothing, so the
+// figures are our CPU work: the game, the submission and the driver's call overhead.
 //
 // Counters (milliseconds): median, p99 and max of the thread's CPU time per frame (the figure that
 // counts: the machine may be busy with other work), wall time, the draw calls of a frame, and
@@ -32,8 +32,8 @@
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshSurface.h"
 #include "engine/navigation/NavSystem.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/platform/FrameLimiter.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "game/autoplay/Autopilot.h"
 #include "game/boot/LoadingScene.h"
@@ -51,9 +51,9 @@ namespace engine = delve::engine;
 constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr int kWarmUpFrames = 30;
 constexpr int kMeasuredFrames = 1200;  // 20 s of play
-constexpr int kBigLevel = -1;     // 62 x 82
-constexpr int kBigLevel160 = -2;  // 160 x 160
-constexpr int kBigLevel256 = -3;  // 256 x 256, the largest a map may be
+constexpr int kBigLevel = -1;          // 62 x 82
+constexpr int kBigLevel160 = -2;       // 160 x 160
+constexpr int kBigLevel256 = -3;       // 256 x 256, the largest a map may be
 
 const char* BigLevelPath(int level) {
   switch (level) {
@@ -100,7 +100,8 @@ class Scratch {
     fs::remove_all(root_);
     fs::create_directories(root_);
     fs::copy(DELVE_BENCH_ASSETS, assets(), fs::copy_options::recursive);
-    std::ofstream(assets() / BigLevelPath(kBigLevel)) << delve::tools::MakeBigLevel().dump() << "\n";
+    std::ofstream(assets() / BigLevelPath(kBigLevel))
+        << delve::tools::MakeBigLevel().dump() << "\n";
     for (const int size : {160, 256}) {
       delve::tools::BigLevelOptions options;
       options.width = options.height = size;
@@ -165,8 +166,7 @@ double PassLoadingScene(Game& game, int level) {
     auto* levels = world.FindObjectOfType<delve::game::LevelManager>();
     if (levels != nullptr && world.FindObjectOfType<delve::game::LoadingScene>() == nullptr) {
       if (level < 0) {
-        levels->levelRefsList.push_back(
-            {game.session->assets().LoadTemplate(BigLevelPath(level))});
+        levels->levelRefsList.push_back({game.session->assets().LoadTemplate(BigLevelPath(level))});
         level = static_cast<int>(levels->levelRefsList.size() - 1);
       }
       levels->ShouldStartChoosenLevel = true;
@@ -259,8 +259,12 @@ void BM_Frame(benchmark::State& state) {
 }
 // Arg: the level index (0-based); -1 the generated 62 x 82 level, -2 a 160 x 160 one, -3 the
 // largest map a level may be (256 x 256).
-BENCHMARK(BM_Frame)->Apply(EveryLevel)->Arg(kBigLevel160)->Arg(kBigLevel256)->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_Frame)
+    ->Apply(EveryLevel)
+    ->Arg(kBigLevel160)
+    ->Arg(kBigLevel256)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The frame in which a block breaks under the pickaxe, and the one after (when a block that
 // hatches a monster has the navigation mesh rebuilt round it), against the frames between, in

@@ -40,6 +40,11 @@ void BM_LoadProof(benchmark::State& state) {
   if (problems != 0) state.SkipWithError("the generated map should pass the proof");
   state.counters["cells"] = static_cast<double>(side) * side;
 }
-BENCHMARK(BM_LoadProof)->Arg(62)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_LoadProof)
+    ->Arg(62)
+    ->Arg(128)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace

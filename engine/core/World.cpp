@@ -253,7 +253,8 @@ void World::RemoveDestroyed(bool endOfFrame) {
 }
 
 int World::OpenTransformWatch() {
-  if (!DELVE_CHECK(transformWatchSlots_ < kTransformWatchSlots, "every transform watch slot is taken"))
+  if (!DELVE_CHECK(transformWatchSlots_ < kTransformWatchSlots,
+                   "every transform watch slot is taken"))
     return kTransformWatchSlots - 1;
   return transformWatchSlots_++;
 }

@@ -190,8 +190,8 @@ void RenderSystem::PlaceInGrid(MeshRenderer* renderer, const Mesh& mesh) {
   const Vec3 extent = Frustum::WorldExtent(local.Size() * 0.5f, model);
   const auto cx = static_cast<int32_t>(std::floor(centre.x / kGridCell));
   const auto cz = static_cast<int32_t>(std::floor(centre.z / kGridCell));
-  const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) |
-                       static_cast<uint32_t>(cz);
+  const uint64_t key =
+      (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cz);
   auto [it, added] = cellIndex_.try_emplace(key, static_cast<int>(cells_.size()));
   if (added) cells_.emplace_back();
   LeaveList(renderer);

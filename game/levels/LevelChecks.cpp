@@ -80,8 +80,7 @@ std::vector<std::string> LevelChecks::StartProblems(const LevelMap& level) {
   std::vector<std::string> problems;
   const auto [column, row] = CellOf(level, level.playerStart);
   for (const LevelMap::Marker& m : level.markers) {
-    if (m.kind != "pad" && m.kind != "door" && m.kind != "pickup" && m.kind != "artifact")
-      continue;
+    if (m.kind != "pad" && m.kind != "door" && m.kind != "pickup" && m.kind != "artifact") continue;
     const engine::Vec2 half = Footprint(m);
     const float gapX = std::abs(level.playerStart.x - m.position.x) - half.x;
     const float gapZ = std::abs(level.playerStart.z - m.position.z) - half.y;

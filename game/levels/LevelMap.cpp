@@ -360,7 +360,8 @@ void CheckShape(const engine::TiledMap& map, LevelMap& level) {
     Fail(map.file, "", "the map is " + map.orientation + "; levels must be orthogonal");
   if (map.width > LevelMap::kMaxSide || map.height > LevelMap::kMaxSide)
     Fail(map.file, "",
-         "the map is larger than " + std::to_string(LevelMap::kMaxSide) + " x " + std::to_string(LevelMap::kMaxSide));
+         "the map is larger than " + std::to_string(LevelMap::kMaxSide) + " x " +
+             std::to_string(LevelMap::kMaxSide));
   level.width = map.width;
   level.height = map.height;
 }

@@ -1,8 +1,8 @@
 #include "game/levels/LevelMapSource.h"
 
 #include "engine/assets/AssetError.h"
-#include "game/levels/LevelChecks.h"
 #include "engine/assets/AssetPath.h"
+#include "game/levels/LevelChecks.h"
 
 namespace delve::game {
 namespace {

@@ -12,7 +12,7 @@
 namespace delve::engine {
 class Mesh;
 class TextMesh;
-}
+}  // namespace delve::engine
 
 namespace delve::game {
 

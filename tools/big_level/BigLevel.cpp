@@ -78,8 +78,8 @@ nlohmann::json MakeBigLevel(const BigLevelOptions& options) {
   objects.push_back(Point(7, "exit", "door", mid, kTile / 2.0, "kind", "win"));
   int nextId = 8;
   // Extra pickaxes on the open floor beside the pads, as the shipped levels have.
-  objects.push_back(Point(nextId++, "extra", "pickup", mid - 8 * kTile, (h - 8) * kTile, "kind",
-                          "extra"));
+  objects.push_back(
+      Point(nextId++, "extra", "pickup", mid - 8 * kTile, (h - 8) * kTile, "kind", "extra"));
   objects.push_back(
       Point(nextId++, "tnt", "pickup", mid + 8 * kTile, (h - 8) * kTile, "kind", "tnt"));
   // Props in the lanes: every third crossing between clusters, crystal and sparkle by turns.
@@ -88,8 +88,8 @@ nlohmann::json MakeBigLevel(const BigLevelOptions& options) {
     for (int c0 = 2; c0 + 4 <= w - 1; c0 += kClusterPeriodX) {
       if (crossing++ % 3 != 0) continue;
       const double x = (c0 + 3.5) * kTile, y = (r0 + 3.5) * kTile;
-      objects.push_back(Point(nextId++, "prop", "prop", x, y, "kind",
-                              crossing % 2 == 0 ? "sparkle" : "crystal"));
+      objects.push_back(
+          Point(nextId++, "prop", "prop", x, y, "kind", crossing % 2 == 0 ? "sparkle" : "crystal"));
     }
   }
 

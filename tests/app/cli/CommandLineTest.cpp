@@ -27,9 +27,8 @@ TEST(CommandLine, ReadsTheHeadlessRunnerFlags) {
   EXPECT_EQ(ParseCommandLine({"prefs", "set", "k", "3", "--data-dir", "d"}).commandArgs,
             (std::vector<std::string>{"set", "k", "3"}));
   EXPECT_EQ(ParseCommandLine({"prefs", "set", "k", "-3"}).commandArgs.back(), "-3");
-  for (const auto& [flag, human] : {std::pair{"--autoplay", false},
-                                    {"--autoplay=expert", false},
-                                    {"--autoplay=human", true}}) {
+  for (const auto& [flag, human] :
+       {std::pair{"--autoplay", false}, {"--autoplay=expert", false}, {"--autoplay=human", true}}) {
     const Options bot = ParseCommandLine({"--headless", flag});
     EXPECT_TRUE(bot.autoplay) << flag;
     EXPECT_EQ(bot.autoplayHuman, human) << flag;

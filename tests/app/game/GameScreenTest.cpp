@@ -196,8 +196,8 @@ TEST_F(GameScreen, TheCameraKeepsTheMinerInTheFrameAtEveryWallAndCorner) {
           Step(90);  // the camera's damping settles
           EXPECT_NEAR(camera->transform().position().y, height, 1e-3f) << "no zoom";
           if (pz == z[2]) {
-            const engine::Vec3 top = render.WorldToScreenPoint(
-                {px, area.max.y + framing->markerHeight, area.max.z - 1});
+            const engine::Vec3 top =
+                render.WorldToScreenPoint({px, area.max.y + framing->markerHeight, area.max.z - 1});
             EXPECT_LE(top.y, screen.y * (1 - framing->topMargin) + 1)
                 << "the north wall's top under the bar on level " << level + 1;
           }

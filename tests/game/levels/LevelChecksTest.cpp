@@ -144,7 +144,8 @@ TEST(LevelChecksTest, RefusesAStartOnOrBesideAPadADoorOrAPickUp) {
       {"beside the artifact",
        {"###DD###", "#b.....#", "#......#", "#....A.#", "#...S..#", "########"},
        "the player start (column 4, row 4) is beside the artifact (object 2 'artifact')"},
-      {"beside the door", {"###DD###", "#...S..#", "#b.....#", "########"},
+      {"beside the door",
+       {"###DD###", "#...S..#", "#b.....#", "########"},
        "is beside the door to win (object 1 'door')"},
   };
   for (const auto& c : cases) {

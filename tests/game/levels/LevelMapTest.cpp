@@ -515,7 +515,9 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
        {"the door to win (object 99 'door') cannot be reached from the player start (column 3, "
         "row 3), even breaking every block"}},
       {"start on a pad",
-       [&](json& m) { Add(m, Object(5, "pad", 3, 2.5, {{"kind", "durability"}})); },
+       [&](json& m) {
+         Add(m, Object(5, "pad", 3, 2.5, {{"kind", "durability"}}));
+       },
        {"the player start (column 3, row 3) is on the pad (object 5 'pad')"}},
       {"too few portions",
        [&](json& m) {

@@ -110,7 +110,9 @@ class WinRoomContent : public testing::WinRoomTest {
 };
 
 // Where the game room places the win room, and the teleport its fade overlay is set to.
-Vec3 SceneVec3(const nlohmann::json& v) { return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}; }
+Vec3 SceneVec3(const nlohmann::json& v) {
+  return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+}
 
 TEST_F(WinRoomContent, TheWinRoomFitsTheTeleportAndShowsItsArtifactsByTag) {
   engine::Preferences::Of(world).SetInt("Artifact_Goblet", 1);
