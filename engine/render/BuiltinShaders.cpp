@@ -42,7 +42,12 @@ void main() {
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
   vec3 toEye = normalize(u_CameraPos - v_world);
-  vec3 diffuse = u_Ambient;
+  // Sky above, warm bounce below: tops read brighter than the sides under any light.
+  float up = n.y * 0.5 + 0.5;
+  vec3 diffuse = u_Ambient * mix(vec3(0.42, 0.38, 0.36), vec3(1.12, 1.12, 1.18), up);
+  // Contact shade: the sides of whatever stands on the floor darken towards it.
+  float side = (1.0 - smoothstep(0.55, 0.9, n.y)) * step(-0.05, v_world.y);
+  float contact = mix(1.0, mix(0.5, 1.0, smoothstep(0.0, 0.5, v_world.y)), side);
   vec3 specular = vec3(0.0);
   for (int i = 0; i < 4; ++i) {
     if (i >= u_LightCount) break;
@@ -54,7 +59,39 @@ void main() {
                   _Glossiness * 0.6;
     }
   }
-  fragColor = vec4(v_color.rgb * diffuse + specular + _EmissionColor.rgb, v_color.a);
+  fragColor = vec4(v_color.rgb * diffuse * contact + specular + _EmissionColor.rgb, v_color.a);
+}
+)";
+
+const char* const kFloorShadowFragment = R"(#version 300 es
+precision mediump float;
+in vec4 v_color;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() {
+  vec2 p = abs(v_uv * 2.0 - 1.0);
+  // Red picks the shape: 0 a round blob, 1 a square with soft rounded edges (a block's foot).
+  float inner = 0.5 * v_color.r;
+  float d = length(max(p - inner, 0.0)) / (1.0 - inner);
+  float shade = 1.0 - smoothstep(0.3, 1.0, d);
+  fragColor = vec4(0.05, 0.03, 0.02, v_color.a * shade);
+}
+)";
+
+const char* const kVignetteFragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+uniform float _Strength;
+uniform vec4 _TopColor;
+out vec4 fragColor;
+void main() {
+  vec2 c = v_uv - 0.5;
+  float edge = smoothstep(0.35, 0.85, length(c * vec2(1.1, 0.9)));
+  // A cool veil from the top a third down, and darker corners.
+  float top = smoothstep(0.6, 1.0, v_uv.y) * _TopColor.a;
+  float a = clamp(edge * _Strength + top, 0.0, 0.85);
+  vec3 tint = mix(vec3(0.02, 0.01, 0.03), _TopColor.rgb, top / max(a, 0.001));
+  fragColor = vec4(tint, a);
 }
 )";
 

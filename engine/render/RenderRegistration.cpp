@@ -1,10 +1,12 @@
 #include "engine/render/RenderRegistration.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/render/BlobShadow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ScreenVignette.h"
 #include "engine/render/TextMesh.h"
 
 namespace delve::engine {
@@ -23,6 +25,14 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
       .Field("mesh", &MeshRenderer::mesh)
       .Field("sharedMaterial", &MeshRenderer::sharedMaterial)
       .Field("castShadows", &MeshRenderer::castShadows);
+  registry.Component<BlobShadow>("BlobShadow")
+      .Field("radius", &BlobShadow::radius)
+      .Field("strength", &BlobShadow::strength)
+      .Field("floorHeight", &BlobShadow::floorHeight)
+      .Field("fadeHeight", &BlobShadow::fadeHeight);
+  registry.Component<ScreenVignette>("ScreenVignette")
+      .Field("strength", &ScreenVignette::strength)
+      .Field("topColor", &ScreenVignette::topColor);
   registry.Component<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)
       .Field("nearClipPlane", &Camera::nearClipPlane)

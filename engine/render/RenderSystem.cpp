@@ -45,6 +45,11 @@ RenderSystem::RenderSystem(World& world)
   RegisterShader("unlit", shaders::kMeshVertex, shaders::kUnlitFragment);
   RegisterShader("particle", shaders::kMeshVertex, shaders::kUnlitFragment,
                  {.transparent = true, .depthWrite = false, .cullBackFaces = false});
+  RegisterShader(
+      "floor_shadow", shaders::kMeshVertex, shaders::kFloorShadowFragment,
+      {.transparent = true, .depthWrite = false, .cullBackFaces = false, .firstOfBlended = true});
+  RegisterShader("vignette", "", shaders::kVignetteFragment,
+                 {.transparent = true, .depthWrite = false, .depthTest = false});
 }
 
 RenderSystem::~RenderSystem() { ReleaseGl(); }
@@ -312,6 +317,7 @@ RenderStats RenderSystem::CollectFrameStats() {
     const Vec2 screen = ScreenSize();
     CollectRenderers(camera->ProjectionMatrix(screen.x / screen.y) * camera->ViewMatrix());
   }
+  AddDrawn();
   for (size_t i : queuedBatches_) {
     const Batch& batch = batches_[i];
     stats_.instances += static_cast<int>(batch.instances.size() / kFloatsPerInstance);
@@ -324,6 +330,11 @@ RenderStats RenderSystem::CollectFrameStats() {
 
 void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Material& material,
                                bool copy) {
+  AddInstance(mesh, model, material, copy, material.color());
+}
+
+void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Material& material,
+                               bool copy, Color c) {
   const BatchKey key{&mesh, material.BatchKey()};
   auto [it, added] = batchIndex_.try_emplace(key, batches_.size());
   if (added) batches_.emplace_back();
@@ -343,18 +354,32 @@ void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Materi
   }
   const float* m = &model[0][0];
   batch.instances.insert(batch.instances.end(), m, m + 16);
-  const Color c = material.color();
   batch.instances.insert(batch.instances.end(), {c.r, c.g, c.b, c.a});
   if (c.a < 1.0f) batch.translucent = true;
 }
 
 void RenderSystem::DrawMesh(const Mesh& mesh, const Mat4& model, Color color) {
-  Material material("lit", color);
-  AddInstance(mesh, model, material, true);
+  static const Material kLit("lit");
+  DrawMesh(mesh, model, kLit, color);
 }
 
 void RenderSystem::DrawMesh(const Mesh& mesh, const Mat4& model, const Material& material) {
-  AddInstance(mesh, model, material, true);
+  DrawMesh(mesh, model, material, material.color());
+}
+
+void RenderSystem::DrawMesh(const Mesh& mesh, const Mat4& model, const Material& look,
+                            Color color) {
+  // Materials that draw alike are kept once: a hundred shadows copy one material, not a hundred.
+  auto [it, added] = drawnLookIndex_.try_emplace(look.BatchKey(), nullptr);
+  if (added) {
+    drawnLooks_.push_back(look);
+    it->second = &drawnLooks_.back();
+  }
+  drawn_.push_back({&mesh, model, color, it->second});
+}
+
+void RenderSystem::AddDrawn() {
+  for (const Drawn& d : drawn_) AddInstance(*d.mesh, d.model, *d.look, false, d.color);
 }
 
 int RenderSystem::AddOverlay(std::function<void(Painter2D&)> draw) {
@@ -397,8 +422,11 @@ Ray RenderSystem::ScreenPointToRay(Vec2 screenPoint) const {
 }
 
 void RenderSystem::OnInput() {
-  // Keeps the queue from growing in worlds that never render.
+  // A new frame: what the last one drew is gone (also keeps worlds that never render small).
   ClearQueue();
+  drawn_.clear();
+  drawnLooks_.clear();
+  drawnLookIndex_.clear();
 }
 
 void RenderSystem::OnRender() {
@@ -500,11 +528,12 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
       order.emplace_back(&batch, shader);
   }
   // Opaque first; blended ones after, so what they cover is already there.
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-    const bool ta = a.first->translucent || a.second->options.transparent;
-    const bool tb = b.first->translucent || b.second->options.transparent;
-    return !ta && tb;
-  });
+  const auto rank = [](const std::pair<Batch*, ShaderEntry*>& entry) {
+    if (!entry.first->translucent && !entry.second->options.transparent) return 0;
+    return entry.second->options.firstOfBlended ? 1 : 2;
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&rank](const auto& a, const auto& b) { return rank(a) < rank(b); });
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -705,6 +734,7 @@ bool RenderSystem::RenderFrame() {
   if (camera != nullptr) {
     const Mat4 viewProj = camera->ProjectionMatrix(screen.x / screen.y) * camera->ViewMatrix();
     CollectRenderers(viewProj);
+    AddDrawn();
     DrawBatches(viewProj, camera->transform().position());
     DrawLabels(*camera);
   }

@@ -49,6 +49,8 @@ struct ShaderOptions {
   bool depthWrite = true;
   bool cullBackFaces = true;
   bool depthTest = true;
+  // Blended, but drawn before every other blended batch: decals on the floor, under particles.
+  bool firstOfBlended = false;
 };
 
 class RenderSystem : public Subsystem {
@@ -85,10 +87,13 @@ class RenderSystem : public Subsystem {
   // Culls and batches the current scene as a rendered frame would, without drawing (no GL).
   RenderStats CollectFrameStats();
 
-  // Queue one instance for the next rendered frame. The mesh must stay alive until then; the
-  // material is copied. The queue empties after each render and at the start of each frame.
+  // Queue one instance for this frame's picture (every render until the next frame starts, so a
+  // screenshot taken after the frame still has it). The mesh must stay alive until then; the
+  // material is copied once per look, the colour kept per instance.
   void DrawMesh(const Mesh& mesh, const Mat4& model, Color color);
   void DrawMesh(const Mesh& mesh, const Mat4& model, const Material& material);
+  // With `look` drawn in `color` instead of its own main colour.
+  void DrawMesh(const Mesh& mesh, const Mat4& model, const Material& look, Color color);
 
   // Called in order after the 3D pass and the full-screen passes of every rendered frame.
   int AddOverlay(std::function<void(Painter2D&)> draw);
@@ -167,6 +172,10 @@ class RenderSystem : public Subsystem {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
   }
   void AddInstance(const Mesh& mesh, const Mat4& model, const Material& material, bool copy);
+  void AddInstance(const Mesh& mesh, const Mat4& model, const Material& material, bool copy,
+                   Color color);
+  // Adds this frame's DrawMesh instances to the batches being drawn.
+  void AddDrawn();
   // Queues every enabled renderer inside the view; counts the others as culled.
   void CollectRenderers(const Mat4& viewProj);
   // Moves renderers between the grid and the moving list as their transforms are written.
@@ -210,6 +219,16 @@ class RenderSystem : public Subsystem {
   std::vector<float> allInstances_;  // scratch of DrawBatches
   std::vector<std::pair<Batch*, ShaderEntry*>> drawOrder_;
   std::deque<Material> queuedMaterials_;
+  // DrawMesh instances of this frame, kept for every render until the next frame starts.
+  struct Drawn {
+    const Mesh* mesh;
+    Mat4 model;
+    Color color;
+    const Material* look;
+  };
+  std::vector<Drawn> drawn_;
+  std::deque<Material> drawnLooks_;
+  std::unordered_map<uint64_t, const Material*> drawnLookIndex_;
   std::vector<std::pair<int, std::function<void(Painter2D&)>>> overlays_;
   std::vector<std::pair<int, std::function<const Material*()>>> passes_;
   int nextId_ = 1;

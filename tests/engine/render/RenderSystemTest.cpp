@@ -4,10 +4,12 @@
 
 #include "RenderTestFixture.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/BlobShadow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/ScreenVignette.h"
 #include "engine/render/TextMesh.h"
 
 namespace delve::engine {
@@ -74,7 +76,7 @@ TEST_F(SceneTest, ShapesAppearWhereTheLeftHandedCameraPutsThem) {
 
 TEST_F(SceneTest, LitFacesAreBrighterThanShadedOnes) {
   // The sun shines along +Z and down: the box face towards the camera and its top are lit, and
-  // the underside, seen from below, only gets the ambient colour.
+  // the underside, seen from below, only gets the ground half of the ambient colour.
   camera->transform().SetPosition({0, -4, -6});
   camera->transform().SetRotation(LookRotation(glm::normalize(Vec3(0, 4, 6))));
   Add("box", {0, 0, 0}, 2.0f, {1, 1, 1, 1});
@@ -83,8 +85,70 @@ TEST_F(SceneTest, LitFacesAreBrighterThanShadedOnes) {
   const Vec2 front = render->WorldToScreen({0, 0.2f, -1});
   const Color dark = image.At(static_cast<int>(underside.x), static_cast<int>(underside.y) + 3);
   const Color bright = image.At(static_cast<int>(front.x), static_cast<int>(front.y));
-  EXPECT_NEAR(dark.r, render->ambientColor().r, 0.03f) << ToString(dark);
+  EXPECT_LT(dark.r, render->ambientColor().r) << ToString(dark);
+  EXPECT_GT(dark.r, 0.1f) << ToString(dark);
   EXPECT_GT(bright.r, dark.r + 0.3f) << ToString(bright);
+}
+
+// Looking down at a floor at y = 0, as the game's camera does.
+class FloorTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    if (IsSkipped()) return;
+    camera->transform().SetPosition({0, 8, -5});
+    camera->transform().SetRotation(LookRotation(glm::normalize(Vec3(0, -8, 5))));
+    // The game's sun: high, from behind the camera's left.
+    world->FindByName("Sun")->transform().SetRotation(EulerToQuat({55, 35, 0}));
+    Add("plane", {0, 0, 0}, 2.0f, {0.6f, 0.5f, 0.4f, 1});
+  }
+  Color At(const Image& image, Vec3 world) const {
+    const Vec2 p = render->WorldToScreen(world);
+    return image.At(static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+};
+
+TEST_F(FloorTest, BlobShadowsDarkenTheFloorUnderThemInOneDrawAndFadeWithHeight) {
+  const Color bare = At(Capture(), {0, 0, 0});
+  const int callsBefore = render->drawCallsLastFrame();
+  BlobShadow* shadows[3];
+  const float xs[] = {-3, 0, 3};
+  for (int i = 0; i < 3; ++i) {
+    GameObject& object = world->CreateObject("Caster");
+    object.transform().SetPosition({xs[i], i == 2 ? 2.0f : 0.0f, 0});
+    shadows[i] = &object.AddComponent<BlobShadow>();
+    shadows[i]->radius = 0.8f;
+  }
+  world->Step(1.0f / 60);
+  const Image image = Capture();
+  EXPECT_EQ(render->drawCallsLastFrame(), callsBefore + 1) << "every blob in one draw";
+  const Color under = At(image, {0, 0, 0});
+  EXPECT_LT(under.r, bare.r * 0.7f) << ToString(under);
+  EXPECT_LT(At(image, {-3, 0, 0}).r, bare.r * 0.7f);
+  // Beyond the radius the floor is untouched; under a raised object the shadow is fainter.
+  EXPECT_NEAR(At(image, {1.5f, 0, 0}).r, bare.r, 0.02f);
+  EXPECT_GT(At(image, {3, 0, 0}).r, under.r + 0.05f);
+  EXPECT_LT(shadows[2]->StrengthAt(2.0f), shadows[2]->StrengthAt(0.0f));
+  EXPECT_GT(shadows[2]->RadiusAt(2.0f), shadows[2]->RadiusAt(0.0f));
+}
+
+TEST_F(FloorTest, BlockTopsAreBrighterThanTheirSidesAndSidesDarkenTowardsTheFloor) {
+  MeshRenderer& block = Add("box", {0, 0.5f, 0}, 1.0f, {0.9f, 0.9f, 0.9f, 1});
+  (void)block;
+  const Image image = Capture();
+  const Color top = At(image, {0, 1.0f, 0.1f});
+  const Color high = At(image, {0, 0.85f, -0.5f});
+  const Color low = At(image, {0, 0.08f, -0.5f});
+  EXPECT_GT(top.r, high.r + 0.05f) << ToString(top) << " " << ToString(high);
+  EXPECT_GT(high.r, low.r + 0.1f) << ToString(high) << " " << ToString(low);
+}
+
+TEST_F(FloorTest, TheVignetteDarkensTheCornersAndLeavesTheMiddle) {
+  const Image plain = Capture();
+  world->CreateObject("Camera Look").AddComponent<ScreenVignette>().strength = 0.6f;
+  const Image shaded = Capture();
+  EXPECT_LT(shaded.At(5, 5).r + shaded.At(5, 5).g, plain.At(5, 5).r + plain.At(5, 5).g - 0.1f);
+  EXPECT_NEAR(shaded.At(270, 480).r, plain.At(270, 480).r, 0.02f);
 }
 
 TEST_F(SceneTest, IdenticalObjectsShareOneDrawCall) {
@@ -106,7 +170,10 @@ TEST_F(SceneTest, IdenticalObjectsShareOneDrawCall) {
   ASSERT_TRUE(render->RenderFrame());
   EXPECT_EQ(render->drawCallsLastFrame(), 3);
 
-  // Queued meshes last one frame.
+  // Queued meshes last until the next frame starts.
+  ASSERT_TRUE(render->RenderFrame());
+  EXPECT_EQ(render->drawCallsLastFrame(), 3);
+  world->Step(1.0f / 60);
   ASSERT_TRUE(render->RenderFrame());
   EXPECT_EQ(render->drawCallsLastFrame(), 2);
 }
@@ -125,8 +192,8 @@ TEST_F(SceneTest, DisabledAndDestroyedRenderersAreNotDrawn) {
 
 TEST_F(SceneTest, ObjectsOutOfViewAreCulledAndComeBackInView) {
   // Faces turned from the sun get only the ambient light: the hue tells the boxes apart.
-  const auto reddish = [](Color p) { return p.r > 0.3f && p.g < 0.1f && p.b < 0.1f; };
-  const auto greenish = [](Color p) { return p.g > 0.3f && p.r < 0.1f && p.b < 0.1f; };
+  const auto reddish = [](Color p) { return p.r > 0.12f && p.g < 0.05f && p.b < 0.05f; };
+  const auto greenish = [](Color p) { return p.g > 0.12f && p.r < 0.05f && p.b < 0.05f; };
   // The camera at z -10 looks along +Z: red ahead, green behind, blue only its side in view at
   // the right edge, so its box is kept though its centre is off the screen.
   MeshRenderer& red = Add("box", {0, 0, 0}, 2.0f, {1, 0, 0, 1});
@@ -247,11 +314,14 @@ TEST_F(SceneTest, CullingNeverDropsABoxWithACornerInView) {
   EXPECT_EQ(stats.instances + stats.culled, 400);
 }
 
+// Every picture of a frame shows what it queued (a screenshot taken after the frame too); the
+// next frame starts empty.
 TEST_F(SceneTest, QueuedMeshDrawsForOneFrame) {
   Material material("unlit", {1, 0, 0, 1});
   render->DrawMesh(*Mesh::Builtin("box"), glm::scale(Mat4(1.0f), Vec3(2.0f)), material);
-  const Image first = Capture();
-  EXPECT_TRUE(Near(first.At(270, 480), {1, 0, 0, 1}));
+  EXPECT_TRUE(Near(Capture().At(270, 480), {1, 0, 0, 1}));
+  EXPECT_TRUE(Near(Capture().At(270, 480), {1, 0, 0, 1}));
+  world->Step(1.0f / 60);
   EXPECT_TRUE(Near(Capture().At(270, 480), kBackground));
 }
 
