@@ -3,6 +3,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/render/BlobShadow.h"
 #include "engine/render/Camera.h"
+#include "engine/render/KeepInSight.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -33,6 +34,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
   registry.Component<ScreenVignette>("ScreenVignette")
       .Field("strength", &ScreenVignette::strength)
       .Field("topColor", &ScreenVignette::topColor);
+  registry.Component<KeepInSight>("KeepInSight").Field("height", &KeepInSight::height);
   registry.Component<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)
       .Field("nearClipPlane", &Camera::nearClipPlane)

@@ -628,18 +628,36 @@ void RenderSystem::DrawLabels(const Camera& camera) {
       rect = PlaceLabel({p.x - width * 0.5f, rect.y, width, height});
       rect = {rect.x + width * 0.5f, rect.y, 0.0f, height};
     }
-    if (label->outlineColor.a > 0.0f) {
+    const float width = painter_->MeasureText(label->text, height, label->bold).x;
+    const float left = label->alignment == TextAlign::kLeft    ? rect.x
+                       : label->alignment == TextAlign::kRight ? rect.x - width
+                                                               : rect.x - width * 0.5f;
+    const float alpha = LabelAlpha({left, rect.y, width, height});
+    Color color = label->color, outline = label->outlineColor;
+    color.a *= alpha;
+    outline.a *= alpha;
+    if (outline.a > 0.0f) {
       const float o = std::max(1.0f, height * 0.07f);
       for (const Vec2& d : {Vec2(-o, 0), Vec2(o, 0), Vec2(0, -o), Vec2(0, o), Vec2(-o, -o),
                             Vec2(o, -o), Vec2(-o, o), Vec2(o, o)}) {
-        painter_->DrawText({rect.x + d.x, rect.y + d.y, 0.0f, height}, label->text, height,
-                           label->outlineColor, label->alignment, label->bold);
+        painter_->DrawText({rect.x + d.x, rect.y + d.y, 0.0f, height}, label->text, height, outline,
+                           label->alignment, label->bold);
       }
     }
-    painter_->DrawText(rect, label->text, height, label->color, label->alignment, label->bold);
+    painter_->DrawText(rect, label->text, height, color, label->alignment, label->bold);
   }
   painter_->End();
   stats_.drawCalls += painter_->drawCalls();
+}
+
+float RenderSystem::LabelAlpha(Rect rect) const {
+  constexpr float kFaint = 0.3f;
+  for (const auto& [id, in] : labelSeeThrough_) {
+    if (rect.x < in.x + in.width && rect.x + rect.width > in.x && rect.y < in.y + in.height &&
+        rect.y + rect.height > in.y)
+      return kFaint;
+  }
+  return 1.0f;
 }
 
 Rect RenderSystem::PlaceLabel(Rect rect) const {

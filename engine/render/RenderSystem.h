@@ -67,6 +67,12 @@ class RenderSystem : public Subsystem {
   // button drawn over the world.
   void SetLabelKeepOut(int id, Rect rect) { labelKeepOut_[id] = rect; }
   void ClearLabelKeepOut(int id) { labelKeepOut_.erase(id); }
+  // Screen rectangles that labels must not hide, e.g. the player's character: a label over one
+  // is drawn faint (LabelAlpha) so what is under it shows through.
+  void SetLabelSeeThrough(int id, Rect rect) { labelSeeThrough_[id] = rect; }
+  void ClearLabelSeeThrough(int id) { labelSeeThrough_.erase(id); }
+  // How opaque a label drawn in `rect` is: 1, or faint over a see-through rectangle.
+  float LabelAlpha(Rect rect) const;
   // Where a label kept on screen is drawn: `rect` moved inside the screen and off the keep-out
   // rectangles (upwards).
   Rect PlaceLabel(Rect rect) const;
@@ -195,6 +201,7 @@ class RenderSystem : public Subsystem {
   std::shared_ptr<Window> window_;
   Vec2 screenWithoutWindow_{540, 960};
   std::map<int, Rect> labelKeepOut_;
+  std::map<int, Rect> labelSeeThrough_;
   std::string assetRoot_;
   Color ambient_{0.45f, 0.45f, 0.5f, 1.0f};
   size_t rendererCount_ = 0;

@@ -405,6 +405,33 @@ TEST_F(SceneTest, TextMeshFacesTheCamera) {
   EXPECT_EQ(outside, 0);
 }
 
+// A label over what must stay in sight (the player) is drawn faint; elsewhere it is whole.
+TEST_F(SceneTest, LabelsOverASeeThroughRectangleAreFaint) {
+  GameObject& label = world->CreateObject("Price");
+  label.transform().SetPosition({0, 1, 0});
+  auto& text = label.AddComponent<TextMesh>();
+  text.text = "888";
+  text.color = {1, 1, 0, 1};
+  text.characterSize = 1.0f;
+  const Vec2 anchor = render->WorldToScreen({0, 1, 0});
+  const auto brightest = [&](const Image& image) {
+    float best = 0.0f;
+    for (int y = static_cast<int>(anchor.y) - 40; y < anchor.y + 40; ++y) {
+      for (int x = static_cast<int>(anchor.x) - 80; x < anchor.x + 80; ++x)
+        best = std::max(best, image.At(x, y).g);
+    }
+    return best;
+  };
+  EXPECT_GT(brightest(Capture()), 0.9f);
+  render->SetLabelSeeThrough(1, {anchor.x - 5, anchor.y - 5, 10, 10});
+  const float faint = brightest(Capture());
+  EXPECT_LT(faint, 0.6f);
+  EXPECT_GT(faint, kBackground.g + 0.05f) << "still there, only faint";
+  render->SetLabelSeeThrough(1, {anchor.x + 200, anchor.y, 10, 10});  // off the label
+  EXPECT_GT(brightest(Capture()), 0.9f);
+  render->ClearLabelSeeThrough(1);
+}
+
 TEST_F(SceneTest, UnknownShaderSkipsOnlyItsOwnDraws) {
   Add("box", {0, 0, 0}, 2.0f, {1, 0, 0, 1});
   Add("sphere", {2.2f, 0, 0}, 1.5f, {0, 0, 1, 1}).material().SetShader("no_such_shader");
