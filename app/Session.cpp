@@ -181,6 +181,17 @@ void Session::OpenAnalytics(const std::optional<std::filesystem::path>& dataDir)
 }
 
 void Session::ApplyLevelOverride() {
+  if (levelRetryPending_) {
+    // The level asked for was lost: the room loaded for the retry plays it again, as the first
+    // one did (the saved index still names another level).
+    auto* levels = world_->FindObjectOfType<game::LevelManager>();
+    if (levels != nullptr && levels != levelOverridden_.get()) {
+      levels->ShouldStartChoosenLevel = true;
+      levels->IndexLevelToChoosen = *options_.level;
+      levelOverridden_ = levels;
+      levelRetryPending_ = false;
+    }
+  }
   if (!levelOverridePending_) return;
   auto* levels = world_->FindObjectOfType<game::LevelManager>();
   if (levels == nullptr) {
@@ -196,6 +207,14 @@ void Session::ApplyLevelOverride() {
                              ")");
   levels->ShouldStartChoosenLevel = true;
   levels->IndexLevelToChoosen = *options_.level;
+  levelOverridden_ = levels;
+  // Until it is won, every loss of that level is retried on it; a win moves on as saved.
+  levelFailedSubscription_ =
+      game::GameAction::LevelFailed.Subscribe([this] { levelRetryPending_ = true; });
+  levelWonSubscription_ = game::GameAction::LevelWon.Subscribe([this] {
+    levelFailedSubscription_.reset();
+    levelRetryPending_ = false;
+  });
 }
 
 bool Session::FinishLevelOverride() {

@@ -7,9 +7,14 @@
 #include "app/CommandLine.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Event.h"
+#include "engine/core/Ref.h"
 #include "engine/core/World.h"
 #include "engine/storage/DataFolderLock.h"
 #include "engine/storage/PreferenceStore.h"
+
+namespace delve::game {
+class LevelManager;
+}
 
 namespace delve::app {
 
@@ -63,6 +68,12 @@ class Session {
   std::unique_ptr<engine::AssetDatabase> assets_;
   std::unique_ptr<engine::World> world_;
   bool levelOverridePending_ = false;
+  // --level across a lost level's retry: the room it was applied to, and whether the next room
+  // loaded is a retry of it.
+  engine::Ref<game::LevelManager> levelOverridden_;
+  bool levelRetryPending_ = false;
+  std::optional<engine::Subscription> levelFailedSubscription_;
+  std::optional<engine::Subscription> levelWonSubscription_;
 };
 
 }  // namespace delve::app
