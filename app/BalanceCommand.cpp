@@ -176,6 +176,7 @@ std::vector<LevelPlay> ReadPlay(const Play& play, const std::vector<int>& levels
       row.secondsToWin = r.value("secondsToWin", -1.0);
       row.throws = r.value("throws", 0);
       row.blocksBroken = r.value("blocksBroken", 0);
+      row.monstersMet = r.value("monstersMet", 0);
       row.heartsLost = r.value("heartsLost", 0);
       row.retries = r.value("retries", 0);
       row.gemsAtStart = r.value("gemsAtStart", 0);
@@ -207,16 +208,16 @@ int CheapestPrice(const LevelPlay& p) {
 
 void WritePlaysCsv(std::ostream& out, const std::vector<std::string>& maps,
                    const std::vector<LevelPlay>& plays) {
-  out << "seed,level,map,won,seconds_to_win,throws,blocks_broken,hearts_lost,retries,"
+  out << "seed,level,map,won,seconds_to_win,throws,blocks_broken,monsters_met,hearts_lost,retries,"
          "gems_at_start,gems_collected,gems_spent,upgrades_bought";
   for (const std::string& k : kUpgradeKeys) out << ",next_price_" << k;
   out << "\n";
   for (const LevelPlay& p : plays) {
     const std::string map = p.level <= static_cast<int>(maps.size()) ? maps[p.level - 1] : "";
     out << p.seed << ',' << p.level << ',' << map << ',' << (p.won ? 1 : 0) << ','
-        << Fixed(p.secondsToWin) << ',' << p.throws << ',' << p.blocksBroken << ',' << p.heartsLost
-        << ',' << p.retries << ',' << p.gemsAtStart << ',' << p.gemsCollected << ',' << p.gemsSpent
-        << ',' << p.upgradesBought;
+        << Fixed(p.secondsToWin) << ',' << p.throws << ',' << p.blocksBroken << ',' << p.monstersMet
+        << ',' << p.heartsLost << ',' << p.retries << ',' << p.gemsAtStart << ',' << p.gemsCollected
+        << ',' << p.gemsSpent << ',' << p.upgradesBought;
     for (int price : p.nextPrices) out << ',' << price;
     out << "\n";
   }
@@ -252,6 +253,7 @@ void WriteBalanceCsv(std::ostream& out, const std::vector<int>& levels,
       {"seconds_to_win", [](const LevelPlay& p) { return p.secondsToWin; }},
       {"throws", [](const LevelPlay& p) { return p.throws; }},
       {"blocks_broken", [](const LevelPlay& p) { return p.blocksBroken; }},
+      {"monsters_met", [](const LevelPlay& p) { return p.monstersMet; }},
       {"hearts_lost", [](const LevelPlay& p) { return p.heartsLost; }},
       {"retries", [](const LevelPlay& p) { return p.retries; }},
       {"gems_at_start", [](const LevelPlay& p) { return p.gemsAtStart; }},

@@ -30,7 +30,7 @@ struct LevelPlay {
   int level = 0;
   bool won = false;
   double secondsToWin = -1;
-  int throws = 0, blocksBroken = 0, heartsLost = 0, retries = 0;
+  int throws = 0, blocksBroken = 0, monstersMet = 0, heartsLost = 0, retries = 0;
   int gemsAtStart = 0, gemsCollected = 0, gemsSpent = 0, upgradesBought = 0;
   // Price of the next level of each upgrade when the level began, in the order of kUpgradeKeys;
   // -1 where the level sells no such upgrade.

@@ -77,15 +77,19 @@ def time_chart(out, levels, rows, intended):
 
 
 def effort_chart(out, levels, rows):
-    fig, axes = plt.subplots(2, 2, figsize=(10, 7), sharex=True)
+    fig, axes = plt.subplots(2, 3, figsize=(13, 7), sharex=True)
     panels = [("throws", "throws", "#2e86c1"), ("blocks_broken", "blocks broken", "#a04000"),
-              ("hearts_lost", "hearts lost", "#c0392b"), ("retries", "retries", "#7d3c98")]
+              ("monsters_met", "monsters met", "#27ae60"), ("hearts_lost", "hearts lost", "#c0392b"),
+              ("retries", "retries", "#7d3c98")]
     for ax, (name, label, color) in zip(axes.flat, panels):
         spread(ax, levels, rows, name, label, color)
         ax.set_title(label)
-        ax.set_ylim(bottom=0)
+        # Counts that are mostly 0 still get a scale to read them against.
+        top = max((number(r, name + "_max") for r in rows), default=0)
+        ax.set_ylim(0, max(1.0, top * 1.1) if top == top else 1.0)
         ax.set_xticks(levels)
         ax.grid(axis="y", alpha=0.3)
+    axes.flat[-1].set_visible(False)
     for ax in axes[1]:
         ax.set_xlabel("level")
     fig.suptitle(title(rows, "What a level asks (median, least to greatest)"))

@@ -161,6 +161,9 @@ Autopilot::Autopilot(engine::World& world) : Subsystem(world) {
   hub_.Add(GameAction::PlayerHitByEnemy.Subscribe([this](Vec3) {
     if (LevelRecord* r = Current()) ++r->heartsLost;
   }));
+  hub_.Add(GameAction::EnemyCreated.Subscribe([this](engine::GameObject*) {
+    if (LevelRecord* r = Current()) ++r->monstersMet;
+  }));
   hub_.Add(GameAction::TelportPlayerWhenFaded.Subscribe([this](Vec3) { inWinRoom_ = true; }));
   hub_.Add(GameAction::LevelWon.Subscribe([this] {
     if (LevelRecord* r = Current(); r != nullptr && r->wonAfter < 0) {
@@ -210,6 +213,7 @@ nlohmann::json Autopilot::Report() const {
                       {"gemsSpent", r.gemsSpent},
                       {"upgradesBought", r.upgradesBought},
                       {"heartsLost", r.heartsLost},
+                      {"monstersMet", r.monstersMet},
                       {"retries", r.retries},
                       {"gemsAtStart", r.gemsAtStart},
                       {"upgradesAtStart", r.upgradesAtStart},

@@ -48,6 +48,7 @@ class Autopilot : public engine::Subsystem, public engine::TouchFeed {
     int gemsSpent = 0;
     int upgradesBought = 0;
     int heartsLost = 0;
+    int monstersMet = 0;  // hatched from the blocks broken, over every attempt
     int retries = 0;
     int gemsAtStart = 0;
     // By upgrade store key: the level owned when the level began, and what the next one cost

@@ -84,7 +84,8 @@ TEST_F(Balance, AgreesWithTheAutopilotReports) {
   ASSERT_EQ(plays.size(), 6u);
 
   // The same plays run by hand, one report each.
-  std::map<int, std::vector<json>> byLevel;  // level -> its record in seed order
+  std::map<int, std::vector<json>> byLevel;            // level -> its record in seed order
+  std::map<std::pair<int, int>, json> bySeedAndLevel;  // (seed, level) -> its record
   for (int seed = 1; seed <= 3; ++seed) {
     const fs::path report = dir_ / ("seed" + std::to_string(seed) + ".json");
     const Result own = RunDelve("--headless --autoplay --level 1 --levels 2 --seed " +
@@ -92,20 +93,37 @@ TEST_F(Balance, AgreesWithTheAutopilotReports) {
     ASSERT_EQ(own.exitCode, 0) << own.output;
     std::ifstream in(report);
     const json doc = json::parse(in);
-    for (const json& level : doc["autopilot"]["levels"])
-      if (level["level"] == 2 || level["level"] == 3)
-        byLevel[level["level"].get<int>()].push_back(level);
+    for (const json& level : doc["autopilot"]["levels"]) {
+      const int number = level["level"].get<int>();
+      if (number != 2 && number != 3) continue;
+      byLevel[number].push_back(level);
+      bySeedAndLevel[{seed, number}] = level;
+    }
   }
 
-  const std::map<std::string, std::string> fields = {{"seconds_to_win", "secondsToWin"},
-                                                     {"throws", "throws"},
-                                                     {"blocks_broken", "blocksBroken"},
-                                                     {"hearts_lost", "heartsLost"},
-                                                     {"retries", "retries"},
-                                                     {"gems_collected", "gemsCollected"},
-                                                     {"gems_spent", "gemsSpent"},
-                                                     {"upgrades_bought", "upgradesBought"},
-                                                     {"gems_at_start", "gemsAtStart"}};
+  const std::map<std::string, std::string> fields = {
+      {"seconds_to_win", "secondsToWin"},    {"throws", "throws"},
+      {"blocks_broken", "blocksBroken"},     {"monsters_met", "monstersMet"},
+      {"hearts_lost", "heartsLost"},         {"retries", "retries"},
+      {"gems_collected", "gemsCollected"},   {"gems_spent", "gemsSpent"},
+      {"upgrades_bought", "upgradesBought"}, {"gems_at_start", "gemsAtStart"}};
+  // Each play's row is that play's own record.
+  for (const CsvRow& play : plays) {
+    const std::pair<int, int> key = {std::stoi(play.at("seed")), std::stoi(play.at("level"))};
+    ASSERT_TRUE(bySeedAndLevel.count(key)) << "seed " << key.first << " level " << key.second;
+    const json& own = bySeedAndLevel[key];
+    for (const auto& [column, field] : fields)
+      EXPECT_NEAR(std::stod(play.at(column)), own[field].get<double>(), 1e-3)
+          << column << " of seed " << key.first << " level " << key.second;
+    EXPECT_EQ(std::stoi(play.at("next_price_Pickaxe_Penetration")),
+              own["nextPricesAtStart"]["Pickaxe_Penetration"].get<int>());
+    // A fresh save: level 2 starts with an empty wallet and nothing bought.
+    if (key.second == 2) {
+      EXPECT_EQ(play.at("gems_at_start"), "0");
+      EXPECT_EQ(own["upgradesAtStart"]["Pickaxe_Penetration"], 0);
+    }
+  }
+  // Each level's row: median, least and greatest over the seeds.
   for (const CsvRow& row : summary) {
     const int level = std::stoi(row.at("level"));
     const std::vector<json>& own = byLevel[level];
@@ -129,12 +147,6 @@ TEST_F(Balance, AgreesWithTheAutopilotReports) {
       cheapest.push_back(least);
     }
     EXPECT_NEAR(std::stod(row.at("cheapest_next_price_median")), MedianOf(cheapest), 1e-3);
-  }
-  // A fresh save: level 2 starts with nothing bought and an empty wallet.
-  for (const CsvRow& play : plays) {
-    if (play.at("level") != "2") continue;
-    EXPECT_EQ(play.at("gems_at_start"), "0");
-    EXPECT_EQ(play.at("next_price_Pickaxe_Penetration"), "30");
   }
   for (const char* chart :
        {"balance_time.png", "balance_effort.png", "balance_economy.png", "balance_prices.png"})
