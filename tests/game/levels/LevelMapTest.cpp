@@ -89,6 +89,8 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
   ASSERT_GE(files.size(), 3u);
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.string());
+    // Each level draws the same numbers whichever maps come before it in the folder.
+    world.random().Seed(1);
     const LevelMap map = LevelMap::Load((AssetsRoot() / path).string(),
                                         LevelPieces::Load(engine::AssetDatabase(AssetsRoot())));
     const float width = static_cast<float>(map.width), height = static_cast<float>(map.height);
@@ -229,6 +231,7 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
     EXPECT_GT(peak, spawnHeight + 0.3f);
     EXPECT_LT(peak, spawnHeight + 1.5f);
     float farthest = 0.0f;
+    const auto standing = level.GetComponentsInChildren<MineralManager>();
     for (const auto& g : gems) {
       ASSERT_TRUE(g.gem);
       EXPECT_TRUE(g.gem->activeSelf());
@@ -236,7 +239,13 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
       farthest =
           std::max(farthest, glm::distance(engine::Vec3(p.x, 0, p.z), engine::Vec3(at.x, 0, at.z)));
       EXPECT_GT(p.y, -0.2f) << "held up by the floor";
-      EXPECT_LT(p.y, 0.5f) << "settled";
+      // At rest on the floor, or on top of a neighbouring block that caught it.
+      const bool onABlock =
+          std::any_of(standing.begin(), standing.end(), [&](const MineralManager* o) {
+            const engine::Vec3 q = o->transform().position();
+            return std::abs(q.x - p.x) < 0.7f && std::abs(q.z - p.z) < 0.7f;
+          });
+      EXPECT_LT(p.y, onABlock ? 1.5f : 0.5f) << "settled";
     }
     // Neighbouring blocks and walls stop some; the open side lets them out of the block's cell.
     EXPECT_GT(farthest, 0.5f);
