@@ -6,6 +6,7 @@
 
 #include "engine/assets/Template.h"
 #include "engine/core/Ref.h"
+#include "engine/navigation/NavMeshAgent.h"
 #include "engine/particles/ParticleSystem.h"
 #include "tests/game/combat/CombatFixture.h"
 
@@ -126,6 +127,21 @@ TEST_F(EnemyBehaviour, TheAttackDistanceIsMeasuredInThreeDimensions) {
     world.Destroy(m.root);
     Frames(1);
   }
+}
+
+// Killed, a monster keeps no speed: nothing that resumes its agent afterwards moves it on.
+TEST_F(EnemyBehaviour, ADeadMonsterKeepsNoAgentSpeed) {
+  player->transform().SetPosition(Vec3(6, 0, 0));
+  testing::TestMonster m = Monster(Vec3(0));
+  auto& agent = m.root->AddComponent<engine::NavMeshAgent>();
+  agent.speed = 3.5f;
+  Frames(1);
+  UntilChasing(m);
+  ASSERT_EQ(m.manager->enemyState, State::CHASING);
+  m.manager->OnTriggerEnter(Toucher(kPickaxeLayer, "Pickaxe"));
+  ASSERT_EQ(m.manager->enemyState, State::DEAD);
+  EXPECT_EQ(agent.speed, 0.0f);
+  EXPECT_TRUE(agent.isStopped());
 }
 
 TEST_F(EnemyBehaviour, ABiteEndingAfterDeathLeavesItDead) {

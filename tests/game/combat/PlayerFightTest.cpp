@@ -71,6 +71,11 @@ class PlayerFight : public testing::CombatTest {
       groups.push_back(&heart.AddComponent<engine::CanvasGroup>());
       hearts.push_back(&heart);
     }
+    // A hidden slot is no heart: only active ones count.
+    GameObject& spare = world.CreateObject("Spare", &back);
+    spare.AddComponent<engine::RectTransform>();
+    spare.AddComponent<engine::ParticleSystem>().playOnAwake = false;
+    spare.SetActive(false);
   }
 
   testing::TestMonster MonsterAt(Vec3 at, const std::string& name) {
@@ -111,10 +116,19 @@ TEST_F(PlayerFight, FindsItsHeartsAndHidesThemUntilAMonsterComes) {
   EXPECT_EQ(log[1], "red");
   EXPECT_EQ(targets.front(), m.root);
   EXPECT_TRUE(m.plane->activeSelf());
-  // Hearts pop in from nothing in 0.1 s.
-  EXPECT_LT(Scale(0), 0.5f);
+  // Hearts and their background slots pop in from nothing in 0.1 s.
+  const auto slotScale = [&](int i) {
+    return effects[static_cast<size_t>(i)]->transform().localScale().x;
+  };
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_LT(Scale(i), 0.5f) << i;
+    EXPECT_LT(slotScale(i), 0.5f) << i;
+  }
   Seconds(0.15f);
-  EXPECT_FLOAT_EQ(Scale(0), 1.0f);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(Scale(i), 1.0f) << i;
+    EXPECT_FLOAT_EQ(slotScale(i), 1.0f) << i;
+  }
   // The target is announced every frame while fighting.
   const size_t before = targets.size();
   Frames(3);

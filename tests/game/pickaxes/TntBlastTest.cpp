@@ -11,6 +11,7 @@
 #include "engine/particles/ParticleRegistration.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/Collision.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -155,6 +156,26 @@ TEST_F(TntBlastTest, InertInTheHandArmedByTheThrowAndSetOffOnlyByAReflectingLaye
   EXPECT_NEAR(effect->transform().position().z, 4.75f, 0.05f) << "at the wall's face";
   EXPECT_TRUE(effect->GetComponent<engine::ParticleSystem>()->isPlaying());
   EXPECT_EQ(level.navMeshRebuilds(), 0);
+}
+
+// A corner brings two contacts in one step: one blast, one explosion, one pickaxe gone.
+TEST_F(TntBlastTest, TwoContactsInOneStepMakeOneBlast) {
+  engine::GameObject& wall = world.CreateObject("Wall");
+  wall.SetLayer(kWall);
+  wall.transform().SetPosition({0, 0.5f, 5});
+  wall.AddComponent<engine::BoxCollider>();
+  Frames(1);
+  Throw();
+  ASSERT_TRUE(blast->IsArmed());
+  engine::Collision contact;
+  contact.gameObject = &wall;
+  blast->OnCollisionEnter(contact);
+  blast->OnCollisionEnter(contact);
+  EXPECT_FALSE(blast->IsArmed());
+  int explosions = 0;
+  for (engine::GameObject* o : world.Roots()) explosions += o->name() == "Explosion" ? 1 : 0;
+  EXPECT_EQ(explosions, 1);
+  EXPECT_EQ(destroyedEvents, 1);
 }
 
 TEST_F(TntBlastTest, FiveBlocksBreakAndSpillInOneFrameAndTheRebuildsAreStaggered) {

@@ -56,6 +56,24 @@ TEST(CircleWipe, OpensAtStartAndAFadeOutEndsExactlyOnZeroAFrameAfterItsDuration)
   EXPECT_EQ(wipe.material.GetColor("_FadeColour"), engine::Color(0, 0, 0, 1));
 }
 
+// The properties are pushed every frame, not only while a fade runs: the scene transition moves
+// the circle onto the miner between fades.
+TEST(CircleWipe, EveryFramePushesItsPropertiesWithoutAFade) {
+  engine::World world;
+  auto& wipe = world.CreateObject("Camera").AddComponent<CircleWipeController>();
+  world.Step(kDt);
+  wipe._horizontal = 540;
+  wipe._verical = 960;
+  wipe._offset = {0.25f, 0.5f};
+  wipe._radius = 1.5f;
+  world.Step(kDt);
+  EXPECT_EQ(wipe.material.GetFloat("_Horizontal"), 540.0f);
+  EXPECT_EQ(wipe.material.GetFloat("_Vertical"), 960.0f);
+  EXPECT_EQ(wipe.material.GetFloat("_RadiusSpeed"), 960.0f);
+  EXPECT_EQ(wipe.material.GetFloat("_Radius"), 1.5f);
+  EXPECT_EQ(wipe.material.GetVector("_Offset"), engine::Vec4(0.25f, 0.5f, 0, 0));
+}
+
 TEST(CutOutMask, EveryRequestGetsAFreshCopyAskingForTheNotEqualTest) {
   engine::World world;
   auto& image = world.CreateObject("Overlay").AddComponent<CutOutMaskUI>();
