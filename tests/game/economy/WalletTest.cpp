@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/assets/Template.h"
+#include "engine/core/Ref.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "game/economy/Parabola.h"
 #include "tests/game/economy/EconomyFixture.h"
@@ -265,10 +266,11 @@ TEST_F(Magnet, WalkingPastAPileCollectsItAndEachGemCountsOnce) {
   EXPECT_TRUE(Taken(far1) && Taken(far2));
   EXPECT_EQ(Stored(), 13);
   Touch(far1);
-  Frames(8);
+  const engine::Ref<GameObject> flown(&far2);
+  Frames(9);
   EXPECT_EQ(Stored(), 13);
   EXPECT_EQ(wallet->CollectedCount, 13);
-  EXPECT_TRUE(far2.IsDestroyRequested());
+  EXPECT_FALSE(flown) << "gone into the backpack once its arc ended";
 
   // Without a reach only a touch picks up.
   tuning->Gem_MagnetReach = 0.0f;
