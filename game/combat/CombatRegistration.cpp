@@ -19,6 +19,7 @@ void RegisterCombatComponents(engine::ComponentRegistry& registry) {
       .Field("PickaxeLayerMask", &E::PickaxeLayerMask)
       .Field("ParticlesOnDeath", &E::ParticlesOnDeath)
       .Field("EnemyPlane", &E::EnemyPlane)
+      .Field("KindName", &E::KindName)
       .Field("enemyState", &E::enemyState);
   using I = EnemiesAnimationEventsInvoker;
   registry.Component<I>("EnemiesAnimationEventsInvoker")

@@ -4,6 +4,7 @@
 // The bite's timing and the disappearance come from the model's animation events
 // (EnemiesAnimationEventsInvoker).
 #include <cstdint>
+#include <string>
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
@@ -23,6 +24,8 @@ class EnemyManager : public engine::Component {
   int32_t PickaxeLayerMask = 0;
   engine::Ref<engine::ParticleSystem> ParticlesOnDeath;
   engine::Ref<engine::GameObject> EnemyPlane;
+  // What a player calls this kind ("lime blob"): words for the screens that say which monster bit.
+  std::string KindName;
   EEnemyState enemyState = EEnemyState::IDLE;
 
   // Found at start.

@@ -84,6 +84,7 @@ TEST_F(CombatContent, MonstersAreWiredAsTheirRulesNeedAndSlowerThanARunningMiner
     EXPECT_TRUE(trigger->isTrigger);
     ASSERT_NE(manager->EnemyPlane.get(), nullptr);
     ASSERT_NE(manager->ParticlesOnDeath.get(), nullptr);
+    EXPECT_FALSE(manager->KindName.empty()) << "the lose panel names the monster";
 
     auto* agent = root.GetComponent<engine::NavMeshAgent>();
     ASSERT_NE(agent, nullptr);
