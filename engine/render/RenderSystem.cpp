@@ -666,7 +666,9 @@ Rect RenderSystem::PlaceLabel(Rect rect) const {
   for (const auto& [id, out] : labelKeepOut_) {
     const bool overlaps = rect.x < out.x + out.width && rect.x + rect.width > out.x &&
                           rect.y < out.y + out.height && rect.y + rect.height > out.y;
-    if (overlaps) rect.y = out.y + out.height + margin;
+    // Off towards the middle of the screen: above a bottom button, below a top bar.
+    const bool low = out.y + out.height * 0.5f < screen.y * 0.5f;
+    if (overlaps) rect.y = low ? out.y + out.height + margin : out.y - rect.height - margin;
   }
   rect.x = std::clamp(rect.x, margin, std::max(margin, screen.x - rect.width - margin));
   rect.y = std::clamp(rect.y, margin, std::max(margin, screen.y - rect.height - margin));

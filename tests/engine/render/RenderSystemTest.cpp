@@ -464,6 +464,9 @@ TEST(LabelPlacement, EdgeLabelsSlideInsideAndOffKeepOutRectangles) {
   EXPECT_NEAR(render.PlaceLabel({300, 100, 60, 30}).y, 100, 0.01f);
   render.ClearLabelKeepOut(1);
   EXPECT_NEAR(render.PlaceLabel({420, 100, 60, 30}).y, 100, 0.01f);
+  // A bar across the top: a price under it moves below it, not off the screen's top.
+  render.SetLabelKeepOut(2, {0, 875, 540, 85});
+  EXPECT_NEAR(render.PlaceLabel({200, 890, 60, 30}).y, 875 - 30 - 4.5f, 0.01f);
 }
 
 }  // namespace
