@@ -41,7 +41,8 @@ void CameraFraming::Start() {
   if (const auto* vcam = GetComponent<engine::VirtualCamera>()) baseOffset_ = vcam->offset;
 }
 
-float CameraFraming::DistanceScale(Vec2 screen, float fov) const {
+float CameraFraming::DistanceScale(Vec2 screen, float fov, float levelWidth,
+                                   engine::Quat orientation) const {
   const float aspect = screen.x / std::max(screen.y, 1.0f);
   const float distance = glm::length(baseOffset_);
   if (distance <= 0.0f) return 1.0f;
@@ -50,10 +51,16 @@ float CameraFraming::DistanceScale(Vec2 screen, float fov) const {
     const float tanX = tanY * std::min(aspect, kReferenceAspect);
     return (viewWidth * 0.5f / tanX) / distance;
   }
-  // Landscape: `landscapeViewHeight` units from the bottom to the top, which on any landscape
-  // screen holds the width of every level, and never less width than a phone held upright.
+  // Landscape: `landscapeViewHeight` units from the bottom to the top, never less width than a
+  // phone held upright, and the level's whole width with a little floor beyond its walls.
   const float byHeight = landscapeViewHeight * 0.5f / tanY;
-  const float byWidth = viewWidth * 0.5f / (tanY * aspect);
+  float byWidth = viewWidth * 0.5f / (tanY * aspect);
+  const float up = baseOffset_.y / distance;
+  // Where the left edge of the picture's bottom meets the floor, for a camera 1 unit up: the
+  // narrowest row the miner can stand on.
+  const Vec3 edge = HitAtHeight(RayThrough({0.0f, bottomMargin}, aspect, orientation, fov), 1.0f, 0.0f);
+  if (levelWidth > 0.0f && up > 0.0f && edge.x < -1e-3f)
+    byWidth = std::max(byWidth, (levelWidth + 1.0f) * 0.5f / -edge.x / up);
   return std::max(byHeight, byWidth) / distance;
 }
 
@@ -168,7 +175,14 @@ void CameraFraming::LateUpdate() {
       cameraObject != nullptr ? cameraObject->GetComponent<engine::Camera>() : nullptr;
   if (vcam == nullptr || bounds == nullptr || render == nullptr || camera == nullptr) return;
   const Vec2 screen = render->ScreenSize();
-  const float k = DistanceScale(screen, camera->fieldOfView);
+  // The level's width sets a landscape distance once a level: moving between areas never zooms.
+  float levelWidth = 0.0f;
+  if (!areas.empty() && areas.front()) {
+    const Area& level = Measured(*areas.front().get());
+    if (!level.empty) levelWidth = level.max.x - level.min.x;
+  }
+  const float k = DistanceScale(screen, camera->fieldOfView, levelWidth,
+                                engine::EulerToQuat(vcam->fixedEulerAngles));
   vcam->offset = baseOffset_ * k;
   if (topBar) topMargin = TopShare();
 

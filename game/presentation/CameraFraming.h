@@ -3,8 +3,8 @@
 // bounds (CameraXZMaxPosition):
 // - the camera's distance follows the screen's shape so that `viewWidth` world units fit across
 //   any portrait screen (9:16 to 9:21 and beyond); wider portrait screens keep the 9:16 distance;
-//   a landscape screen shows `landscapeViewHeight` units from bottom to top, and with them the
-//   whole width of a level;
+//   a landscape screen shows at least `landscapeViewHeight` units from bottom to top, and the
+//   whole width of the level (the first of `areas`), so its distance is set once a level;
 // - the bounds are worked out from the walls of the area the miner is in (the level, the win
 //   room), through the camera's own projection: the screen's edges stop at the outer walls where
 //   the area is large enough, and the miner, head to feet, always stays inside the picture and
@@ -52,8 +52,11 @@ class CameraFraming : public engine::Component {
   };
   Bounds BoundsFor(const Area& area, engine::Vec2 screen, engine::Quat orientation, float fov,
                    float height) const;
-  // The distance scale for a screen: 1 keeps the template's offset.
-  float DistanceScale(engine::Vec2 screen, float fov) const;
+  // The distance scale for a screen: 1 keeps the template's offset. On a landscape screen a
+  // level `levelWidth` wide (0: unknown) is seen whole, even on the floor at the bottom of the
+  // picture, for a camera of `orientation`.
+  float DistanceScale(engine::Vec2 screen, float fov, float levelWidth = 0.0f,
+                      engine::Quat orientation = engine::Quat(1, 0, 0, 0)) const;
   // The box around the box colliders of the Wall-layer objects under `root`.
   Area AreaOf(const engine::GameObject& root) const;
   // The share of the screen's height the top bar covers, plus the gap; `topMargin` without a bar.

@@ -168,8 +168,8 @@ TEST_F(GameScreen, MusicAndSoundSwitchApartAndAreRememberedAcrossRunsAndResets) 
 
 // The miner, head to feet, at every wall and corner of every shipped level, on a short and a tall
 // phone and a landscape window: always inside the picture and below the top bar; at the north
-// wall its top and the door's marker show below the bar too; and the camera never zooms: its
-// height stays the same wherever the miner goes.
+// wall its top and the door's marker show below the bar too; in landscape the level's whole width
+// shows; and the camera never zooms: its height stays the same wherever the miner goes.
 TEST_F(GameScreen, TheCameraKeepsTheMinerInTheFrameAtEveryWallAndCorner) {
   for (const Vec2& screen : {Vec2(540, 960), Vec2(540, 1170), Vec2(960, 540)}) {
     for (int level = 0; level < 3; ++level) {
@@ -195,6 +195,10 @@ TEST_F(GameScreen, TheCameraKeepsTheMinerInTheFrameAtEveryWallAndCorner) {
           mover->MovePlayerToPosition({px, 0, pz});
           Step(90);  // the camera's damping settles
           EXPECT_NEAR(camera->transform().position().y, height, 1e-3f) << "no zoom";
+          if (screen.x > screen.y) {  // landscape: the level's whole width at the miner's row
+            EXPECT_GE(render.WorldToScreenPoint({area.min.x + 1, 0, pz}).x, 0) << level + 1;
+            EXPECT_LE(render.WorldToScreenPoint({area.max.x - 1, 0, pz}).x, screen.x) << level + 1;
+          }
           if (pz == z[2]) {
             const engine::Vec3 top =
                 render.WorldToScreenPoint({px, area.max.y + framing->markerHeight, area.max.z - 1});
