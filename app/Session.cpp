@@ -8,12 +8,12 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
 
+#include "app/EndStateReport.h"
 #include "app/Registration.h"
 #include "engine/analytics/AnalyticsService.h"
 #include "engine/analytics/AnalyticsSettings.h"
@@ -35,15 +35,10 @@
 #include "engine/ui/UiSystem.h"
 #include "game/autoplay/Autopilot.h"
 #include "game/boot/LoadingScene.h"
-#include "game/combat/EnemyManager.h"
-#include "game/combat/PlayerFightMonstersManager.h"
 #include "game/core/GameAction.h"
 #include "game/core/SavedValues.h"
 #include "game/levels/LevelManager.h"
 #include "game/levels/LevelMapSource.h"
-#include "game/mine/MineralManager.h"
-#include "game/pickaxes/ExtraPickaxeThrower.h"
-#include "game/pickaxes/PickaxesPlayerManager.h"
 
 #ifndef DELVE_SOURCE_ASSETS
 #define DELVE_SOURCE_ASSETS ""
@@ -243,108 +238,12 @@ bool Session::SaveScreenshotIfAsked() {
   return true;
 }
 
-namespace {
-
-// The fight as a player (or a script) would read the screen: hearts, monsters and their states,
-// and which unbroken blocks still hold a monster.
-nlohmann::json FightReport(engine::World& world) {
-  static constexpr const char* kEnemyStates[] = {"IDLE", "CHASING", "ATTACK", "DEAD"};
-  static constexpr const char* kFightStates[] = {"OFF", "ON", "DEAD"};
-  nlohmann::json fight = nlohmann::json::object();
-  if (auto* player = world.FindObjectOfType<game::PlayerFightMonstersManager>()) {
-    fight["hearts"] = player->CurrentHP;
-    fight["state"] = kFightStates[static_cast<int>(player->FightingState)];
-  }
-  nlohmann::json monsters = nlohmann::json::array();
-  for (game::EnemyManager* monster : world.FindObjectsOfType<game::EnemyManager>()) {
-    const engine::Vec3 p = monster->transform().position();
-    monsters.push_back({{"position", {p.x, p.y, p.z}},
-                        {"state", kEnemyStates[static_cast<int>(monster->enemyState)]}});
-  }
-  fight["monsters"] = monsters;
-  nlohmann::json blocks = nlohmann::json::array();
-  for (game::MineralManager* block : world.FindObjectsOfType<game::MineralManager>()) {
-    if (!block->ShouldDropMonsters || block->gameObject().IsDestroyRequested()) continue;
-    const engine::Vec3 p = block->transform().position();
-    blocks.push_back({p.x, p.z});
-  }
-  fight["monsterBlocks"] = blocks;
-  return fight;
-}
-
-// The extra pickaxes as a player (or a script) would find them: pick-ups lying in the mine by kind
-// and place, the one in the miner's hand, and those in flight.
-nlohmann::json PickaxesReport(engine::World& world) {
-  static constexpr std::pair<const char*, const char*> kKinds[] = {{"Pickaxe_Extra", "extra"},
-                                                                   {"Pickaxe_TNT", "tnt"}};
-  nlohmann::json pickups = nlohmann::json::array();
-  nlohmann::json flying = nlohmann::json::array();
-  for (const auto& [tag, kind] : kKinds) {
-    for (engine::GameObject* object : world.FindObjectsWithTag(tag)) {
-      if (object->IsDestroyRequested()) continue;
-      const engine::Vec3 p = object->transform().position();
-      const auto* thrower = object->GetComponent<game::ExtraPickaxeThrower>();
-      if (thrower == nullptr) {
-        pickups.push_back({{"kind", kind}, {"position", {p.x, p.z}}});
-      } else if (thrower->PickaxeState == game::ExtraPickaxeThrower::EPickaxeState::THROWING) {
-        flying.push_back({{"kind", kind}, {"position", {p.x, p.z}}});
-      }
-    }
-  }
-  nlohmann::json held = nullptr;
-  if (auto* manager = world.FindObjectOfType<game::PickaxesPlayerManager>()) {
-    const engine::GameObject* current = manager->CurrentTemplate.get();
-    if (manager->IsAdditionalPickaxeGetted && current != nullptr)
-      held = current->CompareTag("Pickaxe_TNT") ? "tnt" : "extra";
-  }
-  return {{"pickups", pickups}, {"inHand", held}, {"flying", flying}};
-}
-
-}  // namespace
-
 bool Session::WriteReportIfAsked(int frames) {
   if (!options_.report) return true;
-  nlohmann::json report;
-  report["frames"] = frames;
-  report["time"] = world_->time().time;
-  report["scene"] = world_->Get<engine::SceneManager>().activeScenePath();
+  std::optional<ReportEvent> event;
   if (reportEventSeen_)
-    report["event"] = {{"name", *options_.reportOn},
-                       {"frame", reportEventSeen_->frame},
-                       {"time", reportEventSeen_->time}};
-  std::map<std::string, int> tags, components;
-  const auto& registry = engine::ComponentRegistry::Global();
-  world_->VisitHierarchy(false, [&](engine::GameObject& object) {
-    if (object.IsDestroyRequested()) return true;
-    if (object.tag() != engine::kUntagged) ++tags[object.tag()];
-    for (const auto& component : object.components()) {
-      if (component->IsDestroyed() || !component->enabled()) continue;
-      const engine::Component& c = *component;
-      if (const auto* info = registry.FindComponent(typeid(c))) ++components[info->name];
-    }
-    return true;
-  });
-  report["tags"] = tags;
-  report["components"] = components;
-  if (engine::GameObject* player = world_->FindWithTag("Player")) {
-    const engine::Vec3 p = player->transform().position();
-    report["player"] = {p.x, p.y, p.z};
-  }
-  report["fight"] = FightReport(*world_);
-  report["pickaxes"] = PickaxesReport(*world_);
-  if (options_.autoplay) report["autopilot"] = world_->Get<game::Autopilot>().Report();
-  // What the frame submits to the renderer: the last drawn frame with a window, else the CPU
-  // side alone (no draw calls of labels, overlays and passes then).
-  auto& render = world_->Get<engine::RenderSystem>();
-  const bool drawn = render.window() != nullptr;
-  const engine::RenderStats stats = drawn ? render.lastFrameStats() : render.CollectFrameStats();
-  report["render"] = {{"drawCalls", stats.drawCalls},
-                      {"instances", stats.instances},
-                      {"culled", stats.culled},
-                      {"drawn", drawn}};
-  nlohmann::json saved = nlohmann::json::object();
-  for (const auto& [key, value] : engine::Preferences::Of(*world_).List()) saved[key] = value;
-  report["preferences"] = saved;
+    event = ReportEvent{*options_.reportOn, reportEventSeen_->frame, reportEventSeen_->time};
+  const nlohmann::json report = EndStateReport(*world_, frames, event, options_.autoplay);
   std::ofstream out(*options_.report);
   out << report.dump(2) << "\n";
   if (!out) {

@@ -186,6 +186,16 @@ class ComponentRegistry {
     std::vector<std::pair<std::string, int>> values;
   };
   const EnumInfo* FindEnum(std::type_index type) const;
+  // The registered name of an enumeration's value; empty when the type or the value is not
+  // registered (tools that print a state, such as the end-of-run report).
+  template <class E>
+  std::string_view EnumName(E value) const {
+    const EnumInfo* info = FindEnum(typeid(E));
+    if (info == nullptr) return {};
+    for (const auto& [name, number] : info->values)
+      if (number == static_cast<int>(value)) return name;
+    return {};
+  }
 
   bool HasComponent(std::string_view name) const { return FindComponent(name) != nullptr; }
 

@@ -100,6 +100,15 @@ class AssetsTest : public testing::Test {
   ComponentRegistry registry_;
 };
 
+// A registered value reads back by its name, as the report prints a state; anything else is empty.
+TEST_F(AssetsTest, EnumNamesComeFromTheRegistration) {
+  EXPECT_EQ(registry_.EnumName(Kind::kSmall), "SMALL");
+  EXPECT_EQ(registry_.EnumName(Kind::kLarge), "LARGE");
+  EXPECT_EQ(registry_.EnumName(static_cast<Kind>(7)), "");
+  enum class Unregistered { kA };
+  EXPECT_EQ(registry_.EnumName(Unregistered::kA), "");
+}
+
 TEST_F(AssetsTest, TemplateSetsFieldsResolvesReferencesAndAssets) {
   Write("tuning.json", R"({"type": "Tuning", "speed": 7.5,
                            "rows": [{"kind": "LARGE", "count": 3}]})");
