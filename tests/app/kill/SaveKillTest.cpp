@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -155,9 +156,16 @@ class SaveKillTest : public ::testing::Test {
     return what;
   }
 
-  // Plays level 1 in a child from the saved progress and kills it after `delay` (none: lets it
-  // play to the end); returns the states it committed, in order.
-  std::vector<State> Play(std::optional<std::chrono::microseconds> delay) {
+  // When a run is killed: once the child has reported `commits` commits, `after` later.
+  struct KillPoint {
+    size_t commits = 0;
+    std::chrono::microseconds after{0};
+  };
+
+  // Plays level 1 in a child from the saved progress and kills it at `when` (none: lets it play
+  // to the end); returns the states it committed, in order. The kill is placed by the child's own
+  // progress, not by wall time, so a loaded machine moves it no earlier in the game.
+  std::vector<State> Play(std::optional<KillPoint> when) {
     int fds[2];
     if (pipe(fds) != 0) {
       ADD_FAILURE() << "pipe failed";
@@ -188,16 +196,22 @@ class SaveKillTest : public ::testing::Test {
       _exit(0);
     }
     close(fds[1]);
-    if (delay) {
-      std::this_thread::sleep_for(*delay);
-      kill(child, SIGKILL);
+    std::string text;
+    char buffer[4096];
+    bool killed = false;
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, n);
+      if (when && !killed &&
+          static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= when->commits) {
+        std::this_thread::sleep_for(when->after);
+        kill(child, SIGKILL);
+        killed = true;
+      }
     }
+    if (when && !killed) kill(child, SIGKILL);  // it ended first: nothing left to cut short
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "child failed: " << status;
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
     close(fds[0]);
     std::vector<State> states;
     std::istringstream lines(text);
@@ -237,18 +251,19 @@ TEST_F(SaveKillTest, EveryKillLeavesTheLastCommittedStateAndEveryStepIsOneAction
     saved = found;
   };
 
-  // One whole run tells how long the level takes here; the kills then fall all over it.
-  const auto start = std::chrono::steady_clock::now();
-  check(Play(std::nullopt));
-  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - start);
+  // One whole run tells how many commits the level makes; the kills then fall all over it.
+  const auto whole = Play(std::nullopt);
+  const size_t commits = whole.size();
+  check(whole);
   constexpr int kKills = 24;
   for (int kill = 0; kill < kKills; ++kill) {
-    // Spread evenly, shifted by a varying fraction so no two runs die at the same frame.
-    const auto delay = whole * (kill * 97 % kKills) / kKills + whole * (kill % 7) / (7 * kKills);
-    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) +
-                 " us");
-    check(Play(delay));
+    // Spread evenly over the commits, and a varying moment after one so the kill lands before,
+    // during and after the next write.
+    const KillPoint when{commits * static_cast<size_t>(kill * 97 % kKills) / kKills,
+                         std::chrono::microseconds(150 * (kill % 7))};
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after commit " + std::to_string(when.commits) +
+                 " + " + std::to_string(when.after.count()) + " us");
+    check(Play(when));
   }
   // The runs saved gems and bought upgrades, and the kills fell among those writes.
   EXPECT_GT(steps, 100);
