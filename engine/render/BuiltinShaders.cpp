@@ -24,6 +24,23 @@ void main() {
 }
 )";
 
+// Each vertex drawn a little towards the eye: the object's own far parts never pass the depth
+// test against its near ones, while whatever stands well in front of it does.
+const char* const kSilhouetteVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 4) in mat4 i_model;
+layout(location = 8) in vec4 i_color;
+uniform mat4 u_ViewProj;
+uniform vec3 u_CameraPos;
+out vec4 v_color;
+void main() {
+  vec4 world = i_model * vec4(a_position, 1.0);
+  world.xyz += normalize(u_CameraPos - world.xyz) * 0.45;
+  v_color = i_color;
+  gl_Position = u_ViewProj * world;
+}
+)";
+
 const char* const kLitFragment = R"(#version 300 es
 precision highp float;
 in vec3 v_world;

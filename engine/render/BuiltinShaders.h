@@ -16,6 +16,9 @@ extern const char* const kUnlitFragment;
 // "floor_shadow": soft dark patches on the floor (blended, no depth writes). The instance colour
 // shapes it: alpha is the darkness, red 0 a round blob, 1 a soft-edged square.
 extern const char* const kFloorShadowFragment;
+// "silhouette" (vertex stage, with the unlit fragment): the parts of an object hidden behind
+// something, in a flat colour, each pixel once (see ShaderOptions::silhouette).
+extern const char* const kSilhouetteVertex;
 // "vignette": a full-screen blended pass; _Strength darkens the corners, _TopColor (alpha: how
 // much) veils the top of the screen.
 extern const char* const kVignetteFragment;

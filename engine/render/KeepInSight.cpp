@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/World.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 
 namespace delve::engine {
@@ -24,8 +25,20 @@ void KeepInSight::LateUpdate() {
   }
   const float tall = std::abs(head.y - feet.y);
   const float wide = std::max(tall * 0.7f, 1.0f);
+  if (silhouetteColor.a > 0.0f) DrawSilhouette(*render);
   render->SetLabelSeeThrough(id_, {(feet.x + head.x) * 0.5f - wide * 0.5f, std::min(feet.y, head.y),
                                    wide, std::max(tall, 1.0f)});
+}
+
+void KeepInSight::DrawSilhouette(RenderSystem& render) const {
+  static const Material kSilhouette("silhouette");
+  // The body's boxes and spheres say enough; thin parts (a brim, a handle) would only add draws.
+  for (const MeshRenderer* part : gameObject().GetComponentsInChildren<MeshRenderer>()) {
+    if (part->mesh != "box" && part->mesh != "sphere") continue;
+    const Mesh* mesh = part->currentMesh();
+    if (mesh == nullptr) continue;
+    render.DrawMesh(*mesh, part->transform().localToWorldMatrix(), kSilhouette, silhouetteColor);
+  }
 }
 
 void KeepInSight::OnDisable() {

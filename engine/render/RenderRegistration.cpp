@@ -34,7 +34,9 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
   registry.Component<ScreenVignette>("ScreenVignette")
       .Field("strength", &ScreenVignette::strength)
       .Field("topColor", &ScreenVignette::topColor);
-  registry.Component<KeepInSight>("KeepInSight").Field("height", &KeepInSight::height);
+  registry.Component<KeepInSight>("KeepInSight")
+      .Field("height", &KeepInSight::height)
+      .Field("silhouetteColor", &KeepInSight::silhouetteColor);
   registry.Component<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)
       .Field("nearClipPlane", &Camera::nearClipPlane)

@@ -48,6 +48,8 @@ RenderSystem::RenderSystem(World& world)
   RegisterShader(
       "floor_shadow", shaders::kMeshVertex, shaders::kFloorShadowFragment,
       {.transparent = true, .depthWrite = false, .cullBackFaces = false, .firstOfBlended = true});
+  RegisterShader("silhouette", shaders::kSilhouetteVertex, shaders::kUnlitFragment,
+                 {.transparent = true, .depthWrite = false, .silhouette = true});
   RegisterShader("vignette", "", shaders::kVignetteFragment,
                  {.transparent = true, .depthWrite = false, .depthTest = false});
 }
@@ -529,6 +531,7 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
   }
   // Opaque first; blended ones after, so what they cover is already there.
   const auto rank = [](const std::pair<Batch*, ShaderEntry*>& entry) {
+    if (entry.second->options.silhouette) return 3;
     if (!entry.first->translucent && !entry.second->options.transparent) return 0;
     return entry.second->options.firstOfBlended ? 1 : 2;
   };
@@ -565,6 +568,16 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
     } else {
       glDisable(GL_DEPTH_TEST);
     }
+    if (shader->options.silhouette) {
+      glDepthFunc(GL_GREATER);
+      glEnable(GL_STENCIL_TEST);
+      glStencilMask(0xFF);
+      glStencilFunc(GL_EQUAL, 0, 0xFF);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    } else {
+      glDepthFunc(GL_LEQUAL);
+      glDisable(GL_STENCIL_TEST);
+    }
     glDepthMask(shader->options.depthWrite && !blended ? GL_TRUE : GL_FALSE);
     if (blended) {
       glEnable(GL_BLEND);
@@ -600,6 +613,8 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
     glBindVertexArray(0);
   }
   glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_STENCIL_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
 }

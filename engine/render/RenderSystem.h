@@ -51,6 +51,9 @@ struct ShaderOptions {
   bool depthTest = true;
   // Blended, but drawn before every other blended batch: decals on the floor, under particles.
   bool firstOfBlended = false;
+  // Drawn last, blended, only where something nearer hides it (depth test "greater"), once per
+  // pixel (a stencil mark): the outline of a character behind a wall.
+  bool silhouette = false;
 };
 
 class RenderSystem : public Subsystem {

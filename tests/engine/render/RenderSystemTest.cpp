@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/BlobShadow.h"
 #include "engine/render/Camera.h"
+#include "engine/render/KeepInSight.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
@@ -430,6 +431,36 @@ TEST_F(SceneTest, LabelsOverASeeThroughRectangleAreFaint) {
   render->SetLabelSeeThrough(1, {anchor.x + 200, anchor.y, 10, 10});  // off the label
   EXPECT_GT(brightest(Capture()), 0.9f);
   render->ClearLabelSeeThrough(1);
+}
+
+// A character behind a wall shows through it as a flat silhouette; in the open it is drawn as it
+// is, its own far side never tinting its near one.
+TEST_F(SceneTest, WhatHidesACharacterShowsItsSilhouette) {
+  GameObject& miner = world->CreateObject("Miner");
+  miner.transform().SetPosition({0, -1, 2});
+  auto& sight = miner.AddComponent<KeepInSight>();
+  sight.silhouetteColor = {0, 1, 0, 1};
+  GameObject& body = world->CreateObject("Body", &miner);
+  body.transform().SetLocalPosition({0, 1, 0});
+  body.transform().SetLocalScale(Vec3(1.5f));
+  auto& renderer = body.AddComponent<MeshRenderer>();
+  renderer.material().SetColor({1, 0, 0, 1});
+  const Vec2 at = render->WorldToScreen({0, 0, 2});
+  const auto Pixel = [&](const Image& image) {
+    return image.At(static_cast<int>(at.x), static_cast<int>(at.y));
+  };
+  world->Step(1.0f / 60);
+  EXPECT_TRUE(Reddish(Pixel(Capture()))) << ToString(Pixel(Capture()));
+
+  MeshRenderer& wall = Add("box", {0, 0, -1}, 2.5f, {0, 0, 1, 1});
+  world->Step(1.0f / 60);
+  EXPECT_TRUE(Greenish(Pixel(Capture()))) << ToString(Pixel(Capture()));
+  // Beside the character the wall is only the wall.
+  const Vec2 beside = render->WorldToScreen({-1.1f, 0.9f, -2.3f});
+  EXPECT_TRUE(Bluish(Capture().At(static_cast<int>(beside.x), static_cast<int>(beside.y))));
+  wall.gameObject().SetActive(false);
+  world->Step(1.0f / 60);
+  EXPECT_TRUE(Reddish(Pixel(Capture())));
 }
 
 TEST_F(SceneTest, UnknownShaderSkipsOnlyItsOwnDraws) {
