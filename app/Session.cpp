@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -20,6 +19,7 @@
 #include "engine/assets/AssetError.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputRecorder.h"
 #include "engine/input/InputScript.h"
@@ -164,14 +164,16 @@ void Session::OpenAnalytics(const std::optional<std::filesystem::path>& dataDir)
   try {
     settings = engine::AnalyticsSettings::Load(dataDir);
   } catch (const std::exception& e) {
-    std::cerr << "delve: " << e.what() << "; analytics are off for this run\n";
+    engine::Log(engine::LogLevel::kWarning, "analytics",
+                std::string(e.what()) + "; analytics are off for this run");
     settings = {};
     settings.enabled = false;
   }
   try {
     world_->Get<engine::AnalyticsService>().Open(dataDir, settings);
   } catch (const std::exception& e) {
-    std::cerr << "delve: " << e.what() << "; analytics events are not kept this run\n";
+    engine::Log(engine::LogLevel::kWarning, "analytics",
+                std::string(e.what()) + "; analytics events are not kept this run");
   }
 }
 
@@ -214,7 +216,8 @@ void Session::ApplyLevelOverride() {
 
 bool Session::FinishLevelOverride() {
   if (!levelOverridePending_) return true;
-  std::cerr << "delve: --level: the run ended before the game room was loaded\n";
+  engine::Log(engine::LogLevel::kError, "run",
+              "--level: the run ended before the game room was loaded");
   return false;
 }
 
@@ -232,7 +235,7 @@ void Session::StartInputScript() {
 bool Session::SaveScreenshotIfAsked() {
   if (!options_.screenshot) return true;
   if (!world_->Get<engine::RenderSystem>().SaveScreenshot(*options_.screenshot)) {
-    std::cerr << "delve: could not write the screenshot " << *options_.screenshot << "\n";
+    engine::Log(engine::LogLevel::kError, "screenshot", "could not write " + *options_.screenshot);
     return false;
   }
   return true;
@@ -247,7 +250,7 @@ bool Session::WriteReportIfAsked(int frames) {
   std::ofstream out(*options_.report);
   out << report.dump(2) << "\n";
   if (!out) {
-    std::cerr << "delve: could not write the report " << *options_.report << "\n";
+    engine::Log(engine::LogLevel::kError, "report", "could not write " + *options_.report);
     return false;
   }
   return true;
@@ -313,10 +316,10 @@ bool Session::ReportEventDue() const {
 
 bool Session::ReportEventReached() const {
   if (!options_.reportOn || ReportEventDue()) return true;
-  std::cerr << "delve: --report-on " << *options_.reportOn << ": "
-            << (reportEventSeen_ ? "the run ended before the delay after the event passed"
-                                 : "the event did not happen in the time allowed")
-            << "\n";
+  engine::Log(engine::LogLevel::kError, "run",
+              "--report-on " + *options_.reportOn + ": " +
+                  (reportEventSeen_ ? "the run ended before the delay after the event passed"
+                                    : "the event did not happen in the time allowed"));
   return false;
 }
 
@@ -345,8 +348,10 @@ int Session::RunHeadless() {
   const bool shot = SaveScreenshotIfAsked();
   // A run told to stop at an event is done when the event came, however many levels were won.
   if (untilWon && !autopilot.done() && !(options_.reportOn && ReportEventDue())) {
-    std::cerr << "delve: the autopilot won " << autopilot.levelsWon() << " of "
-              << autopilot.levelsToWin() << " levels in " << played / 60 << " s of game time\n";
+    engine::Log(engine::LogLevel::kError, "autopilot",
+                "won " + std::to_string(autopilot.levelsWon()) + " of " +
+                    std::to_string(autopilot.levelsToWin()) + " levels in " +
+                    std::to_string(played / 60) + " s of game time");
     return 1;
   }
   return shot && reported && levelSet && reached ? 0 : 1;
