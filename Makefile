@@ -10,7 +10,17 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
   zlib1g-dev libpugixml-dev libcurl4-openssl-dev libssl-dev clang-format fonts-dejavu-core \
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev python3-matplotlib
 
-.PHONY: deps configure build build-game play test bench balance fuzz format format-check clean
+# The browser build: Debian's emscripten, the tools that build its libraries from Debian's source
+# packages, and the headless browser its tests play in.
+WEB_DEB_PACKAGES := emscripten dpkg-dev autoconf automake libtool tcl fonts-dejavu-core \
+  chromium python3-websocket
+WEB_BUILD := build/web-build
+WEB_OUT := build/web
+PORT ?= 8080
+export NODE_PATH := /usr/share/nodejs
+
+.PHONY: deps configure build build-game play test bench balance fuzz format format-check clean \
+  deps-web web serve test-web
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -18,6 +28,32 @@ deps:
 	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
+
+deps-web:
+	@missing=$$(for p in $(WEB_DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+
+# build/web/: index.html, delve.js, delve.wasm, delve.data (assets), manifest, service worker.
+# The libraries come from a cache outside the clone (tools/web/build-deps.sh); later builds relink.
+web: deps-web
+	@prefix=$$(JOBS=$(JOBS) tools/web/build-deps.sh) && \
+	emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	  -DDELVE_WEB_DEPS=$$prefix -DDELVE_BUILD_TESTS=OFF -DDELVE_BUILD_BENCH=OFF >/dev/null
+	cmake --build $(WEB_BUILD) -j $(JOBS) --target delve_web
+	tools/web/assemble.sh $(WEB_BUILD)/web $(WEB_OUT)
+
+# Serves build/web on 127.0.0.1:PORT (HOST=0.0.0.0 for a phone on the same network).
+HOST ?= 127.0.0.1
+serve: web
+	python3 tools/web/serve.py --host $(HOST) --port $(PORT) $(WEB_OUT)
+
+# Plays the browser build in headless Chromium at phone sizes with touch (tests/web/).
+test-web: web
+	/usr/bin/python3 tests/web/run_web_tests.py $(WEB_OUT)
 
 configure: deps
 	cmake --preset $(PRESET) >/dev/null

@@ -114,7 +114,8 @@ std::filesystem::path Session::FindAssets(const Options& options) {
   throw std::runtime_error("cannot find the assets folder; pass --assets DIR");
 }
 
-Session::Session(const Options& options, std::shared_ptr<engine::PreferenceStore> store)
+Session::Session(const Options& options, std::shared_ptr<engine::PreferenceStore> store,
+                 const StoreWrapper& wrapStore)
     : options_(options) {
   RegisterAllTypes();
   const bool headless = options.mode == Options::Mode::kHeadless;
@@ -125,6 +126,7 @@ Session::Session(const Options& options, std::shared_ptr<engine::PreferenceStore
     dataDir = engine::DataDirectory::Resolve(options.dataDir);
     lock_ = std::make_unique<engine::DataFolderLock>(*dataDir);
     store = std::make_shared<engine::SqlitePreferenceStore>(*dataDir, game::SavedProgressOptions());
+    if (wrapStore) store = wrapStore(std::move(store));
   }
   assets_ = std::make_unique<engine::AssetDatabase>(FindAssets(options));
   assets_->LoadSettings();
@@ -243,17 +245,20 @@ bool Session::SaveScreenshotIfAsked() {
 
 bool Session::WriteReportIfAsked(int frames) {
   if (!options_.report) return true;
-  std::optional<ReportEvent> event;
-  if (reportEventSeen_)
-    event = ReportEvent{*options_.reportOn, reportEventSeen_->frame, reportEventSeen_->time};
-  const nlohmann::json report = EndStateReport(*world_, frames, event, options_.autoplay);
   std::ofstream out(*options_.report);
-  out << report.dump(2) << "\n";
+  out << Report(frames) << "\n";
   if (!out) {
     engine::Log(engine::LogLevel::kError, "report", "could not write " + *options_.report);
     return false;
   }
   return true;
+}
+
+std::string Session::Report(int frames) {
+  std::optional<ReportEvent> event;
+  if (reportEventSeen_)
+    event = ReportEvent{*options_.reportOn, reportEventSeen_->frame, reportEventSeen_->time};
+  return EndStateReport(*world_, frames, event, options_.autoplay).dump(2);
 }
 
 void Session::Start() {
@@ -357,7 +362,7 @@ int Session::RunHeadless() {
   return shot && reported && levelSet && reached ? 0 : 1;
 }
 
-int Session::RunWindow() {
+void Session::OpenWindow(const WindowHost& host) {
   RequireDisplay();
   auto& policy = world_->Get<engine::FramePolicy>();
   engine::WindowOptions windowOptions;
@@ -365,54 +370,69 @@ int Session::RunWindow() {
   windowOptions.width = options_.width;
   windowOptions.height = options_.height;
   windowOptions.vsync = policy.vSyncCount() > 0;
+  windowOptions.alphaChannel = host.alphaChannel;
+  windowOptions.deviceResolution = !host.choosesDrawingSize;
   auto window = std::make_shared<engine::Window>(windowOptions);
   world_->Get<engine::RenderSystem>().SetWindow(window);
   world_->Get<engine::AudioSystem>().OpenDevice();
-  auto& input = world_->Get<engine::Input>();
-  const double limit = options_.seconds ? *options_.seconds : 0.0;
-  uint64_t last = SDL_GetPerformanceCounter();
-  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-  int frame = 0;
-  double played = 0;
-  engine::FrameLimiter limiter;
-  int swapInterval = windowOptions.vsync ? 1 : 0;
-  int sleepTimeout = engine::FramePolicy::kSystemSetting;
+  windowLoop_ = WindowLoop{};
+  windowLoop_.last = SDL_GetPerformanceCounter();
+  windowLoop_.swapInterval = windowOptions.vsync ? 1 : 0;
+  windowLoop_.hostPaced = host.pacesFrames;
   WatchReportEvent();
-  while (!input.quitRequested() && !ReportEventDue()) {
-    if (policy.vSyncCount() != swapInterval) {
-      swapInterval = policy.vSyncCount();
-      SDL_GL_SetSwapInterval(swapInterval);
-    }
-    if (policy.sleepTimeout() != sleepTimeout) {
-      sleepTimeout = policy.sleepTimeout();
-      if (sleepTimeout == engine::FramePolicy::kNeverSleep) {
-        SDL_DisableScreenSaver();
-      } else {
-        SDL_EnableScreenSaver();
-      }
-    }
-    const uint64_t now = SDL_GetPerformanceCounter();
-    // A long stall (a breakpoint, the window being dragged) must not become one giant step.
-    const float dt = static_cast<float>(std::min(0.1, (now - last) / frequency));
-    last = now;
-    world_->Step(dt);
-    ApplyLevelOverride();
-    if (touchesPending_) StartInputScript();
-    played += dt;
-    ++frame;
-    if (options_.frames && frame >= *options_.frames) break;
-    if (limit > 0 && played >= limit) break;
-    limiter.Wait(policy.targetFrameRate());
+}
+
+bool Session::StepWindowFrame() {
+  auto& input = world_->Get<engine::Input>();
+  if (input.quitRequested() || ReportEventDue()) return false;
+  auto& policy = world_->Get<engine::FramePolicy>();
+  WindowLoop& loop = windowLoop_;
+  if (!loop.hostPaced && policy.vSyncCount() != loop.swapInterval) {
+    loop.swapInterval = policy.vSyncCount();
+    SDL_GL_SetSwapInterval(loop.swapInterval);
   }
+  if (policy.sleepTimeout() != loop.sleepTimeout) {
+    loop.sleepTimeout = policy.sleepTimeout();
+    if (loop.sleepTimeout == engine::FramePolicy::kNeverSleep) {
+      SDL_DisableScreenSaver();
+    } else {
+      SDL_EnableScreenSaver();
+    }
+  }
+  const uint64_t now = SDL_GetPerformanceCounter();
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  // A long stall (a breakpoint, the window being dragged) must not become one giant step.
+  const float dt = static_cast<float>(std::min(0.1, (now - loop.last) / frequency));
+  loop.last = now;
+  world_->Step(dt);
+  ApplyLevelOverride();
+  if (touchesPending_) StartInputScript();
+  loop.played += dt;
+  ++loop.frame;
+  if (options_.frames && loop.frame >= *options_.frames) return false;
+  const double limit = options_.seconds ? *options_.seconds : 0.0;
+  if (limit > 0 && loop.played >= limit) return false;
+  return !input.quitRequested() && !ReportEventDue();
+}
+
+int Session::FinishWindow() {
   if (options_.recordFile) {
     auto& recorder = world_->Get<engine::InputRecorder>();
     if (touchesPending_) recorder.Start(*options_.recordFile);  // closed before the game room
     recorder.Save();
   }
   const bool reached = ReportEventReached();
-  const bool reported = WriteReportIfAsked(frame);
+  const bool reported = WriteReportIfAsked(windowLoop_.frame);
   const bool levelSet = FinishLevelOverride();
   return SaveScreenshotIfAsked() && reported && levelSet && reached ? 0 : 1;
+}
+
+int Session::RunWindow() {
+  OpenWindow();
+  auto& policy = world_->Get<engine::FramePolicy>();
+  engine::FrameLimiter limiter;
+  while (StepWindowFrame()) limiter.Wait(policy.targetFrameRate());
+  return FinishWindow();
 }
 
 }  // namespace delve::app

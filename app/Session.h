@@ -1,14 +1,17 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
+#include "engine/platform/FramePolicy.h"
 #include "engine/storage/DataFolderLock.h"
 #include "engine/storage/PreferenceStore.h"
 
@@ -18,11 +21,26 @@ class LevelManager;
 
 namespace delve::app {
 
+// What a host that runs the window's loop itself (a browser page) asks of the window.
+struct WindowHost {
+  // The host times the frames (vertical sync is its business, not the game's).
+  bool pacesFrames = false;
+  // An alpha channel in the window's pixels (WebGL 2 needs one to copy the screen to a texture).
+  bool alphaChannel = false;
+  // The host sets the drawing size (SDL_SetWindowSize) instead of the screen's full density.
+  bool choosesDrawingSize = false;
+};
+
 // One run of the game: the assets, the saved progress and the world, set up from the options.
 class Session {
  public:
+  // Wraps the data folder's store (a host that must copy every write somewhere lasting).
+  using StoreWrapper = std::function<std::shared_ptr<engine::PreferenceStore>(
+      std::shared_ptr<engine::PreferenceStore>)>;
+
   // `store`, when given, holds the saved progress in place of the data folder's (tests).
-  explicit Session(const Options& options, std::shared_ptr<engine::PreferenceStore> store = {});
+  explicit Session(const Options& options, std::shared_ptr<engine::PreferenceStore> store = {},
+                   const StoreWrapper& wrapStore = {});
   ~Session();
 
   engine::World& world() { return *world_; }
@@ -34,8 +52,17 @@ class Session {
   int RunHeadless();
   // Plays in a window until it is closed (or --frames / --seconds run out).
   int RunWindow();
+  // The window's loop in pieces, for a host that owns the loop (a browser calls once a frame):
+  // OpenWindow, then StepWindowFrame until it returns false, then FinishWindow for the exit code.
+  void OpenWindow(const WindowHost& host = {});
+  bool StepWindowFrame();
+  int FinishWindow();
 
   static std::filesystem::path FindAssets(const Options& options);
+  // The --report summary of the run so far (JSON text); `frames` is the frames played.
+  std::string Report(int frames);
+  // Frames played by the window's loop.
+  int windowFrames() const { return windowLoop_.frame; }
 
  private:
   void StartInputScript();
@@ -62,6 +89,16 @@ class Session {
   int64_t runStartFrame_ = 0;
   bool touchesPending_ = false;  // the script and the recording wait for the game room  // frames
                                  // stepped before the run proper (the loading scene)
+
+  struct WindowLoop {
+    uint64_t last = 0;  // performance counter at the previous frame
+    int frame = 0;
+    double played = 0.0;
+    int swapInterval = 0;
+    int sleepTimeout = engine::FramePolicy::kSystemSetting;
+    bool hostPaced = false;
+  };
+  WindowLoop windowLoop_;
 
   Options options_;
   std::unique_ptr<engine::DataFolderLock> lock_;  // released last

@@ -1,4 +1,9 @@
-# All libraries come from Debian's packages (see `make deps`).
+# All libraries come from Debian's packages (see `make deps`); the browser build's from their
+# source packages.
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/WebDependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)

@@ -1,6 +1,12 @@
 add_library(delve_warnings INTERFACE)
-target_compile_options(delve_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
-                       -Wnon-virtual-dtor -Wno-missing-field-initializers)
+target_compile_options(delve_warnings INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
+                       -Wno-missing-field-initializers)
+# The same rule under both compilers: a local that hides another local (clang has no -Wshadow=local).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(delve_warnings INTERFACE -Wshadow=local)
+else()
+  target_compile_options(delve_warnings INTERFACE -Wshadow-uncaptured-local)
+endif()
 if(DELVE_WERROR)
   target_compile_options(delve_warnings INTERFACE -Werror)
 endif()

@@ -85,10 +85,13 @@ PlatformEvent TranslateSdlEvent(const SDL_Event& event, Vec2 drawableSize, Vec2 
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           return Simple(PlatformEvent::Kind::kQuit);
+        // A browser tab that is hidden (another tab, another app) is a window hidden.
         case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_FOCUS_LOST:
           return Simple(PlatformEvent::Kind::kPause);
         case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           return Simple(PlatformEvent::Kind::kResume);
         case SDL_WINDOWEVENT_SIZE_CHANGED:

@@ -1,8 +1,5 @@
 #include "engine/net/Crypto.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
 #include <zlib.h>
 
 #include <array>
@@ -10,25 +7,6 @@
 #include <stdexcept>
 
 namespace delve::engine::net {
-
-std::string Base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()),
-                                static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
-std::string HmacSha256Base64(std::string_view key, std::string_view message) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-           reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
-           &length) == nullptr)
-    throw std::runtime_error("HMAC-SHA256 failed");
-  return Base64(std::string_view(reinterpret_cast<const char*>(digest.data()), length));
-}
 
 std::string Gzip(std::string_view bytes) {
   z_stream z{};
@@ -69,7 +47,7 @@ std::optional<std::string> Gunzip(std::string_view bytes) {
 
 std::string RandomUuidV4() {
   std::array<unsigned char, 16> b{};
-  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1)
+  if (!SecureRandomBytes(b.data(), b.size()))
     throw std::runtime_error("no secure random source for an id");
   b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);

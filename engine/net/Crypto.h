@@ -1,5 +1,6 @@
 #pragma once
 // Small codecs the network clients need: signatures, compression, ids and form encoding.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@ std::string Base64(std::string_view bytes);
 std::string Gzip(std::string_view bytes);
 // Inflates a gzip stream; nullopt when it is not one.
 std::optional<std::string> Gunzip(std::string_view bytes);
+// Fills `out` from the system's secure random source; false when there is none.
+bool SecureRandomBytes(unsigned char* out, size_t size);
 // A random UUID version 4 in lower case, from the system's secure random source.
 std::string RandomUuidV4();
 // application/x-www-form-urlencoded value encoding.

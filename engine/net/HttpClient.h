@@ -33,7 +33,7 @@ class HttpClient {
   HttpResponse Post(const HttpRequest& request, const std::atomic<bool>* abort = nullptr);
 
  private:
-  void* curl_ = nullptr;
+  [[maybe_unused]] void* curl_ = nullptr;  // the browser build has no handle to keep
 };
 
 }  // namespace delve::engine::net

@@ -18,6 +18,10 @@ struct WindowOptions {
   bool resizable = true;
   bool vsync = true;
   bool hidden = false;
+  // An 8-bit alpha channel: WebGL 2 copies from the screen into a texture only when it has one.
+  bool alphaChannel = false;
+  // Draw at the screen's full pixel density; off, the host chooses the drawing size itself.
+  bool deviceResolution = true;
 };
 
 class Window {

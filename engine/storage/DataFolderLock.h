@@ -15,7 +15,7 @@ class DataFolderLock {
   DataFolderLock& operator=(const DataFolderLock&) = delete;
 
  private:
-  int fd_ = -1;
+  [[maybe_unused]] int fd_ = -1;  // the lock file (the browser build holds a tab lock instead)
 };
 
 }  // namespace delve::engine

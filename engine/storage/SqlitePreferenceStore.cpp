@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/storage/FileOps.h"
 #include "engine/storage/WalHeader.h"
 
 namespace delve::engine {
@@ -124,14 +125,6 @@ bool ReportsPassingError(const std::string& report) {
        at = report.find(kMarker, at + 1)) {
     if (IsPassing(std::atoi(report.c_str() + at + kMarker.size()))) return true;
   }
-  return false;
-}
-
-// Renames without ever replacing what is at `to`.
-bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
-                     int& error) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  error = errno;
   return false;
 }
 

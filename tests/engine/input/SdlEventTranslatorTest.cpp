@@ -87,6 +87,8 @@ TEST(SdlEventTranslatorTest, WindowAndAppEvents) {
   for (const Case c : {Case{SDL_WINDOWEVENT_CLOSE, PlatformEvent::Kind::kQuit},
                        Case{SDL_WINDOWEVENT_MINIMIZED, PlatformEvent::Kind::kPause},
                        Case{SDL_WINDOWEVENT_FOCUS_LOST, PlatformEvent::Kind::kPause},
+                       Case{SDL_WINDOWEVENT_HIDDEN, PlatformEvent::Kind::kPause},
+                       Case{SDL_WINDOWEVENT_SHOWN, PlatformEvent::Kind::kResume},
                        Case{SDL_WINDOWEVENT_RESTORED, PlatformEvent::Kind::kResume},
                        Case{SDL_WINDOWEVENT_SIZE_CHANGED, PlatformEvent::Kind::kResized}}) {
     e = {};

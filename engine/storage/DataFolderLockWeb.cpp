@@ -1,0 +1,29 @@
+// In the browser the data folder belongs to the origin, shared by every tab: the page takes a Web
+// Lock before the game starts (web/pre.js), and the game refuses to run when another tab has it.
+#include <emscripten.h>
+
+#include <stdexcept>
+
+#include "engine/storage/DataFolderLock.h"
+
+namespace delve::engine {
+namespace {
+
+// 1: this tab holds the lock; 0: another tab does; -1: the browser has no Web Locks (a page not
+// served over https or localhost), so there is nothing to tell two tabs apart by.
+EM_JS(int, delve_tab_lock_state, (),
+      { return Module["delveTabLock"] == = undefined ? -1 : Module["delveTabLock"]; });
+
+}  // namespace
+
+DataFolderLock::DataFolderLock(const std::filesystem::path& dataDir) {
+  if (delve_tab_lock_state() == 0)
+    throw std::runtime_error(
+        "the game is open elsewhere (another tab or window of this "
+        "browser uses " +
+        dataDir.string() + "); close it, then reload this page");
+}
+
+DataFolderLock::~DataFolderLock() = default;
+
+}  // namespace delve::engine

@@ -1,0 +1,253 @@
+#!/usr/bin/python3
+"""The browser build played in headless Chromium at phone sizes with touch:
+
+  run_web_tests.py SITE_DIR [TEST...]
+
+Level 1 from the touches of the desktop's input script to a purchase and a win, a screenshot of
+the lit level, progress kept across a reload, a second tab refused, the autopilot winning levels
+1-3, the other phone sizes, and a reload with the server gone (the service worker's copy). The
+page's window.delve (web/pre.js) tells what happened; nothing is read from pixels but the check
+that the picture is not blank."""
+import os
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser as b  # noqa: E402
+
+SCRIPT = os.path.join(b.ROOT, "tests/app/e2e/scripts/level1_loop.txt")
+# The size the desktop's scripts were written for.
+SCRIPT_W, SCRIPT_H = 540, 960
+PHONE = (412, 915, 2.625)
+SMALL_PHONE = (360, 800, 3.0)
+LANDSCAPE = (915, 412, 2.625)
+GAME_ROOM = "scenes/game.json"
+
+
+def load_script(path):
+    """The desktop's input script (engine/input/InputScript.h): timed down/move/up lines."""
+    events = []
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            words = line.split("#", 1)[0].split()
+            if not words:
+                continue
+            if words[1] not in ("down", "move", "up") or len(words) != 5:
+                raise ValueError(f"{path}:{number}: only down/move/up lines are played here")
+            events.append((float(words[0]), words[1], int(words[2]), float(words[3]),
+                           float(words[4])))
+    return events
+
+
+class ScriptTouches:
+    """Turns script pixels (bottom-left origin, a 540 x 960 screen) into CSS pixels of the page. A
+    touch goes down at the same share of the screen (buttons sit where the layout put them), and
+    moves by the same offset scaled evenly, so a joystick stroke keeps its direction."""
+
+    def __init__(self, width, height):
+        self.width, self.height = width, height
+        self.scale = height / SCRIPT_H
+        self.downs = {}
+
+    def place(self, action, finger, x, y):
+        if action == "down":
+            at = (x / SCRIPT_W * self.width, self.height - y / SCRIPT_H * self.height)
+            self.downs[finger] = ((x, y), at)
+            return at
+        (x0, y0), (cx, cy) = self.downs[finger]
+        return (cx + (x - x0) * self.scale, cy - (y - y0) * self.scale)
+
+
+def play_script(page, events, width, height):
+    """Sends each touch once the game room's clock reaches its time (the script's own clock)."""
+    touches = ScriptTouches(width, height)
+    held = {}
+    for t, action, finger, x, y in events:
+        page.wait_for(f"window.delve && delve.scene === '{GAME_ROOM}' && delve.sceneTime >= {t}",
+                      120, f"game time {t}", poll=0.004)
+        held[finger] = touches.place(action, finger, x, y)
+        points = [(f, px, py) for f, (px, py) in held.items()]
+        kind = {"down": "touchStart", "move": "touchMove", "up": "touchEnd"}[action]
+        if kind == "touchEnd":
+            points = [(finger, *held.pop(finger))]
+        page.touch(kind, points)
+
+
+def event_seen(page, name):
+    return page.eval(f"delve.events.some(e => e.name === '{name}')")
+
+
+def check_lit(page, what):
+    """The canvas shows the level: many colours and a spread of brightness, not one flat fill."""
+    ratio = page.eval("window.devicePixelRatio")
+    shot = page.send("Page.captureScreenshot", {"format": "png", "clip": {
+        "x": 0, "y": 0, "width": page.width, "height": page.height, "scale": 0.25 / ratio}})
+    import base64
+    width, height, channels, rows = b.png_pixels(base64.b64decode(shot["data"]))
+    colours, lum = set(), []
+    for row in rows:
+        for i in range(0, len(row), channels):
+            r, g, bl = row[i], row[i + 1], row[i + 2]
+            colours.add((r >> 3, g >> 3, bl >> 3))
+            lum.append(0.299 * r + 0.587 * g + 0.114 * bl)
+    mean = sum(lum) / len(lum)
+    spread = (sum((v - mean) ** 2 for v in lum) / len(lum)) ** 0.5
+    assert len(colours) >= 40 and spread >= 12 and 15 <= mean <= 240, (
+        f"{what}: the picture looks blank ({len(colours)} colours, brightness {mean:.0f} "
+        f"+- {spread:.0f}, {width}x{height})")
+
+
+def check_budget(page, width, height, ratio):
+    w, h = page.eval("delve.width"), page.eval("delve.height")
+    assert w * h <= 600000 * 1.01, f"drawing {w}x{h} is over the pixel budget"
+    assert w < width * ratio and h < height * ratio, f"drawing {w}x{h} is the full device size"
+    assert abs(w / h - width / height) < 0.02, f"drawing {w}x{h} does not fit a {width}x{height} screen"
+
+
+def wait_playing(page, frames=30, timeout=60):
+    page.wait_for(f"window.delve && delve.scene === '{GAME_ROOM}' && delve.frames >= {frames}",
+                  timeout, "the game room playing")
+
+
+class Suite:
+    def __init__(self, site):
+        self.server = b.Server(site)
+        self.browser = b.Browser()
+        self.results = []
+
+    def run(self, name, fn):
+        start = time.time()
+        try:
+            fn()
+            self.results.append((name, None))
+            print(f"PASS {name} ({time.time() - start:.0f} s)", flush=True)
+        except Exception as e:  # one failure does not hide the others
+            self.results.append((name, e))
+            print(f"FAIL {name} ({time.time() - start:.0f} s): {e}", flush=True)
+            traceback.print_exc()
+
+    # Level 1 through touches, then the same profile: reload, a second tab, offline.
+    def phone_level1(self):
+        width, height, ratio = PHONE
+        self.context = self.browser.new_context()
+        page = self.browser.open(self.server.url + "index.html?dev&seed=1", self.context, width,
+                                 height, ratio)
+        self.phone = page
+        wait_playing(page, frames=5)
+        check_budget(page, width, height, ratio)
+        play_script(page, load_script(SCRIPT), width, height)
+        page.wait_for("delve.events.some(e => e.name === 'LevelWon')", 60, "LevelWon")
+        assert event_seen(page, "UpgradeBought"), "no purchase"
+        saved = page.eval("delve.report().preferences")
+        assert saved.get("Pickaxe_Durability") == 1, saved
+        # The script taps NEXT LEVEL after the win: the next level is saved.
+        page.wait_for("delve.report().preferences.current_level_index === 1", 30, "level 2 saved")
+        self.saved = page.eval("delve.report().preferences")
+        check_lit(page, "level 2 on the phone")
+
+    def reload_keeps_progress(self):
+        page = self.phone
+        page.wait_for("delve.persisted > 0 && !delve.persistFailing", 10, "a save copied out")
+        page.reload()
+        wait_playing(page)
+        kept = page.eval("delve.report().preferences")
+        for key in ("current_level_index", "player_gems_collected", "Pickaxe_Durability"):
+            assert kept.get(key) == self.saved.get(key), f"{key}: {kept.get(key)} after the reload, " \
+                                                         f"{self.saved.get(key)} before"
+
+    def second_tab_refused(self):
+        width, height, ratio = PHONE
+        other = self.browser.open(self.server.url + "index.html", self.context, width, height, ratio)
+        try:
+            stopped = other.wait_for("window.delve && delve.stopped", 30, "the second tab's answer")
+            assert "open elsewhere" in stopped["text"], stopped
+            assert other.eval("delve.frames") == 0, "the second tab played"
+            shown = other.eval("document.getElementById('message').textContent")
+            assert "open elsewhere" in shown, f"the page shows '{shown}'"
+        finally:
+            other.close()
+        # The first tab plays on.
+        frames = self.phone.eval("delve.frames")
+        self.phone.wait_for(f"delve.frames > {frames + 10}", 10, "the first tab still playing")
+
+    def offline_reload(self):
+        page = self.phone
+        page.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker in charge")
+        self.server.stop()
+        page.reload()
+        wait_playing(page)
+        assert page.eval("delve.report().preferences.current_level_index") == 1
+
+    def autopilot_levels_1_to_3(self):
+        width, height, ratio = SMALL_PHONE
+        page = self.browser.open(self.server.url + "index.html?autoplay&levels=3&seed=1&nosw",
+                                 self.browser.new_context(), width, height, ratio)
+        try:
+            wait_playing(page, frames=5)
+            check_budget(page, width, height, ratio)
+            check_lit(page, "level 1 at 360x800")
+            page.wait_for("delve.report().autopilot.levelsWon >= 3", 900, "three levels won")
+            levels = page.eval("delve.report().autopilot.levels")
+            assert [l["level"] for l in levels[:3]] == [0, 1, 2] and all(l["won"] for l in levels[:3]), levels
+        finally:
+            page.close()
+
+    def landscape(self):
+        width, height, ratio = LANDSCAPE
+        page = self.browser.open(self.server.url + "index.html?nosw", self.browser.new_context(),
+                                 width, height, ratio)
+        try:
+            wait_playing(page)
+            check_budget(page, width, height, ratio)
+            check_lit(page, "landscape")
+            # Turned to portrait, the drawing follows and the game plays on.
+            page.emulate(height, width, ratio, True)
+            page.wait_for("delve.height > delve.width", 10, "the drawing turned to portrait")
+            frames = page.eval("delve.frames")
+            page.wait_for(f"delve.frames > {frames + 10}", 10, "frames after turning")
+        finally:
+            page.close()
+
+    def close(self):
+        self.browser.close()
+        self.server.stop()
+
+
+def main():
+    site = sys.argv[1] if len(sys.argv) > 1 else os.path.join(b.ROOT, "build/web")
+    only = set(sys.argv[2:])
+    if b.find_chromium() is None:
+        print("test-web: SKIPPED: no chromium could be installed on this machine")
+        return 0
+    suite = Suite(site)
+    try:
+        tests = [("autopilot_levels_1_to_3", suite.autopilot_levels_1_to_3),
+                 ("landscape", suite.landscape),
+                 ("phone_level1", suite.phone_level1)]
+        # These go on from the phone's profile; offline last, as it takes the server away.
+        after = [("reload_keeps_progress", suite.reload_keeps_progress),
+                 ("second_tab_refused", suite.second_tab_refused),
+                 ("offline_reload", suite.offline_reload)]
+        for name, fn in tests:
+            if not only or name in only or (name == "phone_level1" and only & {n for n, _ in after}):
+                suite.run(name, fn)
+        phone_ok = any(n == "phone_level1" and e is None for n, e in suite.results)
+        for name, fn in after:
+            if only and name not in only:
+                continue
+            if phone_ok:
+                suite.run(name, fn)
+            else:
+                suite.results.append((name, "phone_level1 failed"))
+                print(f"FAIL {name}: needs phone_level1", flush=True)
+    finally:
+        suite.close()
+    failed = [n for n, e in suite.results if e is not None]
+    print(f"test-web: {len(suite.results) - len(failed)} passed, {len(failed)} failed"
+          + (f" ({', '.join(failed)})" if failed else ""))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

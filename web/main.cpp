@@ -1,0 +1,159 @@
+// The game in a browser page (WebAssembly + WebGL 2): the window's loop runs once per browser
+// frame (requestAnimationFrame), never blocking; every committed save is copied to the browser's
+// persistent storage; the drawing size follows a pixel budget; and a small object on the page
+// (window.delve, see pre.js) shows the frames, the hub's events and the report to tests.
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Session.h"
+#include "engine/assets/SceneManager.h"
+#include "engine/core/Event.h"
+#include "engine/platform/PixelBudget.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Window.h"
+#include "engine/storage/PersistingPreferenceStore.h"
+#include "game/core/GameAction.h"
+
+namespace {
+
+EM_JS(void, delve_page_persist, (), { Module["delvePersist"](); });
+EM_JS(int, delve_page_persist_failing, (), { return Module["delvePersistFailing"] ? 1 : 0; });
+EM_JS(void, delve_page_event, (const char* name, double frame, double time),
+      { Module["delveEvent"](UTF8ToString(name), frame, time); });
+EM_JS(void, delve_page_frame,
+      (double frames, double time, double intervalMs, double workMs, int width, int height,
+       const char* scene, double sceneTime),
+      {
+        Module["delveFrame"](frames, time, intervalMs, workMs, width, height, UTF8ToString(scene),
+                             sceneTime);
+      });
+EM_JS(void, delve_page_stopped, (const char* text, int code),
+      { Module["delveStopped"](UTF8ToString(text), code); });
+
+struct Page {
+  std::unique_ptr<delve::app::Session> session;
+  delve::engine::PixelBudget budget;
+  std::vector<delve::engine::Subscription> events;
+  double lastFrameStart = 0;
+  std::string report;
+  std::string scene;  // the scene loaded, and the game time it was loaded at
+  double sceneStart = 0;
+};
+
+Page* page = nullptr;
+
+// The drawing size for the canvas's layout size now: set on the window when it changed (SDL then
+// reports a resize, and the HUD is laid out again).
+void FitCanvas(delve::engine::Window& window) {
+  double cssWidth = 0, cssHeight = 0;
+  if (emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight) !=
+      EMSCRIPTEN_RESULT_SUCCESS)
+    return;
+  const delve::engine::DrawingSize want =
+      page->budget.Choose(cssWidth, cssHeight, emscripten_get_device_pixel_ratio());
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window.sdlWindow(), &width, &height);
+  if (width != want.width || height != want.height)
+    SDL_SetWindowSize(window.sdlWindow(), want.width, want.height);
+}
+
+void Stop(const std::string& text, int code) {
+  emscripten_cancel_main_loop();
+  delve_page_stopped(text.c_str(), code);
+}
+
+void Frame() {
+  const double start = emscripten_get_now();
+  const double interval = page->lastFrameStart > 0 ? start - page->lastFrameStart : 0;
+  page->lastFrameStart = start;
+  try {
+    delve::app::Session& session = *page->session;
+    auto& render = session.world().Get<delve::engine::RenderSystem>();
+    if (render.window() != nullptr) FitCanvas(*render.window());
+    if (!session.StepWindowFrame()) {
+      const int code = session.FinishWindow();
+      Stop("the game ended", code);
+      return;
+    }
+    // A frame that arrives late (the GPU could not fill the canvas in time) lowers the budget.
+    if (interval > 0) page->budget.OnFrame(interval);
+    const delve::engine::Vec2 size =
+        render.window() ? render.window()->DrawableSize() : delve::engine::Vec2{};
+    // Input scripts count their time from the game room's loading on: the page says when that was.
+    const double now = session.world().time().time;
+    const std::string& scene = session.world().Get<delve::engine::SceneManager>().activeScenePath();
+    if (scene != page->scene) {
+      page->scene = scene;
+      page->sceneStart = now;
+    }
+    delve_page_frame(static_cast<double>(session.windowFrames()), now, interval,
+                     emscripten_get_now() - start, static_cast<int>(size.x),
+                     static_cast<int>(size.y), scene.c_str(), now - page->sceneStart);
+  } catch (const std::exception& e) {
+    std::cerr << "delve: " << e.what() << "\n";
+    Stop(e.what(), 1);
+  }
+}
+
+void WatchHubEvents() {
+  for (std::string_view name : delve::game::GameAction::Names()) {
+    std::string text(name);
+    auto subscription = delve::game::GameAction::SubscribeByName(name, [text] {
+      const auto& time = page->session->world().time();
+      delve_page_event(text.c_str(), static_cast<double>(time.frameCount), time.time);
+    });
+    if (subscription) page->events.push_back(std::move(*subscription));
+  }
+}
+
+}  // namespace
+
+// The --report summary of the game so far, for the page's tests (valid until the next call).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* delve_report() {
+  if (page == nullptr || !page->session) return "{}";
+  page->report = page->session->Report(page->session->windowFrames());
+  return page->report.c_str();
+}
+
+int main(int argc, char** argv) {
+  // The page turns its URL's parameters into arguments (pre.js); the folders are the page's own.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    delve::app::Options options = delve::app::ParseCommandLine(args);
+    if (options.mode != delve::app::Options::Mode::kPlay)
+      throw std::invalid_argument("the page only plays: --headless and commands are not for it");
+    options.dataDir = "/data";
+    options.assetsDir = "/assets";
+    page = new Page;  // lives as long as the page
+    auto persisting = [](std::shared_ptr<delve::engine::PreferenceStore> store) {
+      return std::make_shared<delve::engine::PersistingPreferenceStore>(
+          std::move(store), [] { delve_page_persist(); },
+          [] { return delve_page_persist_failing() != 0; });
+    };
+    page->session = std::make_unique<delve::app::Session>(options, nullptr, persisting);
+    // Opening may have created the store, or set a damaged one aside: keep that too.
+    delve_page_persist();
+    page->session->Start();
+    delve::app::WindowHost host;
+    host.pacesFrames = true;
+    host.alphaChannel = true;
+    host.choosesDrawingSize = true;
+    page->session->OpenWindow(host);
+    WatchHubEvents();
+  } catch (const std::exception& e) {
+    std::cerr << "delve: " << e.what() << "\n";
+    delve_page_stopped(e.what(), 1);
+    return 1;
+  }
+  // The browser's frame: requestAnimationFrame timing; main returns and the page keeps running.
+  emscripten_set_main_loop(Frame, 0, false);
+  return 0;
+}
