@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 
 #include "engine/storage/MemoryPreferenceStore.h"
 #include "engine/storage/PersistingPreferenceStore.h"
@@ -13,8 +12,7 @@ namespace {
 
 class PersistingStoreTest : public ::testing::Test {
  protected:
-  std::ostringstream log_;
-  std::shared_ptr<MemoryPreferenceStore> inner_ = std::make_shared<MemoryPreferenceStore>(log_);
+  std::shared_ptr<MemoryPreferenceStore> inner_ = std::make_shared<MemoryPreferenceStore>();
   int persists_ = 0;
   bool failing_ = false;
   PersistingPreferenceStore store_{inner_, [this] { ++persists_; }, [this] { return failing_; }};
