@@ -20,7 +20,7 @@ PORT ?= 8080
 export NODE_PATH := /usr/share/nodejs
 
 .PHONY: deps configure build build-game play test bench balance fuzz format format-check clean \
-  deps-web web serve test-web
+  deps-web web serve test-web bench-web
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -51,9 +51,19 @@ HOST ?= 127.0.0.1
 serve: web
 	python3 tools/web/serve.py --host $(HOST) --port $(PORT) $(WEB_OUT)
 
-# Plays the browser build in headless Chromium at phone sizes with touch (tests/web/).
-test-web: web
-	/usr/bin/python3 tests/web/run_web_tests.py $(WEB_OUT)
+# Plays the browser build in headless Chromium at phone sizes with touch (tests/web/). Skips, saying
+# so, only where emscripten or chromium cannot be installed at all.
+test-web:
+	@if ! $(MAKE) --no-print-directory deps-web || ! command -v emcc >/dev/null || \
+	  ! command -v chromium >/dev/null; then \
+	  echo "test-web: SKIPPED: emscripten or chromium cannot be installed on this machine"; exit 0; fi; \
+	$(MAKE) --no-print-directory web && /usr/bin/python3 tests/web/run_web_tests.py $(WEB_OUT)
+
+# Figures of the browser build (download, first frame, frame times, memory): printed, not tested.
+BENCH_SECONDS ?= 60
+BENCH_CPUS ?= 0-3
+bench-web: web
+	/usr/bin/python3 tests/web/bench_web.py $(WEB_OUT) $(BENCH_SECONDS) $(BENCH_CPUS)
 
 configure: deps
 	cmake --preset $(PRESET) >/dev/null

@@ -24,19 +24,22 @@
 
 namespace {
 
+// JavaScript: the C++ formatter would break its operators.
+// clang-format off
 EM_JS(void, delve_page_persist, (), { Module["delvePersist"](); });
 EM_JS(int, delve_page_persist_failing, (), { return Module["delvePersistFailing"] ? 1 : 0; });
 EM_JS(void, delve_page_event, (const char* name, double frame, double time),
       { Module["delveEvent"](UTF8ToString(name), frame, time); });
 EM_JS(void, delve_page_frame,
       (double frames, double time, double intervalMs, double workMs, int width, int height,
-       const char* scene, double sceneTime),
+       const char* scene, double sceneTime, double budget),
       {
         Module["delveFrame"](frames, time, intervalMs, workMs, width, height, UTF8ToString(scene),
-                             sceneTime);
+                             sceneTime, budget);
       });
 EM_JS(void, delve_page_stopped, (const char* text, int code),
       { Module["delveStopped"](UTF8ToString(text), code); });
+// clang-format on
 
 struct Page {
   std::unique_ptr<delve::app::Session> session;
@@ -96,7 +99,8 @@ void Frame() {
     }
     delve_page_frame(static_cast<double>(session.windowFrames()), now, interval,
                      emscripten_get_now() - start, static_cast<int>(size.x),
-                     static_cast<int>(size.y), scene.c_str(), now - page->sceneStart);
+                     static_cast<int>(size.y), scene.c_str(), now - page->sceneStart,
+                     page->budget.pixels());
   } catch (const std::exception& e) {
     std::cerr << "delve: " << e.what() << "\n";
     Stop(e.what(), 1);

@@ -12,6 +12,7 @@
   delve.persistFailing = false;
   delve.startedAt = performance.now();
   delve.firstFrameAt = null;
+  delve.firstMineFrameAt = null;
 
   Module["preRun"] = Module["preRun"] || [];
   Module["preRun"].push(function () {
@@ -73,9 +74,13 @@
   Module["delveEvent"] = function (name, frame, time) {
     delve.events.push({ name: name, frame: frame, time: time });
   };
-  Module["delveFrame"] = function (frames, time, intervalMs, workMs, width, height, scene, sceneTime) {
+  Module["delveFrame"] = function (frames, time, intervalMs, workMs, width, height, scene, sceneTime,
+                                   budget) {
     delve.scene = scene;
     delve.sceneTime = sceneTime;
+    delve.budget = budget;
+    if (delve.firstMineFrameAt === null && scene === "scenes/game.json")
+      delve.firstMineFrameAt = performance.now();
     if (delve.firstFrameAt === null) delve.firstFrameAt = performance.now();
     delve.frames = frames;
     delve.time = time;

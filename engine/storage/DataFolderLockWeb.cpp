@@ -11,8 +11,12 @@ namespace {
 
 // 1: this tab holds the lock; 0: another tab does; -1: the browser has no Web Locks (a page not
 // served over https or localhost), so there is nothing to tell two tabs apart by.
-EM_JS(int, delve_tab_lock_state, (),
-      { return Module["delveTabLock"] == = undefined ? -1 : Module["delveTabLock"]; });
+// JavaScript: the C++ formatter would break its operators.
+// clang-format off
+EM_JS(int, delve_tab_lock_state, (), {
+  return Module["delveTabLock"] == null ? -1 : Module["delveTabLock"];
+});
+// clang-format on
 
 }  // namespace
 

@@ -145,8 +145,11 @@ class Page:
     def navigate(self, url):
         self.send("Page.navigate", {"url": url})
 
-    def reload(self):
+    def reload(self, timeout=30):
+        """Reloads and returns once the new document is there (the old one's state is gone)."""
+        self.eval("window.__delveOldDocument = true")
         self.send("Page.reload", {"ignoreCache": False})
+        self.wait_for("window.__delveOldDocument === undefined", timeout, "the reloaded page")
 
     def eval(self, expression, timeout=60):
         result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,

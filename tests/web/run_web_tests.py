@@ -177,6 +177,7 @@ class Suite:
         self.server.stop()
         page.reload()
         wait_playing(page)
+        assert page.eval("navigator.serviceWorker.controller !== null"), "not served by the worker"
         assert page.eval("delve.report().preferences.current_level_index") == 1
 
     def autopilot_levels_1_to_3(self):
@@ -189,7 +190,7 @@ class Suite:
             check_lit(page, "level 1 at 360x800")
             page.wait_for("delve.report().autopilot.levelsWon >= 3", 900, "three levels won")
             levels = page.eval("delve.report().autopilot.levels")
-            assert [l["level"] for l in levels[:3]] == [0, 1, 2] and all(l["won"] for l in levels[:3]), levels
+            assert [l["level"] for l in levels[:3]] == [1, 2, 3] and all(l["won"] for l in levels[:3]), levels
         finally:
             page.close()
 

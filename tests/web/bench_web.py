@@ -1,0 +1,67 @@
+#!/usr/bin/python3
+"""Figures of the browser build in headless Chromium (pinned with taskset), printed, never
+asserted: bench_web.py SITE_DIR [SECONDS] [CPUS]
+
+  download    every file the page loads, gzipped
+  first frame the first frame of the mine, after navigation
+  frame CPU   the game's own work a frame (median, p99), and the frame intervals (median, p99, max)
+              at the drawing size the pixel budget chose, over SECONDS of autopilot play
+  memory      the wasm heap at the end"""
+import gzip
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser as b  # noqa: E402
+
+PAGE_FILES = ["index.html", "delve.js", "delve.wasm", "delve.data", "sw.js", "manifest.webmanifest"]
+
+
+def percentile(values, p):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(len(values) * p))] if values else float("nan")
+
+
+def main():
+    site = sys.argv[1] if len(sys.argv) > 1 else os.path.join(b.ROOT, "build/web")
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
+    cpus = sys.argv[3] if len(sys.argv) > 3 else "0-3"
+    total = 0
+    for name in PAGE_FILES:
+        with open(os.path.join(site, name), "rb") as f:
+            size = len(gzip.compress(f.read(), 9))
+        total += size
+        print(f"download {name:22s} {size / 1048576:6.2f} MB gzipped")
+    print(f"download total                 {total / 1048576:6.2f} MB gzipped")
+
+    server = b.Server(site)
+    browser = b.Browser(cpus=cpus)
+    try:
+        page = browser.open(server.url + "index.html?autoplay&seed=1&nosw", browser.new_context(),
+                            412, 915, 2.625)
+        page.wait_for("window.delve && delve.scene === 'scenes/game.json' && delve.frames > 0", 60,
+                      "the mine")
+        # The page's clock starts at navigation (performance.now() is 0 there).
+        first = page.eval("delve.firstMineFrameAt")
+        print(f"first frame of the mine        {first / 1000:6.2f} s after navigation")
+        page.eval("delve.frameIntervals.length = 0; delve.workMs.length = 0")
+        time.sleep(seconds)
+        intervals = page.eval("delve.frameIntervals")
+        work = page.eval("delve.workMs")
+        w, h = page.eval("delve.width"), page.eval("delve.height")
+        print(f"drawing size                   {w}x{h} (pixel budget {page.eval('delve.budget')})")
+        print(f"frames                         {len(intervals)} in {seconds:.0f} s")
+        print(f"frame work (game CPU) ms       median {percentile(work, 0.5):.2f}  "
+              f"p99 {percentile(work, 0.99):.2f}  max {max(work):.2f}")
+        print(f"frame interval ms              median {percentile(intervals, 0.5):.1f}  "
+              f"p99 {percentile(intervals, 0.99):.1f}  max {max(intervals):.1f}  "
+              f"over 50 ms: {sum(1 for v in intervals if v > 50)}")
+        print(f"wasm memory                    {page.eval('delve.memoryBytes()') / 1048576:.0f} MB")
+    finally:
+        browser.close()
+        server.stop()
+
+
+if __name__ == "__main__":
+    main()
