@@ -11,6 +11,8 @@
 #include "engine/net/Crypto.h"
 #include "engine/net/HttpClient.h"
 
+// What the two senders share (the page's, without threads, and the desktop's thread): the requests,
+// how an answer is judged, and the delivery status kept in the outbox.
 namespace delve::engine {
 namespace {
 
@@ -26,110 +28,7 @@ int64_t UnixNow() { return static_cast<int64_t>(std::time(nullptr)); }
 
 }  // namespace
 
-AnalyticsSender::AnalyticsSender(Outbox& outbox, AnalyticsSettings settings, DeviceInfo device,
-                                 SenderOptions options)
-    : outbox_(outbox),
-      settings_(std::move(settings)),
-      device_(std::move(device)),
-      options_(options),
-      http_(std::make_unique<net::HttpClient>()) {
-  if (settings_.enabled && settings_.progressionConfigured())
-    channels_.push_back({GameAnalyticsClient::kService});
-  if (settings_.enabled && settings_.appEventsConfigured())
-    channels_.push_back({FacebookClient::kService});
-  if (!channels_.empty()) thread_ = std::thread([this] { Run(); });
-}
-
-AnalyticsSender::~AnalyticsSender() { Stop(); }
-
-void AnalyticsSender::Stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
-}
-
-void AnalyticsSender::Wake() {
-  {
-    std::lock_guard lock(mutex_);
-    woken_ = true;
-  }
-  wake_.notify_all();
-}
-
-void AnalyticsSender::Drain(std::chrono::milliseconds limit) {
-  if (!thread_.joinable()) return;
-  const auto deadline = Clock::now() + limit;
-  // Two idle passes after the first wake: the second one began after everything stored so far.
-  const uint64_t start = idlePasses_.load();
-  while (idlePasses_.load() < start + 2 && Clock::now() < deadline) {
-    Wake();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-void AnalyticsSender::Run() {
-  while (!stop_) {
-    bool busy = false;
-    for (Channel& channel : channels_) {
-      if (stop_) return;
-      if (Clock::now() >= channel.nextAttempt) busy = Service(channel) || busy;
-    }
-    if (busy) continue;
-    ++idlePasses_;
-    auto until = Clock::now() + options_.idlePoll;
-    for (const Channel& channel : channels_) {
-      if (channel.nextAttempt > Clock::now()) until = std::min(until, channel.nextAttempt);
-    }
-    std::unique_lock lock(mutex_);
-    wake_.wait_until(lock, until, [this] { return woken_ || stop_.load(); });
-    woken_ = false;
-  }
-}
-
-bool AnalyticsSender::Service(Channel& channel) {
-  if (channel.disabled) return false;
-  const bool progression = channel.service == GameAnalyticsClient::kService;
-  if (progression && !channel.ready && !InitProgression(channel)) return false;
-  const std::vector<OutboxEvent> batch = outbox_.Peek(channel.service, options_.batchSize);
-  if (batch.empty()) return false;
-  switch (Post(channel, batch)) {
-    case Outcome::kAccepted: {
-      std::vector<int64_t> ids;
-      for (const OutboxEvent& e : batch) ids.push_back(e.id);
-      outbox_.Delete(ids);
-      Succeeded(channel);
-      return true;
-    }
-    case Outcome::kMalformed: {
-      if (batch.size() == 1) {
-        outbox_.Delete({batch.front().id});
-        CountDropped(channel);
-        return true;
-      }
-      // Find the malformed ones: each event of the batch on its own.
-      for (const OutboxEvent& e : batch) {
-        if (stop_) return false;
-        const Outcome single = Post(channel, {e});
-        if (single == Outcome::kRetry) return false;
-        outbox_.Delete({e.id});
-        if (single == Outcome::kAccepted) {
-          Succeeded(channel);
-        } else {
-          CountDropped(channel);
-        }
-      }
-      return true;
-    }
-    case Outcome::kRetry:
-      return false;
-  }
-  return false;
-}
-
-bool AnalyticsSender::InitProgression(Channel& channel) {
+net::HttpRequest AnalyticsSender::InitRequest() const {
   const json body = {{"platform", device_.platform},
                      {"os_version", device_.osVersion},
                      {"sdk_version", device_.sdkVersion}};
@@ -141,7 +40,10 @@ bool AnalyticsSender::InitProgression(Channel& channel) {
   request.body = text;
   request.connectTimeoutMs = options_.connectTimeoutMs;
   request.timeoutMs = options_.timeoutMs;
-  const net::HttpResponse response = http_->Post(request, &stop_);
+  return request;
+}
+
+bool AnalyticsSender::InitAnswered(Channel& channel, const net::HttpResponse& response) {
   const Outcome outcome = Classify(channel, response.status, response.error);
   if (outcome == Outcome::kMalformed) Failed(channel, "the collector refused the init call (400)");
   if (outcome != Outcome::kAccepted) return false;
@@ -189,8 +91,8 @@ std::string AnalyticsSender::AppEventsBody(const std::vector<OutboxEvent>& batch
          "&access_token=" + net::FormEncode(settings_.appId + "|" + settings_.clientToken);
 }
 
-AnalyticsSender::Outcome AnalyticsSender::Post(Channel& channel,
-                                               const std::vector<OutboxEvent>& batch) {
+net::HttpRequest AnalyticsSender::BatchRequest(const Channel& channel,
+                                               const std::vector<OutboxEvent>& batch) const {
   net::HttpRequest request;
   request.connectTimeoutMs = options_.connectTimeoutMs;
   request.timeoutMs = options_.timeoutMs;
@@ -207,8 +109,7 @@ AnalyticsSender::Outcome AnalyticsSender::Post(Channel& channel,
     request.body = AppEventsBody(batch);
     request.headers = {"Content-Type: application/x-www-form-urlencoded"};
   }
-  const net::HttpResponse response = http_->Post(request, &stop_);
-  return Classify(channel, response.status, response.error);
+  return request;
 }
 
 AnalyticsSender::Outcome AnalyticsSender::Classify(Channel& channel, long status,

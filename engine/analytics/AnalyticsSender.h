@@ -1,5 +1,7 @@
 #pragma once
-// Posts what waits in the outbox, on a thread of its own, so the game never waits for the network.
+// Posts what waits in the outbox, so the game never waits for the network: on a thread of its own
+// (the desktop), or in the browser one request at a time through the page's fetch, its answers
+// handled between frames on the page's one thread.
 // Batches are deleted only once the collector accepted them (2xx); a 400 drops what the collector
 // calls malformed (a batch is split to find it); a wrong signature (401), a 5xx or no answer keeps
 // everything and retries later with a growing pause. The progression collector is asked first
@@ -24,7 +26,9 @@ class Outbox;
 struct OutboxEvent;
 namespace net {
 class HttpClient;
-}
+struct HttpRequest;
+struct HttpResponse;
+}  // namespace net
 
 struct SenderOptions {
   size_t batchSize = 50;
@@ -67,6 +71,18 @@ class AnalyticsSender {
   bool Service(Channel& channel);
   bool InitProgression(Channel& channel);
   Outcome Post(Channel& channel, const std::vector<OutboxEvent>& batch);
+  net::HttpRequest InitRequest() const;
+  // The init call's answer: true when the channel may send.
+  bool InitAnswered(Channel& channel, const net::HttpResponse& response);
+  net::HttpRequest BatchRequest(const Channel& channel,
+                                const std::vector<OutboxEvent>& batch) const;
+  // The page's sender (AnalyticsSenderPage.cpp).
+  void Pump();
+  void Answered(size_t channel, bool init, const std::vector<OutboxEvent>& batch,
+                const net::HttpResponse& response);
+  void PumpIn(std::chrono::milliseconds delay);
+  void ClearTimer();
+  struct PageState;
   Outcome Classify(Channel& channel, long status, const std::string& error);
   std::string ProgressionBody(const std::vector<OutboxEvent>& batch) const;
   std::string AppEventsBody(const std::vector<OutboxEvent>& batch) const;
@@ -88,6 +104,7 @@ class AnalyticsSender {
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> idlePasses_{0};
   std::thread thread_;
+  std::shared_ptr<PageState> page_;
 };
 
 }  // namespace delve::engine
