@@ -139,6 +139,9 @@ class Suite:
         play_script(page, load_script(SCRIPT), width, height)
         page.wait_for("delve.events.some(e => e.name === 'LevelWon')", 60, "LevelWon")
         assert event_seen(page, "UpgradeBought"), "no purchase"
+        # The browser lets sound start only from a gesture: the first touch's end unlocked it.
+        audio = page.eval("Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state")
+        assert audio == "running", f"the audio context is {audio} after the touches"
         saved = page.eval("delve.report().preferences")
         assert saved.get("Pickaxe_Durability") == 1, saved
         # The script taps NEXT LEVEL after the win: the next level is saved.
