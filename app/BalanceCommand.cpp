@@ -426,7 +426,8 @@ int RunBalanceCommand(const std::vector<std::string>& args, const fs::path& prog
       << (options.out / "plays.csv").string() << "\n";
 
   const fs::path script = ChartScript(assets);
-  std::vector<std::string> chartArgs = {script.string(), options.out.string()};
+  std::vector<std::string> chartArgs = {script.string(), options.out.string(), "--profile",
+                                        options.profile};
   const fs::path curve = assets / "levels" / "curve.csv";
   if (fs::exists(curve, ec)) {
     chartArgs.push_back("--intended");

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Charts of a balance report: balance_charts.py OUT [--intended CURVE.csv]
+"""Charts of a balance report: balance_charts.py OUT [--intended CURVE.csv] [--profile NAME]
 
 Reads OUT/balance.csv (one row a level: median, least and greatest over the seeds) and writes
 OUT/balance_time.png, balance_effort.png, balance_economy.png and balance_prices.png. With
@@ -48,9 +48,12 @@ def spread(ax, levels, rows, name, label, color):
                 elinewidth=1, label=label + " (median, least to greatest)")
 
 
+PROFILE = "expert"
+
+
 def title(rows, what):
     plays = max(int(r["plays"]) for r in rows)
-    return f"{what} ({plays} seed{'s' if plays != 1 else ''} a level)"
+    return f"{what} ({PROFILE} autopilot, {plays} seed{'s' if plays != 1 else ''} a level)"
 
 
 def time_chart(out, levels, rows, intended):
@@ -146,7 +149,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out", help="the folder holding balance.csv; the charts go there")
     parser.add_argument("--intended", help="the designed curve: level,role,target_seconds")
+    parser.add_argument("--profile", default="expert", help="the autopilot that played")
     args = parser.parse_args()
+    global PROFILE
+    PROFILE = args.profile
     source = os.path.join(args.out, "balance.csv")
     try:
         rows = read_rows(source)

@@ -65,7 +65,7 @@ def write_png(path, w, h, pixels):
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets", "ui")
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 9
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 12
     os.makedirs(out, exist_ok=True)
     for n in range(1, count + 1):
         write_png(os.path.join(out, f"level_{n}.png"), *render(f"LEVEL {n}"))
