@@ -1,11 +1,8 @@
 #include "game/presentation/LoseSummary.h"
 
-#include <algorithm>
-#include <cctype>
-#include <limits>
-
 #include "engine/core/World.h"
 #include "engine/ui/Text.h"
+#include "game/combat/EnemyManager.h"
 #include "game/core/GameAction.h"
 #include "game/economy/PlayerDroppedMaterialCollecting.h"
 #include "game/economy/PlayerUpgradesScript.h"
@@ -13,32 +10,14 @@
 namespace delve::game {
 
 void LoseSummary::Start() {
-  hub_.Add(GameAction::EnemyCreated.Subscribe(
-      [this](engine::GameObject* monster) { monsters_.emplace_back(monster); }));
-  hub_.Add(GameAction::PlayerHitByEnemy.Subscribe(this, &LoseSummary::Bitten));
+  hub_.Add(GameAction::EnemyBiteLanded.Subscribe(this, &LoseSummary::BiteLanded));
+  hub_.Add(GameAction::PlayerHitByEnemy.Subscribe([this](engine::Vec3) { ++bites_; }));
   hub_.Add(GameAction::LevelFailed.Subscribe(this, &LoseSummary::Failed));
 }
 
-std::string LoseSummary::NameOf(const std::string& objectName) {
-  if (objectName.find("Big") != std::string::npos) return "the big blob";
-  if (objectName.empty()) return "a monster";
-  return "a lime blob";
-}
-
-void LoseSummary::Bitten(engine::Vec3 at) {
-  ++bites_;
-  // The bite names only where the biter stands: the nearest monster is the one.
-  float best = std::numeric_limits<float>::max();
-  for (const auto& ref : monsters_) {
-    const engine::GameObject* monster = ref.get();
-    if (monster == nullptr) continue;
-    const engine::Vec3 d = monster->transform().position() - at;
-    const float distance = glm::dot(d, d);
-    if (distance < best) {
-      best = distance;
-      lastBiter_ = monster->name();
-    }
-  }
+void LoseSummary::BiteLanded(engine::GameObject* monster) {
+  const auto* enemy = monster != nullptr ? monster->GetComponent<EnemyManager>() : nullptr;
+  lastBiter_ = enemy != nullptr ? enemy->KindName : std::string();
 }
 
 void LoseSummary::Failed() { failed_ = true; }
@@ -54,8 +33,7 @@ void LoseSummary::Fill() {
     if (engine::Text* text = line ? line->GetComponent<engine::Text>() : nullptr)
       text->text = value;
   };
-  std::string who = NameOf(lastBiter_);
-  who[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(who[0])));
+  const std::string who = lastBiter_.empty() ? "A monster" : "A " + lastBiter_;
   set(reasonLine, bites_ > 0 ? who + " took your last heart" : "You ran out of hearts");
   // As many hearts as the HUD's row shows.
   const engine::GameObject* row = world().FindWithTag("UI_Hearts_Foreground");

@@ -8,6 +8,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "game/combat/EnemyManager.h"
 #include "game/economy/PlayerUpgradesScript.h"
 #include "game/presentation/CameraFraming.h"
 #include "game/presentation/CameraXZMaxPosition.h"
@@ -26,11 +27,16 @@ struct Hud : testing_support::EconomyTest {
   engine::Text& Line(const char* name) {
     return world->CreateObject(name).AddComponent<engine::Text>();
   }
-  GameObject& Monster(const char* name, Vec3 at) {
-    GameObject& monster = world->CreateObject(name);
-    monster.transform().SetPosition(at);
-    GameAction::EnemyCreated.Raise(&monster);
+  // A monster of a named kind, asleep: only its bites are played here.
+  GameObject& Monster(const char* kind) {
+    GameObject& monster = world->CreateObject("Monster");
+    monster.SetActive(false);
+    monster.AddComponent<EnemyManager>().KindName = kind;
     return monster;
+  }
+  void Bite(GameObject& by) {
+    GameAction::EnemyBiteLanded.Raise(&by);
+    GameAction::PlayerHitByEnemy.Raise(by.transform().position());
   }
 };
 
@@ -43,11 +49,11 @@ TEST_F(Hud, TheLosePanelNamesTheMonsterTheBitesAndWhatIsKept) {
     const char *reason, *hearts, *kept;
   };
   const Case cases[] = {
-      {"gems and upgrades", 120, 2, 3, "The big blob took your last heart",
+      {"gems and upgrades", 120, 2, 3, "A big crested blob took your last heart",
        "3 bites took all 3 hearts", "You keep your 120 gems and upgrades"},
-      {"one gem", 1, 0, 3, "The big blob took your last heart", "3 bites took all 3 hearts",
+      {"one gem", 1, 0, 3, "A big crested blob took your last heart", "3 bites took all 3 hearts",
        "You keep your 1 gem"},
-      {"failed by other means", 0, 1, 2, "The big blob took your last heart", "2 of 3 hearts lost",
+      {"failed by other means", 0, 1, 2, "A big crested blob took your last heart", "2 of 3 hearts lost",
        "You keep your upgrades"},
   };
   for (const Case& c : cases) {
@@ -65,13 +71,14 @@ TEST_F(Hud, TheLosePanelNamesTheMonsterTheBitesAndWhatIsKept) {
     summary.heartsLine = &hearts.gameObject();
     summary.keptLine = &kept.gameObject();
     Frames(1);
-    Monster("Monster", {0, 0, 5});
-    Monster("BigMonster", {4, 0, 0});
-    GameAction::PlayerHitByEnemy.Raise(Vec3(0, 0, 5));
-    for (int i = 1; i < c.bites - 1; ++i) GameAction::PlayerHitByEnemy.Raise(Vec3(4, 0, 0.2f));
+    GameObject& small = Monster("lime blob");
+    GameObject& big = Monster("big crested blob");
+    Bite(small);
+    for (int i = 1; i < c.bites - 1; ++i) Bite(big);
     // The last bite fails the level before this listener hears of the bite, as the fight does.
+    GameAction::EnemyBiteLanded.Raise(&big);
     GameAction::LevelFailed.Raise();
-    GameAction::PlayerHitByEnemy.Raise(Vec3(4, 0, 0.2f));
+    GameAction::PlayerHitByEnemy.Raise(big.transform().position());
     Frames(1);
     EXPECT_EQ(reason.text, c.reason);
     EXPECT_EQ(hearts.text, c.hearts);
