@@ -12,7 +12,7 @@ class RenderSystem;
 
 class KeepInSight : public Component {
  public:
-  float height = 1.4f;  // world units from its feet to over its head
+  float height = 1.4f;                               // world units from its feet to over its head
   Color silhouetteColor{1.0f, 0.85f, 0.35f, 0.55f};  // alpha 0: no silhouette
 
   void LateUpdate() override;

@@ -58,7 +58,8 @@ float CameraFraming::DistanceScale(Vec2 screen, float fov, float levelWidth,
   const float up = baseOffset_.y / distance;
   // Where the left edge of the picture's bottom meets the floor, for a camera 1 unit up: the
   // narrowest row the miner can stand on.
-  const Vec3 edge = HitAtHeight(RayThrough({0.0f, bottomMargin}, aspect, orientation, fov), 1.0f, 0.0f);
+  const Vec3 edge =
+      HitAtHeight(RayThrough({0.0f, bottomMargin}, aspect, orientation, fov), 1.0f, 0.0f);
   if (levelWidth > 0.0f && up > 0.0f && edge.x < -1e-3f)
     byWidth = std::max(byWidth, (levelWidth + 1.0f) * 0.5f / -edge.x / up);
   return std::max(byHeight, byWidth) / distance;

@@ -1,6 +1,6 @@
 #pragma once
-// The lose panel's account of the level: which kind of monster took the last heart, how many bites it
-// took, and what the player keeps (the gems in the wallet and the upgrades bought). Listens on
+// The lose panel's account of the level: which kind of monster took the last heart, how many bites
+// it took, and what the player keeps (the gems in the wallet and the upgrades bought). Listens on
 // the HUD for the whole level, since the panel itself sleeps until the level is lost. The lines
 // are written once the frame's events are over: the last bite fails the level before every
 // listener has heard of the bite itself.

@@ -113,8 +113,10 @@ TEST_F(CombatContent, EachKindHatchesInSightWindsUpItsBitesAndLetsARunnerGetAway
   const float minerSpeed =
       db->LoadDataAsset<DataContainerAsset>("data/tuning.json")->PlayerBaseMovementSpeed;
   std::vector<std::string> told;
-  subs.Add(GameAction::EnemyBiteWindUp.Subscribe([&](GameObject* m) { told.push_back(m->name() + " winds up"); }));
-  subs.Add(GameAction::EnemyBiteLanded.Subscribe([&](GameObject* m) { told.push_back(m->name() + " bites"); }));
+  subs.Add(GameAction::EnemyBiteWindUp.Subscribe(
+      [&](GameObject* m) { told.push_back(m->name() + " winds up"); }));
+  subs.Add(GameAction::EnemyBiteLanded.Subscribe(
+      [&](GameObject* m) { told.push_back(m->name() + " bites"); }));
   subs.Add(GameAction::PlayerHitByEnemy.Subscribe([&](Vec3) { told.push_back("heart"); }));
   for (const std::string& path : kMonsters) {
     SCOPED_TRACE(path);
@@ -159,7 +161,8 @@ TEST_F(CombatContent, EachKindHatchesInSightWindsUpItsBitesAndLetsARunnerGetAway
     ASSERT_GE(secondBiteAt, 0.0f);
     EXPECT_GE(biteAt - attackAt, 0.6f) << "a wind-up a person can read and answer";
     EXPECT_LT(lowest, 0.85f) << "squashed while winding up";
-    EXPECT_GT(tellSeen, 2.0f * manager->DistanceToAttackPlayer) << "the warning ring shows the reach";
+    EXPECT_GT(tellSeen, 2.0f * manager->DistanceToAttackPlayer)
+        << "the warning ring shows the reach";
     EXPECT_EQ(tellWhileDazed, 0.0f) << "and is gone after the bite";
     // Dazed after a bite: a miner running meanwhile ends four reaches away.
     EXPECT_GE((chasingAgainAt - biteAt) * minerSpeed, 4.0f * manager->DistanceToAttackPlayer);

@@ -53,8 +53,8 @@ TEST_F(Hud, TheLosePanelNamesTheMonsterTheBitesAndWhatIsKept) {
        "3 bites took all 3 hearts", "You keep your 120 gems and upgrades"},
       {"one gem", 1, 0, 3, "A big crested blob took your last heart", "3 bites took all 3 hearts",
        "You keep your 1 gem"},
-      {"failed by other means", 0, 1, 2, "A big crested blob took your last heart", "2 of 3 hearts lost",
-       "You keep your upgrades"},
+      {"failed by other means", 0, 1, 2, "A big crested blob took your last heart",
+       "2 of 3 hearts lost", "You keep your upgrades"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
