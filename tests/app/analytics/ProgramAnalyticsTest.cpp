@@ -10,6 +10,7 @@
 #include "engine/storage/DataFolderLock.h"
 #include "tests/app/support/RunDelve.h"
 #include "tests/engine/analytics/LoopbackCollector.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -25,16 +26,6 @@ constexpr const char* kToken = "Token-Value-91bc";
 
 class ProgramAnalytics : public ::testing::Test {
  protected:
-  void SetUp() override {
-    data = fs::path(::testing::TempDir()) /
-           ("program_analytics_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    fs::remove_all(data);
-    fs::create_directories(data);
-  }
-  void TearDown() override { fs::remove_all(data); }
-
   std::string Env(const LoopbackCollector& collector) const {
     return "DELVE_ANALYTICS_COLLECTOR_URL=" + collector.url() +
            " DELVE_ANALYTICS_GAME_KEY=game-key DELVE_ANALYTICS_SECRET_KEY=" + kSecret +
@@ -46,7 +37,8 @@ class ProgramAnalytics : public ::testing::Test {
            more;
   }
 
-  fs::path data;
+  delve::test_support::TempDir temp_{"program-analytics"};
+  std::filesystem::path data = temp_.path();
 };
 
 std::string FormField(const std::string& body, const std::string& name) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/app/support/RunDelve.h"
+#include "tests/support/TempDir.h"
 #include "tools/big_level/BigLevel.h"
 
 namespace {
@@ -52,18 +53,6 @@ int ShippedLevelCount() {
 
 class Autoplay : public testing::Test {
  protected:
-  void SetUp() override {
-    // Parameterised names hold '/': keep them one folder.
-    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ =
-        fs::temp_directory_path() / ("delve-autoplay-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   json Play(const std::string& flags, int* exitCode = nullptr) {
     static int runs = 0;
     const fs::path report = dir_ / ("report-" + std::to_string(++runs) + ".json");
@@ -82,7 +71,8 @@ class Autoplay : public testing::Test {
     return ReadJson(report);
   }
 
-  fs::path dir_;
+  delve::test_support::TempDir temp_{"autoplay"};
+  std::filesystem::path dir_ = temp_.path();
 };
 
 class AutoplayLevel : public Autoplay, public testing::WithParamInterface<std::tuple<int, int>> {};

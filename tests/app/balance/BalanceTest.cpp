@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/app/support/RunDelve.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -60,13 +61,8 @@ bool IsPng(const fs::path& path) {
 
 class Balance : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("delve-balance-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  delve::test_support::TempDir temp_{"balance"};
+  std::filesystem::path dir_ = temp_.path();
 };
 
 // Three seeds (an odd count: the median is one play's own figure) over levels 2-3, which start

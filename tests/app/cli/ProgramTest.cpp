@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/app/support/RunDelve.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -22,16 +23,10 @@ using delve::testing_support::RunDelve;
 
 class Program : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("delve-program-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "data");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "data"); }
   std::string DataFlag() const { return "--data-dir " + (dir_ / "data").string(); }
-  fs::path dir_;
+  delve::test_support::TempDir temp_{"program"};
+  std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(Program, HelpListsCommandsAndFlags) {

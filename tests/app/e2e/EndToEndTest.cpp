@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/app/support/RunDelve.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -35,15 +36,6 @@ struct Played {
 
 class E2e : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("delve-e2e-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path DataDir(const std::string& name) const { return dir_ / ("data-" + name); }
 
   // Plays the game room from the save in `data` (a new folder starts a fresh save). `playTime` is
@@ -82,7 +74,8 @@ class E2e : public testing::Test {
     return Value(report, group, name);
   }
 
-  fs::path dir_;
+  delve::test_support::TempDir temp_{"e2e"};
+  std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(E2e, ThrowsBreakBlocksAndTheMinerPicksUpTheirGems) {

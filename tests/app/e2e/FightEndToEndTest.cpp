@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/app/support/RunDelve.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -26,15 +27,6 @@ constexpr double kMonsterBlockX = 0.5, kMonsterBlockZ = -6.5;
 
 class FightE2e : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("delve-fight-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A fresh save that stands on level 2, as after winning level 1.
   fs::path SaveOnLevel2(const std::string& name) {
     const fs::path data = dir_ / ("data-" + name);
@@ -80,7 +72,8 @@ class FightE2e : public testing::Test {
                       m[2].get<double>() - p[2].get<double>());
   }
 
-  fs::path dir_;
+  delve::test_support::TempDir temp_{"fight"};
+  std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(FightE2e, AMonsterHatchesFromABrokenBlockChasesBitesAndThePickaxeKillsIt) {

@@ -30,6 +30,7 @@
 #include "game/economy/PlayerUpgradesScript.h"
 #include "game/levels/LevelManager.h"
 #include "tests/support/LogLines.h"
+#include "tests/support/TempDir.h"
 
 namespace delve {
 namespace {
@@ -88,13 +89,9 @@ int Get(const State& state, const std::string& key) {
 class SaveKillTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "delve-kill-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     app::RegisterAllTypes();
     tuning_ = assets_.LoadDataAsset<game::DataContainerAsset>("data/tuning.json");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // The pad's price of the next level of `kind` when the saved level is `level`.
   int Price(game::EPlayerUpgrade_Type kind, int level) const {
@@ -219,7 +216,8 @@ class SaveKillTest : public ::testing::Test {
     return states;
   }
 
-  fs::path dir_;
+  delve::test_support::TempDir temp_{"kill"};
+  fs::path dir_ = temp_.path();
   engine::AssetDatabase assets_{DELVE_ASSETS_DIR};
   std::shared_ptr<const game::DataContainerAsset> tuning_;
 };

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/TempDir.h"
+
 namespace {
 
 struct Pixel {
@@ -36,8 +38,8 @@ class Picture {
 };
 
 TEST(ShowcaseRender, ShowsEachFacilityWhereTheSceneSaysInItsColours) {
-  const auto png =
-      std::filesystem::temp_directory_path() / ("showcase-" + std::to_string(getpid()) + ".png");
+  const delve::test_support::TempDir dir("showcase");
+  const auto png = dir.path() / "showcase.png";
   // The program opens GL too: no leak reports from Mesa's driver under ASan (see NoLeakCheck.cpp).
   const std::string command =
       std::string("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ") + DELVE_BINARY +
@@ -68,7 +70,6 @@ TEST(ShowcaseRender, ShowsEachFacilityWhereTheSceneSaysInItsColours) {
     const Pixel p = picture.At(c.x, c.y);
     EXPECT_TRUE(c.looks(p)) << c.what << ": got " << p.r << "," << p.g << "," << p.b;
   }
-  std::filesystem::remove(png);
 }
 
 }  // namespace

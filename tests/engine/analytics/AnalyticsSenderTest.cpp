@@ -21,6 +21,7 @@
 #include "engine/core/World.h"
 #include "engine/net/Crypto.h"
 #include "tests/engine/analytics/LoopbackCollector.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::engine {
 namespace {
@@ -66,12 +67,6 @@ std::map<std::string, std::string> FormFields(const std::string& body) {
 class AnalyticsSenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir =
-        fs::path(::testing::TempDir()) /
-        ("sender_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-         "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     settings.collectorUrl = collector.url();
     settings.gameKey = "game-key-1";
     settings.secretKey = kSecret;
@@ -85,7 +80,6 @@ class AnalyticsSenderTest : public ::testing::Test {
     options.timeoutMs = 300;
     collector.SetResponder([this](const CollectedRequest& r) { return Answer(r); });
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // Init is always welcome; event posts get what `eventAnswer` says.
   CollectorAnswer Answer(const CollectedRequest& r) {
@@ -130,7 +124,8 @@ class AnalyticsSenderTest : public ::testing::Test {
   };
   AnalyticsSettings settings;
   SenderOptions options;
-  fs::path dir;
+  delve::test_support::TempDir temp_{"analytics-sender"};
+  std::filesystem::path dir = temp_.path();
 };
 
 TEST_F(AnalyticsSenderTest, ProgressionEventsGoSignedCompressedAndComplete) {

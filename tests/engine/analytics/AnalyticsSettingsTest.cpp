@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/analytics/AnalyticsSettings.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::engine {
 namespace {
@@ -15,17 +16,10 @@ namespace fs = std::filesystem;
 
 class AnalyticsSettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::path(::testing::TempDir()) / ("settings_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
-    ::unsetenv("DELVE_ANALYTICS_GAME_KEY");
-  }
+  void TearDown() override { ::unsetenv("DELVE_ANALYTICS_GAME_KEY"); }
   void Write(const std::string& text) { std::ofstream(dir / "settings.json") << text; }
-  fs::path dir;
+  delve::test_support::TempDir temp_{"analytics-settings"};
+  fs::path dir = temp_.path();
 };
 
 TEST_F(AnalyticsSettingsTest, FileThenEnvironmentAndEachServiceNeedsAllItsValues) {

@@ -6,21 +6,12 @@
 #include <filesystem>
 
 #include "engine/analytics/Outbox.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path FreshDir() {
-  const fs::path dir =
-      fs::path(::testing::TempDir()) /
-      ("outbox_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-       "_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 std::vector<std::string> Bodies(const std::vector<OutboxEvent>& events) {
   std::vector<std::string> out;
@@ -29,7 +20,8 @@ std::vector<std::string> Bodies(const std::vector<OutboxEvent>& events) {
 }
 
 TEST(Outbox, KeepsEventsPerServiceInOrderUntilDeleted) {
-  const fs::path dir = FreshDir();
+  const test_support::TempDir fresh("outbox");
+  const fs::path dir = fresh.path();
   {
     Outbox outbox(dir);
     ASSERT_TRUE(outbox.Store("progression", "a"));
@@ -49,7 +41,6 @@ TEST(Outbox, KeepsEventsPerServiceInOrderUntilDeleted) {
   EXPECT_TRUE(reopened.Clear());
   EXPECT_EQ(reopened.Count(), 0u);
   EXPECT_EQ(reopened.GetState("ga.user_id"), "u-1") << "clearing drops events, not the install id";
-  fs::remove_all(dir);
 }
 
 TEST(Outbox, BeyondItsCapacityTheOldestGoFirst) {
@@ -65,7 +56,8 @@ TEST(Outbox, BeyondItsCapacityTheOldestGoFirst) {
 
 // An event counts as logged once Store returns: a kill right after loses nothing.
 TEST(Outbox, StoredEventsSurviveAKill) {
-  const fs::path dir = FreshDir();
+  const test_support::TempDir fresh("outbox");
+  const fs::path dir = fresh.path();
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t child = ::fork();
@@ -87,11 +79,11 @@ TEST(Outbox, StoredEventsSurviveAKill) {
   ::close(ready[1]);
   Outbox outbox(dir);
   EXPECT_EQ(outbox.Count("progression"), 20u);
-  fs::remove_all(dir);
 }
 
 TEST(Outbox, AFolderThatCannotHoldItIsNamed) {
-  const fs::path dir = FreshDir() / "missing" / "deeper";
+  const test_support::TempDir fresh("outbox");
+  const fs::path dir = fresh.path() / "missing" / "deeper";
   try {
     Outbox outbox(dir);
     FAIL() << "opened in a folder that does not exist";

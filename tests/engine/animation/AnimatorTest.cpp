@@ -9,6 +9,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/core/World.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::engine {
 namespace {
@@ -220,19 +221,13 @@ TEST_F(AnimatorTest, BrokenControllerIsRefusedWithEveryProblem) {
 
 class TempAssets {
  public:
-  TempAssets()
-      : root_(std::filesystem::temp_directory_path() /
-              ("anim_assets_" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(root_);
-  }
-  ~TempAssets() { std::filesystem::remove_all(root_); }
   void Write(const std::string& name, const std::string& text) {
-    std::ofstream(root_ / name) << text;
+    std::ofstream(dir_.path() / name) << text;
   }
-  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& root() const { return dir_.path(); }
 
  private:
-  std::filesystem::path root_;
+  delve::test_support::TempDir dir_{"anim-assets"};
 };
 
 TEST(AnimatorControllerAssetTest, LoadsFromJsonWithClipsInsideAndApart) {

@@ -10,6 +10,7 @@
 #include "engine/assets/SceneManager.h"
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::engine {
 namespace {
@@ -49,10 +50,6 @@ class Mover : public Component {
 class AssetsTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("delve-assets-" + std::to_string(::getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "templates");
     registry_.Enum<Kind>("Kind", {{"SMALL", 0}, {"LARGE", 1}});
     registry_.Record<Row>("Row").Field("kind", &Row::kind).Field("count", &Row::count);
@@ -82,7 +79,6 @@ class AssetsTest : public testing::Test {
         .Field("tuning", &Mover::tuning)
         .Field("spawn", &Mover::spawn);
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
   void Write(const std::string& path, const std::string& text) {
     std::filesystem::create_directories((root_ / path).parent_path());
     std::ofstream(root_ / path) << text;
@@ -96,7 +92,8 @@ class AssetsTest : public testing::Test {
     return "no error";
   }
 
-  std::filesystem::path root_;
+  delve::test_support::TempDir temp_{"assets"};
+  std::filesystem::path root_ = temp_.path();
   ComponentRegistry registry_;
 };
 

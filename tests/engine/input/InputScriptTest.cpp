@@ -11,6 +11,7 @@
 #include "engine/input/InputRecorder.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputScriptPlayer.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::engine {
 namespace {
@@ -121,9 +122,8 @@ TEST(InputScriptTest, ReplayIsIdenticalAndRecordingReplaysTheSame) {
 }
 
 TEST(InputScriptTest, RecorderSavesToItsFile) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("delve_input_recorder_test_" + std::to_string(::getpid()) + ".txt");
+  const delve::test_support::TempDir dir("input-recorder");
+  const std::filesystem::path path = dir.path() / "recorded.txt";
   {
     World world(WorldOptions{.seed = 1, .headless = true});
     world.Get<InputRecorder>().Start(path.string());

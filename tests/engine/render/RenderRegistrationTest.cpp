@@ -14,6 +14,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderRegistration.h"
 #include "engine/render/TextMesh.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::engine {
 namespace {
@@ -21,20 +22,16 @@ namespace {
 class RenderRegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = std::filesystem::temp_directory_path() /
-           ("delve_render_registration_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
     std::filesystem::create_directories(root / "materials");
     std::filesystem::create_directories(root / "templates");
     RegisterRenderComponents(registry);
   }
-  void TearDown() override { std::filesystem::remove_all(root); }
   void Write(const std::string& path, const std::string& text) {
     std::ofstream(root / path) << text;
   }
 
-  std::filesystem::path root;
+  delve::test_support::TempDir temp_{"render-registration"};
+  std::filesystem::path root = temp_.path();
   ComponentRegistry registry;
 };
 

@@ -40,10 +40,7 @@ void RenderTest::TearDown() {
 }
 
 std::string RenderTest::TempPath(const std::string& name) const {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return (std::filesystem::temp_directory_path() / (std::string("delve_render_") + info->name() +
-                                                    "_" + name + "_" + std::to_string(::getpid())))
-      .string();
+  return (temp_.path() / name).string();
 }
 
 Image RenderTest::Capture() {

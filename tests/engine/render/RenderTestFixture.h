@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::engine {
 
@@ -29,11 +30,15 @@ class RenderTest : public ::testing::Test {
   void TearDown() override;
   // Renders one frame, saves it as a PNG and loads it back.
   Image Capture();
+  // A path in the test's own temporary folder, removed with it.
   std::string TempPath(const std::string& name) const;
 
   std::unique_ptr<World> world;
   std::shared_ptr<Window> window;
   RenderSystem* render = nullptr;
+
+ private:
+  test_support::TempDir temp_{"render"};
 };
 
 }  // namespace delve::engine

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/tiled/TiledMapReader.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::engine {
 namespace {
@@ -16,14 +17,6 @@ using nlohmann::json;
 
 class TiledReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::path(::testing::TempDir()) /
-          ("tiled_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-           "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   fs::path Write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name) << text;
     return dir / name;
@@ -89,7 +82,8 @@ class TiledReaderTest : public ::testing::Test {
                             {"tiles", {{{"id", 1}, {"type", "floor"}}}}})
                           .dump());
   }
-  fs::path dir;
+  delve::test_support::TempDir temp_{"tiled"};
+  std::filesystem::path dir = temp_.path();
 };
 
 TEST_F(TiledReaderTest, ReadsSizesLayersTilesetsObjectsAndProperties) {

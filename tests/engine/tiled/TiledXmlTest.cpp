@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/tiled/TiledMapReader.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::engine {
 namespace {
@@ -59,21 +60,13 @@ std::string Dump(const TiledMap& map) {
 
 class TiledXmlTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::path(::testing::TempDir()) /
-          ("tiledxml_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-           std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy_file(Assets() / "levels" / "mine.tsx", dir / "mine.tsx");
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { fs::copy_file(Assets() / "levels" / "mine.tsx", dir / "mine.tsx"); }
   fs::path Write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name) << text;
     return dir / name;
   }
-  fs::path dir;
+  delve::test_support::TempDir temp_{"tiled-xml"};
+  std::filesystem::path dir = temp_.path();
 };
 
 // The fixtures are level 1 as the editor itself saved it (CSV and zlib layers, the .tsx tileset).

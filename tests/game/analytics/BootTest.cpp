@@ -11,6 +11,7 @@
 #include "game/boot/FPSCapper.h"
 #include "game/boot/SceneReference.h"
 #include "tests/game/analytics/AnalyticsFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::game::testing {
 namespace {
@@ -22,9 +23,6 @@ class BootTest : public AnalyticsTest {
  protected:
   void SetUp() override {
     AnalyticsTest::SetUp();
-    root = fs::path(::testing::TempDir()) /
-           ("boot_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            "_" + std::to_string(::getpid()));
     fs::create_directories(root / "scenes");
     Write("project.json",
           R"({"scenes": ["scenes/loading.json", "scenes/room.json", "scenes/other.json"]})");
@@ -40,7 +38,6 @@ class BootTest : public AnalyticsTest {
     assets->LoadSettings();
     Scenes().SetAssets(assets.get());
   }
-  void TearDown() override { fs::remove_all(root); }
   void Write(const std::string& path, const std::string& text) {
     std::ofstream(root / path) << text;
   }
@@ -52,7 +49,8 @@ class BootTest : public AnalyticsTest {
     return n;
   }
 
-  fs::path root;
+  delve::test_support::TempDir temp_{"boot"};
+  std::filesystem::path root = temp_.path();
   std::unique_ptr<engine::AssetDatabase> assets;
 };
 

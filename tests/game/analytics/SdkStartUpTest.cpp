@@ -11,6 +11,7 @@
 #include "game/analytics/GameAnalytics_Init.h"
 #include "game/analytics/TarvixCheckInit.h"
 #include "tests/game/analytics/AnalyticsFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::game::testing {
 namespace {
@@ -43,8 +44,8 @@ TEST_F(AnalyticsTest, AResumeBeforeTheClientIsReadyStartsItAgainAndBothActivate)
 }
 
 TEST_F(AnalyticsTest, AReloadedSceneKeepsOneControllerAndOneActivationPerResume) {
-  const fs::path root =
-      fs::path(::testing::TempDir()) / ("fb_reload_" + std::to_string(::getpid()));
+  const test_support::TempDir temp("sdk-start-up");
+  const fs::path root = temp.path();
   fs::create_directories(root / "scenes");
   std::ofstream(root / "project.json") << R"({"scenes": ["scenes/room.json"]})";
   std::ofstream(root / "scenes/room.json")
@@ -69,7 +70,6 @@ TEST_F(AnalyticsTest, AReloadedSceneKeepsOneControllerAndOneActivationPerResume)
   world.Step(kDt);
   EXPECT_EQ(Count(kActivation), 2);
   EXPECT_EQ(Count("progression user"), 1) << "the progression client starts its session once";
-  fs::remove_all(root);
 }
 
 TEST_F(AnalyticsTest, TheSdkCheckListensOnlyWhileTheSdkIsStarting) {

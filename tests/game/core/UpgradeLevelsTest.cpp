@@ -6,6 +6,7 @@
 #include "engine/storage/Preferences.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "game/economy/PlayerUpgradesScript.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::game {
 namespace {
@@ -15,18 +16,13 @@ using S = PlayerUpgradesScript;
 class UpgradeLevels : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("delve-upgrades-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     world_.Get<engine::Preferences>().Use(std::make_shared<engine::SqlitePreferenceStore>(dir_));
   }
   void TearDown() override {
     world_.Get<engine::Preferences>().Use(nullptr);  // closes the file before it is removed
-    std::filesystem::remove_all(dir_);
   }
-  std::filesystem::path dir_;
+  delve::test_support::TempDir temp_{"upgrade-levels"};
+  std::filesystem::path dir_ = temp_.path();
   engine::World world_;
   engine::World& w = world_;
 };

@@ -22,6 +22,7 @@
 #include "game/winroom/DoorOpener.h"
 #include "game/winroom/DoorToWinInteraction.h"
 #include "tests/game/levels/LevelFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::game::testing {
 namespace {
@@ -259,11 +260,6 @@ class MapFolderTest : public LevelTest {
  protected:
   void SetUp() override {
     LevelTest::SetUp();
-    dir = fs::path(::testing::TempDir()) /
-          ("levels_maps_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-           std::to_string(::getpid()));
-    fs::remove_all(dir);
     fs::create_directories(dir / "levels");
     fs::copy_file(AssetsRoot() / "levels" / "mine.tsj", dir / "levels" / "mine.tsj");
     // An assets folder around the map (check-level finds it by its project.json) with copies of
@@ -278,10 +274,6 @@ class MapFolderTest : public LevelTest {
     fs::copy(AssetsRoot() / "levels" / "pickups", dir / "levels" / "pickups",
              fs::copy_options::recursive);
     fs::copy(AssetsRoot() / "materials", dir / "materials", fs::copy_options::recursive);
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
-    LevelTest::TearDown();
   }
 
   // Tiles of the shipped tileset: 1 floor, 2 wall, 3..12 blocks of durability 1..10.
@@ -349,7 +341,8 @@ class MapFolderTest : public LevelTest {
     std::ofstream(file) << map.dump(1);
     return file.string();
   }
-  fs::path dir;
+  test_support::TempDir temp_{"level-maps"};
+  fs::path dir = temp_.path();
   std::unique_ptr<engine::AssetDatabase> database;
   std::unique_ptr<engine::Template> levelTemplate;
 };

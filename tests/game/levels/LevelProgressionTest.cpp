@@ -17,6 +17,7 @@
 #include "game/economy/PlayerUpgradesScript.h"
 #include "game/levels/LevelManager.h"
 #include "tests/game/levels/LevelFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::game::testing {
 namespace {
@@ -31,11 +32,6 @@ class LevelProgressionTest : public LevelTest {
   void SetUp() override {
     LevelTest::SetUp();
     world.Get<engine::PublisherSdk>().Clear();
-    root = fs::path(::testing::TempDir()) /
-           ("levels_progression_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    fs::remove_all(root);
     fs::create_directories(root / "scenes");
     fs::create_directories(root / "levels");
     Write("project.json", {{"scenes", {"scenes/three.json", "scenes/five.json"}}});
@@ -47,7 +43,6 @@ class LevelProgressionTest : public LevelTest {
     assets->LoadSettings();
     world.Get<engine::SceneManager>().SetAssets(assets.get());
   }
-  void TearDown() override { fs::remove_all(root); }
 
   void Write(const std::string& path, const json& content) {
     std::ofstream(root / path) << content.dump(1);
@@ -91,7 +86,8 @@ class LevelProgressionTest : public LevelTest {
   std::vector<engine::SdkCall> Calls() { return world.Get<engine::PublisherSdk>().calls(); }
   int Stored() { return engine::Preferences::Of(world).GetInt("current_level_index", -99); }
 
-  fs::path root;
+  delve::test_support::TempDir temp_{"level-progression"};
+  std::filesystem::path root = temp_.path();
   std::unique_ptr<engine::AssetDatabase> assets;
 };
 

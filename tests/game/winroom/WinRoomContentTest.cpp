@@ -30,6 +30,7 @@
 #include "game/winroom/WinRoomEntranceManager.h"
 #include "game/winroom/WinRoomRegistration.h"
 #include "tests/game/winroom/WinRoomFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace delve::game {
 namespace {
@@ -64,8 +65,8 @@ class WinRoomContent : public testing::WinRoomTest {
     const char* env = std::getenv("DELVE_ASSETS");
     source_ = env != nullptr ? fs::path(env) : fs::path("assets");
     const fs::path& source = source_;
-    root_ = fs::temp_directory_path() / ("delve-winroom-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
+    temp_ = std::make_unique<delve::test_support::TempDir>("winroom");
+    root_ = temp_->path();
     for (const char* sub : {"templates/winroom", "animation/winroom"}) {
       fs::create_directories(root_ / sub);
       fs::copy(source / sub, root_ / sub, fs::copy_options::recursive);
@@ -77,7 +78,7 @@ class WinRoomContent : public testing::WinRoomTest {
     }
     std::ofstream(root_ / "project.json") << project.dump();
   }
-  static void TearDownTestSuite() { fs::remove_all(root_); }
+  static void TearDownTestSuite() { temp_.reset(); }
 
   void SetUp() override {
     WinRoomTest::SetUp();
@@ -104,6 +105,7 @@ class WinRoomContent : public testing::WinRoomTest {
     }
   }
 
+  static inline std::unique_ptr<delve::test_support::TempDir> temp_;
   static inline fs::path root_;
   static inline fs::path source_;
   std::unique_ptr<engine::AssetDatabase> db;
