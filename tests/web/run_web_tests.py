@@ -8,8 +8,14 @@ the lit level, progress kept across a reload, a second tab refused, the autopilo
 1-3, the other phone sizes, and a reload with the server gone (the service worker's copy). The
 page's window.delve (web/pre.js) tells what happened; nothing is read from pixels but the check
 that the picture is not blank."""
+import base64
+import hashlib
+import hmac
+import http.server
+import json
 import os
 import sys
+import threading
 import time
 import traceback
 
@@ -105,6 +111,62 @@ def check_budget(page, width, height, ratio):
     assert abs(w / h - width / height) < 0.02, f"drawing {w}x{h} does not fit a {width}x{height} screen"
 
 
+class Collector:
+    """A progression collector on another port: answers init and events (with the CORS answers a
+    page needs), and keeps what it was sent."""
+
+    def __init__(self):
+        self.posts = []
+        collector = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def cors(self):
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Access-Control-Allow-Headers", "*")
+                self.send_header("Access-Control-Allow-Methods", "POST")
+
+            def do_OPTIONS(self):
+                self.send_response(204)
+                self.cors()
+                self.end_headers()
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                collector.posts.append((self.path, dict(self.headers), body))
+                answer = json.dumps({"enabled": True, "server_ts": int(time.time())}).encode() \
+                    if self.path.endswith("/init") else b"{}"
+                self.send_response(200)
+                self.cors()
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(answer)))
+                self.end_headers()
+                self.wfile.write(answer)
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+
+
+# Writes a file into the page's saved folder (IndexedDB, as the page's file system keeps it).
+PUT_SAVED_FILE = """new Promise((done, fail) => {
+  const open = indexedDB.open('/data');
+  open.onerror = () => fail(open.error);
+  open.onsuccess = () => {
+    const tx = open.result.transaction(['FILE_DATA'], 'readwrite');
+    tx.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 33188,
+                                     contents: new TextEncoder().encode(%s)}, %s);
+    tx.oncomplete = () => done(true);
+    tx.onerror = () => fail(tx.error);
+  };
+})"""
+
+
 def wait_playing(page, frames=30, timeout=60):
     page.wait_for(f"window.delve && delve.scene === '{GAME_ROOM}' && delve.frames >= {frames}",
                   timeout, "the game room playing")
@@ -197,6 +259,33 @@ class Suite:
         finally:
             page.close()
 
+    def analytics_through_fetch(self):
+        collector = Collector()
+        width, height, ratio = PHONE
+        page = self.browser.open(self.server.url + "index.html?nosw", self.browser.new_context(),
+                                 width, height, ratio)
+        try:
+            wait_playing(page, frames=5)
+            secret = "web-test-secret"
+            settings = json.dumps({"analytics": {"collector_url": collector.url,
+                                                 "game_key": "webkey", "secret_key": secret}})
+            page.eval(PUT_SAVED_FILE % (json.dumps(settings), json.dumps("/data/settings.json")))
+            page.reload()
+            wait_playing(page, frames=5)
+            deadline = time.time() + 30
+            while time.time() < deadline and not any(
+                    p.endswith("/events") for p, _, _ in collector.posts):
+                time.sleep(0.1)
+            paths = [p for p, _, _ in collector.posts]
+            assert "/v2/webkey/init" in paths and "/v2/webkey/events" in paths, paths
+            for path, headers, body in collector.posts:
+                want = base64.b64encode(hmac.new(secret.encode(), body, hashlib.sha256).digest())
+                assert headers.get("Authorization") == want.decode(), f"{path}: bad signature"
+            assert page.eval("delve.frames") > 0 and page.eval("delve.stopped") is None
+        finally:
+            page.close()
+            collector.stop()
+
     def landscape(self):
         width, height, ratio = LANDSCAPE
         page = self.browser.open(self.server.url + "index.html?nosw", self.browser.new_context(),
@@ -228,6 +317,7 @@ def main():
     try:
         tests = [("autopilot_levels_1_to_3", suite.autopilot_levels_1_to_3),
                  ("landscape", suite.landscape),
+                 ("analytics_through_fetch", suite.analytics_through_fetch),
                  ("phone_level1", suite.phone_level1)]
         # These go on from the phone's profile; offline last, as it takes the server away.
         after = [("reload_keeps_progress", suite.reload_keeps_progress),
