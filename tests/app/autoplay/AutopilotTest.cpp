@@ -168,10 +168,18 @@ TEST_F(Autoplay, WinsAMapAsWideAsALevelMayBe) {
 // From a fresh save through the whole list, with the economy carried from level to level, and the
 // run replays exactly.
 TEST_F(Autoplay, PlaysTheWholeGameTheSameWayForASeed) {
-  const json first = Play("--seed 5");
-  const json second = Play("--seed 5");
+#ifdef DELVE_WHOLE_GAME_LEVELS
+  // The slowed program plays the first levels of the list; the release run plays all of it.
+  const int levels = DELVE_WHOLE_GAME_LEVELS;
+  const std::string args = "--seed 5 --levels " + std::to_string(levels);
+#else
+  const int levels = ShippedLevelCount();
+  const std::string args = "--seed 5";
+#endif
+  const json first = Play(args);
+  const json second = Play(args);
   ASSERT_TRUE(first.contains("autopilot"));
-  EXPECT_EQ(first["autopilot"]["levelsWon"], ShippedLevelCount());
+  EXPECT_EQ(first["autopilot"]["levelsWon"], levels);
   EXPECT_EQ(first["autopilot"], second["autopilot"]);
   EXPECT_EQ(first["preferences"], second["preferences"]);
   // What the report says was collected and spent is what the wallet holds.
