@@ -65,8 +65,15 @@ BENCH_CPUS ?= 0-3
 bench-web: web
 	/usr/bin/python3 tests/web/bench_web.py $(WEB_OUT) $(BENCH_SECONDS) $(BENCH_CPUS)
 
-configure: deps
+# Packages are checked and the build configured only when the build folder has no build files yet
+# (or the presets changed); after that ninja re-runs CMake itself when a CMakeLists.txt changes, so
+# a warm `make play` goes straight to the (no-op) build.
+configure: $(BUILD_DIR)/build.ninja
+
+$(BUILD_DIR)/build.ninja: CMakePresets.json
+	@$(MAKE) --no-print-directory deps
 	cmake --preset $(PRESET) >/dev/null
+	@touch $@
 
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
@@ -118,8 +125,8 @@ endif
 # Each fuzz target for FUZZ_SECONDS (FUZZ_PARALLEL at a time), seeded from the shipped assets.
 FUZZ_SECONDS ?= 300
 FUZZ_PARALLEL ?= 1
-fuzz: deps
-	cmake --preset fuzz >/dev/null
+fuzz:
+	@$(MAKE) --no-print-directory configure PRESET=fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	tools/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 

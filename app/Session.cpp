@@ -51,12 +51,11 @@ constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
 // An autoplay run that is not timed ends when the levels are won, or after ten minutes of game
 // time a level.
 constexpr int kAutoplayFramesPerLevel = 60 * 60 * 10;
-// How long the publisher SDK takes to start in a window; headless runs start it on the first frame.
-constexpr float kWindowSdkInitDelay = 0.5f;
-
+// The publisher SDK stand-in has no work of its own to wait for: it is started on the first frame.
+// DELVE_SDK_INIT_DELAY makes a window run wait as a slow SDK would (tests of the loading scene).
 float SdkInitDelay() {
   const char* text = std::getenv("DELVE_SDK_INIT_DELAY");
-  if (text == nullptr || *text == '\0') return kWindowSdkInitDelay;
+  if (text == nullptr || *text == '\0') return 0.0f;
   char* end = nullptr;
   const float value = std::strtof(text, &end);
   if (end == text || *end != '\0' || !(value >= 0.0f && value <= 60.0f))

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "engine/audio/Synth.h"
@@ -58,12 +59,40 @@ bool AudioSystem::OpenDevice() {
 }
 
 void AudioSystem::Load(Entry& entry) {
-  if (!open_ || !entry.chunks.empty()) return;
-  for (int take = 0; take < entry.takes; ++take) {
-    const std::vector<uint8_t> wav = synth::ToWav(entry.make(take));
+  if (!open_ || !entry.chunks.empty() || entry.rendering.valid()) return;
+  entry.rendering = std::async(std::launch::async, [make = entry.make, takes = entry.takes] {
+    std::vector<Pcm> pcm;
+    for (int take = 0; take < takes; ++take) pcm.push_back(make(take));
+    return pcm;
+  });
+}
+
+bool AudioSystem::Ready(Entry& entry) {
+  if (!entry.chunks.empty()) return true;
+  if (!entry.rendering.valid() ||
+      entry.rendering.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return false;
+  for (const Pcm& pcm : entry.rendering.get()) {
+    const std::vector<uint8_t> wav = synth::ToWav(pcm);
     SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
     entry.chunks.push_back(rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr);
   }
+  return true;
+}
+
+void AudioSystem::WaitForSounds() {
+  for (auto& [name, entry] : sounds_) {
+    if (entry.rendering.valid()) entry.rendering.wait();
+    Ready(entry);
+  }
+  OnFrame(0.0f);
+}
+
+void AudioSystem::OnFrame(float /*dt*/) {
+  if (!musicWaiting_) return;
+  const auto it = sounds_.find(music_);
+  if (it == sounds_.end() || !Ready(it->second)) return;
+  PlayMusic(std::string(music_), musicVolume_);
 }
 
 void AudioSystem::Register(const std::string& name, std::function<Pcm()> make) {
@@ -106,7 +135,8 @@ void AudioSystem::Play(std::string_view name, float volume) {
     entry.lastTake = take;
     entry.lastTime = now;
     entry.lastFrame = world().time().frameCount;
-    if (open_ && !effectsMuted_ && !again && take < static_cast<int>(entry.chunks.size()) &&
+    if (open_ && !effectsMuted_ && !again && Ready(entry) &&
+        take < static_cast<int>(entry.chunks.size()) &&
         entry.chunks[static_cast<size_t>(take)] != nullptr) {
       const int channel = Mix_PlayChannel(-1, entry.chunks[static_cast<size_t>(take)], 0);
       if (channel >= 0) Mix_Volume(channel, MixerVolume(volume));
@@ -118,17 +148,23 @@ void AudioSystem::Play(std::string_view name, float volume) {
 void AudioSystem::PlayMusic(std::string_view name, float volume) {
   music_ = std::string(name);
   musicVolume_ = volume;
+  musicWaiting_ = false;
   if (!open_) return;
   Mix_HaltChannel(kMusicChannel);
   const auto it = sounds_.find(name);
-  if (it == sounds_.end() || it->second.chunks.empty() || it->second.chunks.front() == nullptr)
+  if (it == sounds_.end()) return;
+  if (!Ready(it->second)) {
+    musicWaiting_ = true;
     return;
+  }
+  if (it->second.chunks.empty() || it->second.chunks.front() == nullptr) return;
   Mix_PlayChannel(kMusicChannel, it->second.chunks.front(), -1);
   ApplyVolume();
 }
 
 void AudioSystem::StopMusic() {
   music_.clear();
+  musicWaiting_ = false;
   if (open_) Mix_HaltChannel(kMusicChannel);
 }
 

@@ -2,13 +2,15 @@
 // Sound effects and a music loop, played through SDL2_mixer on its own audio thread, so a Play
 // costs the frame only a queue push. Sounds are registered under a name with a function making
 // their PCM (see Synth.h), run only when the device opens, so worlds without sound render
-// nothing; they are played by that name from anywhere: world.Get<AudioSystem>().Play("blast").
+// nothing, and then on a worker thread, so no frame waits for it: a sound played before its PCM
+// is ready stays silent (music starts once it is ready). The functions must be pure; they are played by that name from anywhere: world.Get<AudioSystem>().Play("blast").
 //
 // Only a window run opens the sound device (OpenDevice). Headless worlds and tests play nothing,
 // but every Play is recorded in order (played()), known name or not, so a test can check what a
 // run sounded like.
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,6 +37,8 @@ class AudioSystem : public Subsystem {
   // the game then plays silently.
   bool OpenDevice();
   bool deviceOpen() const { return open_; }
+  // Blocks until every registered sound is ready to play (the PCM made on worker threads).
+  void WaitForSounds();
 
   using Pcm = std::vector<int16_t>;
   void Register(const std::string& name, std::function<Pcm()> make);
@@ -78,7 +82,8 @@ class AudioSystem : public Subsystem {
   struct Entry {
     int takes = 1;
     std::function<Pcm(int)> make;
-    std::vector<Mix_Chunk*> chunks;  // made once the device is open
+    std::vector<Mix_Chunk*> chunks;  // made once the device is open and the PCM is ready
+    std::future<std::vector<Pcm>> rendering;  // every take, on a worker thread
     float window = 0.0f;
     int lastTake = -1;
     double lastTime = -1e9;
@@ -86,7 +91,10 @@ class AudioSystem : public Subsystem {
   };
 
   void Load(Entry& entry);
+  // Whether the entry's chunks are made (taking the worker's PCM when it is done).
+  bool Ready(Entry& entry);
   void ApplyVolume();
+  void OnFrame(float dt) override;
 
   std::map<std::string, Entry, std::less<>> sounds_;
   std::vector<Played> played_;
@@ -95,6 +103,7 @@ class AudioSystem : public Subsystem {
   bool open_ = false;
   bool musicMuted_ = false;
   bool effectsMuted_ = false;
+  bool musicWaiting_ = false;  // music_ asked for before its PCM was ready
 };
 
 }  // namespace delve::engine

@@ -287,21 +287,6 @@ void World::ListMoved(Transform& transform) {
 
 std::vector<GameObject*> World::Roots() const { return roots_; }
 
-void World::VisitHierarchy(bool includeInactive,
-                           const std::function<bool(GameObject&)>& visit) const {
-  std::function<bool(GameObject&)> walk = [&](GameObject& o) {
-    if (o.destroyed_ || (!includeInactive && !o.activeSelf_)) return true;
-    if (!visit(o)) return false;
-    for (Transform* child : std::vector(o.transform().children())) {
-      if (!walk(child->gameObject())) return false;
-    }
-    return true;
-  };
-  for (GameObject* root : std::vector(roots_)) {
-    if (!walk(*root)) return;
-  }
-}
-
 GameObject* World::FindWithTag(std::string_view tag) const {
   GameObject* found = nullptr;
   VisitHierarchy(false, [&](GameObject& o) {

@@ -74,7 +74,7 @@ class World {
     T* found = nullptr;
     VisitHierarchy(includeInactive, [&](GameObject& o) {
       for (const auto& c : o.components()) {
-        if (c->IsDestroyed() || (!includeInactive && !c->enabled())) continue;
+        if (c->IsDestroyed() || (!includeInactive && !c->enabled()) || !MayBe<T>(*c)) continue;
         if (auto* typed = dynamic_cast<T*>(c.get())) {
           found = typed;
           return false;
@@ -89,15 +89,23 @@ class World {
     std::vector<T*> out;
     VisitHierarchy(includeInactive, [&](GameObject& o) {
       for (const auto& c : o.components()) {
-        if (c->IsDestroyed() || (!includeInactive && !c->enabled())) continue;
+        if (c->IsDestroyed() || (!includeInactive && !c->enabled()) || !MayBe<T>(*c)) continue;
         if (auto* typed = dynamic_cast<T*>(c.get())) out.push_back(typed);
       }
       return true;
     });
     return out;
   }
-  // Calls visit(object) depth-first; stops when it returns false.
-  void VisitHierarchy(bool includeInactive, const std::function<bool(GameObject&)>& visit) const;
+  // Calls visit(object) depth-first; stops when it returns false. The children of an object are
+  // read as the walk reaches them, so a visit may add or re-parent objects; ones destroyed stay
+  // in place until the end of the frame.
+  template <class Visit>
+  void VisitHierarchy(bool includeInactive, Visit&& visit) const {
+    // Roots by index: a visit may add one.
+    for (size_t r = 0; r < roots_.size(); ++r) {
+      if (!VisitSubtree(*roots_[r], includeInactive, visit)) return;
+    }
+  }
 
   // One frame of `dt` seconds.
   void Step(float dt);
@@ -179,6 +187,27 @@ class World {
   };
 
   void ListMoved(Transform& transform);
+  template <class Visit>
+  static bool VisitSubtree(GameObject& o, bool includeInactive, Visit& visit) {
+    if (o.destroyed_ || (!includeInactive && !o.activeSelf_)) return true;
+    if (!visit(o)) return false;
+    const std::vector<Transform*>& children = o.transform().children();
+    for (size_t i = 0; i < children.size(); ++i) {
+      if (!VisitSubtree(children[i]->gameObject(), includeInactive, visit)) return false;
+    }
+    return true;
+  }
+  // False when no object of the dynamic type of `c` can be a T: what dynamic_cast answers,
+  // remembered per type, since the cast compares type names along the way.
+  template <class T>
+  static bool MayBe(const Component& c) {
+    thread_local std::unordered_map<std::type_index, bool> known;
+    const std::type_index type(typeid(c));
+    auto it = known.find(type);
+    if (it == known.end())
+      it = known.emplace(type, dynamic_cast<const T*>(&c) != nullptr).first;
+    return it->second;
+  }
   void OnComponentAttached(GameObject& object, const std::shared_ptr<Component>& component);
   void OnActiveChanged(GameObject& object, bool wasActive);
   void OnParentChanged(GameObject& object, bool wasRoot, bool wasActive);

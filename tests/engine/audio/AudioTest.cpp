@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Synth.h"
@@ -102,6 +103,7 @@ TEST(Audio, MusicAndEffectsMuteApartOnAnOpenDevice) {
   audio.Register("loop", tenSeconds);
   audio.Register("hit", tenSeconds);
   ASSERT_TRUE(audio.OpenDevice());
+  audio.WaitForSounds();
   audio.PlayMusic("loop");
   audio.Play("hit");
   audio.Play("hit");
@@ -137,6 +139,35 @@ TEST(Audio, MusicAndEffectsMuteApartOnAnOpenDevice) {
   EXPECT_TRUE(audio.musicMuted() && audio.effectsMuted());
   EXPECT_FALSE(audio.musicAudible());
   EXPECT_EQ(audio.effectsSounding(), 0);
+}
+
+TEST(Audio, SoundsAreMadeOffTheFrameAndPlayOnceReady) {
+  // The makers wait for the test: opening the device and the frames must not wait for them.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  World world;
+  AudioSystem& audio = world.Get<AudioSystem>();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  const auto held = [released] {
+    released.wait();
+    return AudioSystem::Pcm(synth::kSampleRate * 10, 1000);
+  };
+  audio.Register("loop", held);
+  audio.Register("hit", held);
+  ASSERT_TRUE(audio.OpenDevice());
+  audio.PlayMusic("loop");
+  audio.Play("hit");
+  world.Step(0.1f);
+  EXPECT_FALSE(audio.musicAudible());
+  EXPECT_EQ(audio.effectsSounding(), 0) << "not ready: silent";
+  EXPECT_EQ(audio.played().size(), 1u) << "but still recorded";
+
+  release.set_value();
+  audio.WaitForSounds();
+  EXPECT_TRUE(audio.musicAudible()) << "the music asked for starts once it is ready";
+  world.Step(0.1f);
+  audio.Play("hit");
+  EXPECT_EQ(audio.effectsSounding(), 1);
 }
 
 }  // namespace
