@@ -26,6 +26,7 @@
 #include "app/CommandLine.h"
 #include "app/Session.h"
 #include "engine/core/Ref.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/navigation/ColliderNavGeometry.h"
 #include "engine/navigation/NavGeometry.h"
@@ -69,7 +70,6 @@ const char* BigLevelPath(int level) {
 const bool kDriverSet = [] {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("GALLIUM_NOOP", "1", 0);
-  setenv("DELVE_SDK_INIT_DELAY", "0", 0);  // the windowed start-up wait is not ours to time
   return true;
 }();
 
@@ -318,32 +318,61 @@ void BM_BreakFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BreakFrame)->Apply(EveryLevel)->Iterations(30)->Unit(benchmark::kMillisecond);
 
-// The frame in which the loading scene hands over to the game room, and the game room's first
-// frame, in which the level is built from its map (no window).
+// A first load as a player meets it, in a (hidden) window with the sound device open: the frame
+// in which the loading scene hands over to the game room, and the game room's first frame, in
+// which the level is built from its map and drawn (its meshes and textures uploaded), then the
+// navigation build to its end and the sounds ready to play. Memory: the resident size then.
+double ResidentMb() {
+  std::ifstream in("/proc/self/statm");
+  double pages = 0, resident = 0;
+  in >> pages >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 void BM_LevelLoad(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  double scene = 0, first = 0;
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  double scene = 0, first = 0, rest = 0, resident = 0;
   for (auto _ : state) {
-    Game game;
     Options options;
-    options.mode = Options::Mode::kPlay;  // no window is made: nothing is drawn
+    options.mode = Options::Mode::kPlay;
     options.assetsDir = TheScratch().assets().string();
     options.dataDir = TheScratch().FreshDataDir().string();
+    Game game;
     game.session = std::make_unique<Session>(options);
+    engine::WindowOptions window;
+    window.hidden = true;
+    window.vsync = false;
+    game.window = std::make_shared<engine::Window>(window);
+    game.world().Get<engine::RenderSystem>().SetWindow(game.window);
+    game.world().Get<engine::AudioSystem>().OpenDevice();
     game.session->Start();
     const double sceneMs = PassLoadingScene(game, level);
-    const double w0 = WallMs();
+    double w0 = WallMs();
     game.world().Step(kFrameTime);
     const double firstMs = WallMs() - w0;
-    state.SetIterationTime((sceneMs + firstMs) * 1e-3);
+    w0 = WallMs();
+    if (auto* nav = game.world().Find<engine::NavSystem>()) nav->mesh().FinishBuild();
+    game.world().Get<engine::AudioSystem>().WaitForSounds();
+    const double restMs = WallMs() - w0;
+    state.SetIterationTime((sceneMs + firstMs + restMs) * 1e-3);
     scene += sceneMs;
     first += firstMs;
+    rest += restMs;
+    resident = std::max(resident, ResidentMb());
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["room_load_ms"] = n > 0 ? scene / n : 0.0;
   state.counters["level_build_ms"] = n > 0 ? first / n : 0.0;
+  state.counters["nav_and_sounds_ms"] = n > 0 ? rest / n : 0.0;
+  state.counters["resident_mb"] = resident;
 }
-BENCHMARK(BM_LevelLoad)->Apply(EveryLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelLoad)
+    ->Apply(EveryLevel)
+    ->Arg(kBigLevel160)
+    ->Arg(kBigLevel256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The navigation mesh of a loaded level: a full build against the rebuild the game does after one
 // block breaks.
@@ -399,16 +428,41 @@ void BM_NavFullBuild(benchmark::State& state) {
 BENCHMARK(BM_NavFullBuild)->Apply(EveryLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavRebuildAfterBreak)->Apply(EveryLevel)->Unit(benchmark::kMillisecond);
 
-// The program from its start to its exit after one rendered frame in a (hidden, offscreen) window,
-// with a fresh data folder.
+// The program from its start to the first frame that shows the mine, in a (hidden, offscreen)
+// window with a fresh data folder: the run ends two frames after the level started (the frame
+// that builds it draws the loading picture) and writes its report then, before shutting down;
+// the time is taken when the report is there.
 void BM_ColdStartToFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
+    const fs::path data = TheScratch().FreshDataDir();
+    const fs::path report = data / "report.json";
     const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + DELVE_BENCH_PROGRAM +
-                                " --frames 1 --data-dir " + TheScratch().FreshDataDir().string() +
-                                " > /dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+                                " --report-on OnLevelStarted+0.03 --report " + report.string() +
+                                " --data-dir " + data.string() + " > /dev/null 2>&1";
+    const double w0 = WallMs();
+    FILE* program = popen(command.c_str(), "r");
+    if (program == nullptr) {
+      state.SkipWithError("cannot start the program");
+      break;
+    }
+    double shownMs = -1;
+    while (shownMs < 0) {
+      std::ifstream in(report);
+      if (in && !nlohmann::json::parse(in, nullptr, false).is_discarded()) {
+        shownMs = WallMs() - w0;
+        break;
+      }
+      usleep(500);
+      if (WallMs() - w0 > 30000) break;
+    }
+    const int status = pclose(program);
+    if (shownMs < 0 || status != 0) {
+      state.SkipWithError(("failed: " + command).c_str());
+      break;
+    }
+    state.SetIterationTime(shownMs * 1e-3);
   }
 }
-BENCHMARK(BM_ColdStartToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStartToFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

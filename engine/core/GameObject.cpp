@@ -18,6 +18,11 @@ void GameObject::SetLayer(int layer) {
   layer_ = layer;
 }
 
+void GameObject::SetTag(std::string tag) {
+  tag_ = std::move(tag);
+  world_.SceneChanged();
+}
+
 bool GameObject::activeInHierarchy() const {
   for (const Transform* t = &transform_; t != nullptr; t = t->parent()) {
     if (!t->gameObject().activeSelf_) return false;

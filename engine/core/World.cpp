@@ -35,6 +35,7 @@ World::~World() {
 }
 
 GameObject& World::CreateObject(std::string name, GameObject* parent, bool dormant) {
+  SceneChanged();
   auto object = std::make_shared<GameObject>(*this, std::move(name));
   GameObject& ref = *object;
   ref.dormant_ = dormant;
@@ -103,6 +104,7 @@ void World::DeliverDisable(GameObject& root) {
 }
 
 void World::OnComponentAttached(GameObject& object, const std::shared_ptr<Component>& component) {
+  SceneChanged();
   components_.push_back(component);
   updaters_.push_back(component.get());
   fixedUpdaters_.push_back(component.get());
@@ -111,6 +113,7 @@ void World::OnComponentAttached(GameObject& object, const std::shared_ptr<Compon
 }
 
 void World::OnActiveChanged(GameObject& object, bool wasActive) {
+  SceneChanged();
   if (object.dormant_) return;
   const bool nowActive = object.activeInHierarchy();
   if (!wasActive && nowActive) DeliverEnable(object);
@@ -118,6 +121,7 @@ void World::OnActiveChanged(GameObject& object, bool wasActive) {
 }
 
 void World::OnParentChanged(GameObject& object, bool wasRoot, bool wasActive) {
+  SceneChanged();
   const bool isRoot = object.transform().parent() == nullptr;
   if (wasRoot && !isRoot) std::erase(roots_, &object);
   if (!wasRoot && isRoot) roots_.push_back(&object);
@@ -125,6 +129,7 @@ void World::OnParentChanged(GameObject& object, bool wasRoot, bool wasActive) {
 }
 
 void World::OnComponentEnabledChanged(Component& component) {
+  SceneChanged();
   GameObject& object = component.gameObject();
   if (object.dormant_ || !component.awoken_ || !object.activeInHierarchy()) return;
   if (component.enabled_ && !component.live_) {
@@ -175,6 +180,7 @@ void World::DestroyImmediate(GameObject& object) {
 
 void World::DestroyNow(GameObject& object) {
   if (object.destroyed_) return;
+  SceneChanged();
   std::vector<GameObject*> subtree;
   CollectSubtree(object, subtree);
   for (GameObject* o : subtree) {
@@ -204,6 +210,7 @@ void World::DestroyNow(GameObject& object) {
 
 void World::DestroyComponentNow(Component& component) {
   if (component.destroyed_) return;
+  SceneChanged();
   StopRoutines(component);
   if (component.live_) {
     component.live_ = false;
@@ -235,6 +242,7 @@ void World::ProcessDestroys() {
 void World::RemoveDestroyed(bool endOfFrame) {
   if (!removalDue_ || (stepping_ && !endOfFrame)) return;
   removalDue_ = false;
+  SceneChanged();
   // Only objects that lost a component while they stay need their lists trimmed.
   for (GameObject* o : componentsRemovedFrom_) {
     if (!o->destroyed_) std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
@@ -287,23 +295,27 @@ void World::ListMoved(Transform& transform) {
 
 std::vector<GameObject*> World::Roots() const { return roots_; }
 
-GameObject* World::FindWithTag(std::string_view tag) const {
-  GameObject* found = nullptr;
+const std::vector<GameObject*>& World::FoundWithTag(std::string_view tag) const {
+  auto it = tagSearches_.find(tag);
+  if (it == tagSearches_.end()) it = tagSearches_.emplace(std::string(tag), TagSearch{}).first;
+  TagSearch& search = it->second;
+  if (search.version == sceneVersion_) return search.found;
+  search.version = sceneVersion_;
+  search.found.clear();
   VisitHierarchy(false, [&](GameObject& o) {
-    if (o.tag() != tag) return true;
-    found = &o;
-    return false;
+    if (o.tag() == tag) search.found.push_back(&o);
+    return true;
   });
-  return found;
+  return search.found;
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+  const std::vector<GameObject*>& found = FoundWithTag(tag);
+  return found.empty() ? nullptr : found.front();
 }
 
 std::vector<GameObject*> World::FindObjectsWithTag(std::string_view tag) const {
-  std::vector<GameObject*> out;
-  VisitHierarchy(false, [&](GameObject& o) {
-    if (o.tag() == tag) out.push_back(&o);
-    return true;
-  });
-  return out;
+  return FoundWithTag(tag);
 }
 
 GameObject* World::FindByName(std::string_view name) const {

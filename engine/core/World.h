@@ -18,7 +18,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <map>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -69,31 +71,20 @@ class World {
   GameObject* FindWithTag(std::string_view tag) const;  // first active object with the tag
   std::vector<GameObject*> FindObjectsWithTag(std::string_view tag) const;
   GameObject* FindByName(std::string_view name) const;  // first active object with the name
+  // Searches by type and tag are remembered until the scene changes (an object or component
+  // added, destroyed, switched on or off, re-parented or re-tagged), so asking every frame costs
+  // a walk of the scene only in frames that changed it.
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
-    T* found = nullptr;
-    VisitHierarchy(includeInactive, [&](GameObject& o) {
-      for (const auto& c : o.components()) {
-        if (c->IsDestroyed() || (!includeInactive && !c->enabled()) || !MayBe<T>(*c)) continue;
-        if (auto* typed = dynamic_cast<T*>(c.get())) {
-          found = typed;
-          return false;
-        }
-      }
-      return true;
-    });
-    return found;
+    const std::vector<void*>& found = FoundOfType<T>(includeInactive);
+    return found.empty() ? nullptr : static_cast<T*>(found.front());
   }
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    const std::vector<void*>& found = FoundOfType<T>(includeInactive);
     std::vector<T*> out;
-    VisitHierarchy(includeInactive, [&](GameObject& o) {
-      for (const auto& c : o.components()) {
-        if (c->IsDestroyed() || (!includeInactive && !c->enabled()) || !MayBe<T>(*c)) continue;
-        if (auto* typed = dynamic_cast<T*>(c.get())) out.push_back(typed);
-      }
-      return true;
-    });
+    out.reserve(found.size());
+    for (void* p : found) out.push_back(static_cast<T*>(p));
     return out;
   }
   // Calls visit(object) depth-first; stops when it returns false. The children of an object are
@@ -187,6 +178,27 @@ class World {
   };
 
   void ListMoved(Transform& transform);
+  // Something a scene search could see changed.
+  void SceneChanged() { ++sceneVersion_; }
+  struct TypeSearch {
+    uint64_t version = 0;
+    std::vector<void*> found;  // T*, hierarchy order
+  };
+  template <class T>
+  const std::vector<void*>& FoundOfType(bool includeInactive) const {
+    TypeSearch& search = typeSearches_[{&typeid(T), includeInactive}];
+    if (search.version == sceneVersion_ && sceneVersion_ != 0) return search.found;
+    search.version = sceneVersion_;
+    search.found.clear();
+    VisitHierarchy(includeInactive, [&](GameObject& o) {
+      for (const auto& c : o.components()) {
+        if (c->IsDestroyed() || (!includeInactive && !c->enabled()) || !MayBe<T>(*c)) continue;
+        if (auto* typed = dynamic_cast<T*>(c.get())) search.found.push_back(typed);
+      }
+      return true;
+    });
+    return search.found;
+  }
   template <class Visit>
   static bool VisitSubtree(GameObject& o, bool includeInactive, Visit& visit) {
     if (o.destroyed_ || (!includeInactive && !o.activeSelf_)) return true;
@@ -201,8 +213,8 @@ class World {
   // remembered per type, since the cast compares type names along the way.
   template <class T>
   static bool MayBe(const Component& c) {
-    thread_local std::unordered_map<std::type_index, bool> known;
-    const std::type_index type(typeid(c));
+    thread_local std::unordered_map<const std::type_info*, bool> known;
+    const std::type_info* type = &typeid(c);
     auto it = known.find(type);
     if (it == known.end())
       it = known.emplace(type, dynamic_cast<const T*>(&c) != nullptr).first;
@@ -247,6 +259,21 @@ class World {
   bool removalDue_ = false;
   bool stepping_ = false;
   bool skipRender_ = false;
+  uint64_t sceneVersion_ = 1;
+  struct TypeSearchKeyHash {
+    size_t operator()(const std::pair<const std::type_info*, bool>& k) const {
+      return std::hash<const void*>()(k.first) ^ static_cast<size_t>(k.second);
+    }
+  };
+  mutable std::unordered_map<std::pair<const std::type_info*, bool>, TypeSearch,
+                             TypeSearchKeyHash>
+      typeSearches_;
+  struct TagSearch {
+    uint64_t version = 0;
+    std::vector<GameObject*> found;
+  };
+  mutable std::map<std::string, TagSearch, std::less<>> tagSearches_;
+  const std::vector<GameObject*>& FoundWithTag(std::string_view tag) const;
   std::array<std::vector<Transform*>, kTransformWatchSlots> movedTransforms_;
   std::array<std::vector<Transform*>, kTransformWatchSlots> takenTransforms_;
   int transformWatchSlots_ = 0;
