@@ -71,6 +71,8 @@ class Component : public Object {
   // Per-frame callbacks found to be the base's empty ones (bits: kNoUpdate...).
   uint8_t noCallbacks_ = 0;
   static constexpr uint8_t kNoUpdate = 1, kNoFixedUpdate = 2, kNoLateUpdate = 4;
+  uint8_t inLists_ = 0;    // the world's per-frame lists it is in (same bits)
+  uint64_t sequence_ = 0;  // creation order in its world
 };
 
 }  // namespace delve::engine

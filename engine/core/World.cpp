@@ -59,7 +59,7 @@ void World::AwakeAndEnable(Component& component) {
   }
   if (component.enabled_ && !component.live_ && !component.destroyed_ &&
       component.gameObject().activeInHierarchy()) {
-    component.live_ = true;
+    MarkLive(component);
     QueueStart(component);
     component.OnEnable();
   }
@@ -82,7 +82,7 @@ void World::DeliverEnable(GameObject& root) {
   }
   for (const auto& c : toEnable) {
     if (c->enabled_ && !c->live_ && !c->destroyed_ && c->gameObject().activeInHierarchy()) {
-      c->live_ = true;
+      MarkLive(*c);
       QueueStart(*c);
       c->OnEnable();
     }
@@ -106,9 +106,11 @@ void World::DeliverDisable(GameObject& root) {
 void World::OnComponentAttached(GameObject& object, const std::shared_ptr<Component>& component) {
   SceneChanged();
   components_.push_back(component);
+  component->sequence_ = ++componentSequence_;
   updaters_.push_back(component.get());
   fixedUpdaters_.push_back(component.get());
   lateUpdaters_.push_back(component.get());
+  component->inLists_ = kAllLists;
   if (!object.dormant_ && object.activeInHierarchy()) AwakeAndEnable(*component);
 }
 
@@ -133,7 +135,7 @@ void World::OnComponentEnabledChanged(Component& component) {
   GameObject& object = component.gameObject();
   if (object.dormant_ || !component.awoken_ || !object.activeInHierarchy()) return;
   if (component.enabled_ && !component.live_) {
-    component.live_ = true;
+    MarkLive(component);
     QueueStart(component);
     component.OnEnable();
   } else if (!component.enabled_ && component.live_) {
@@ -383,23 +385,60 @@ void World::ResumeRoutines() {
   std::erase_if(routines_, [](const RunningRoutine& r) { return r.stopped; });
 }
 
+std::vector<Component*>& World::ListOf(uint8_t bit) {
+  return bit == Component::kNoUpdate ? updaters_
+                                     : (bit == Component::kNoFixedUpdate ? fixedUpdaters_
+                                                                         : lateUpdaters_);
+}
+
+void World::MarkLive(Component& component) {
+  component.live_ = true;
+  // Back into the lists it left while it was not live, at its place in creation order.
+  for (const uint8_t bit : {Component::kNoUpdate, Component::kNoFixedUpdate,
+                            Component::kNoLateUpdate}) {
+    if ((component.inLists_ & bit) != 0 || (component.noCallbacks_ & bit) != 0) continue;
+    std::vector<Component*>& list = ListOf(bit);
+    const auto at = std::upper_bound(
+        list.begin(), list.end(), component.sequence_,
+        [](uint64_t sequence, const Component* c) { return sequence < c->sequence_; });
+    const auto index = static_cast<size_t>(at - list.begin());
+    list.insert(at, &component);
+    component.inLists_ |= bit;
+    // A pass over this list sees it as if it had stayed: shifted past if it is behind.
+    if (pass_.list == &list) {
+      ++pass_.count;
+      if (index <= pass_.index) ++pass_.index;
+    }
+  }
+}
+
 template <class Fn>
 void World::ForEachRunning(std::vector<Component*>& list, uint8_t skipBit, Fn&& fn) {
   // No copy of an owning pointer: components stay alive until the end of the frame. `live_` is
   // "OnEnable delivered and OnDisable not yet", which is active and enabled without the walk up
   // the parents. Components added meanwhile wait for the next pass (they have not started).
-  const size_t count = list.size();
+  // Those found not live leave the list until they are (MarkLive), so a level's switched-off
+  // objects cost nothing.
+  pass_ = {&list, 0, list.size()};
   bool drop = false;
-  for (size_t i = 0; i < count; ++i) {
-    Component* c = list[i];
+  for (; pass_.index < pass_.count; ++pass_.index) {
+    Component* c = list[pass_.index];
     if (c->noCallbacks_ & skipBit) continue;
-    if (c->started_ && c->live_ && !c->destroyed_) {
+    if (!c->live_) {
+      drop = true;
+    } else if (c->started_ && !c->destroyed_) {
       fn(*c);
       drop = drop || (c->noCallbacks_ & skipBit) != 0;
     }
   }
-  if (drop)
-    std::erase_if(list, [skipBit](const Component* c) { return (c->noCallbacks_ & skipBit) != 0; });
+  pass_ = {};
+  if (drop) {
+    std::erase_if(list, [skipBit](Component* c) {
+      const bool leave = (c->noCallbacks_ & skipBit) != 0 || !c->live_;
+      if (leave) c->inLists_ &= static_cast<uint8_t>(~skipBit);
+      return leave;
+    });
+  }
 }
 
 void World::QueueStart(Component& component) {

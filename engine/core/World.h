@@ -235,6 +235,10 @@ class World {
   // to be the base's empty one (`skipBit`).
   template <class Fn>
   void ForEachRunning(std::vector<Component*>& list, uint8_t skipBit, Fn&& fn);
+  // Sets live_ and puts the component back into the per-frame lists it left.
+  void MarkLive(Component& component);
+  std::vector<Component*>& ListOf(uint8_t bit);
+  static constexpr uint8_t kAllLists = 7;
   void ResumeRoutines();
   void ScheduleWait(RunningRoutine& running);
   void ProcessDestroys();
@@ -251,7 +255,14 @@ class World {
   std::vector<GameObject*> roots_;
   std::vector<std::shared_ptr<Component>> components_;  // creation order
   // Those that may have each per-frame callback, creation order.
+  // Those that may have each per-frame callback and are live (or were when last looked at),
+  // creation order.
   std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_;
+  uint64_t componentSequence_ = 0;
+  struct Pass {
+    std::vector<Component*>* list = nullptr;
+    size_t index = 0, count = 0;
+  } pass_;  // the ForEachRunning under way
   std::vector<std::weak_ptr<Component>> startQueue_;  // became live, not started yet
   std::vector<RunningRoutine> routines_;
   std::vector<PendingDestroy> pendingDestroys_;

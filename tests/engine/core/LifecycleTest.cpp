@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -162,6 +164,86 @@ TEST(CoreLifecycle, SearchFollowsHierarchyOrder) {
   EXPECT_EQ(world.FindWithTag("Gem"), &b);
   EXPECT_EQ(a.GetComponentInChildren<Marker>(), nullptr);
   EXPECT_EQ(a.GetComponentInChildren<Marker>(true), &ma1);
+}
+
+TEST(CoreLifecycle, RememberedSearchesSeeEveryChangeOfTheScene) {
+  // Searches are kept between frames; each kind of change must show in the next answer.
+  World world;
+  GameObject& a = world.CreateObject("a");
+  GameObject& b = world.CreateObject("b");
+  Marker& ma = a.AddComponent<Marker>();
+  EXPECT_EQ(world.FindObjectsOfType<Marker>(), (std::vector<Marker*>{&ma}));
+  EXPECT_EQ(world.FindWithTag("Gem"), nullptr);
+  Marker& mb = b.AddComponent<Marker>();
+  b.SetTag("Gem");
+  EXPECT_EQ(world.FindObjectsOfType<Marker>(), (std::vector<Marker*>{&ma, &mb}));
+  EXPECT_EQ(world.FindWithTag("Gem"), &b);
+  b.transform().SetParent(&a.transform());  // still a's subtree after a's own marker
+  a.transform().SetParent(&b.transform());  // refused: would make a cycle
+  EXPECT_EQ(world.FindObjectsOfType<Marker>(), (std::vector<Marker*>{&ma, &mb}));
+  ma.SetEnabled(false);
+  EXPECT_EQ(world.FindObjectsOfType<Marker>(), (std::vector<Marker*>{&mb}));
+  EXPECT_EQ(world.FindObjectsOfType<Marker>(true), (std::vector<Marker*>{&ma, &mb}));
+  b.SetActive(false);
+  EXPECT_TRUE(world.FindObjectsOfType<Marker>().empty());
+  EXPECT_EQ(world.FindWithTag("Gem"), nullptr);
+  b.SetActive(true);
+  b.SetTag("Rock");
+  EXPECT_EQ(world.FindWithTag("Gem"), nullptr);
+  EXPECT_EQ(world.FindObjectOfType<Marker>(), &mb);
+  world.Destroy(&b);
+  world.Step(0.0f);
+  EXPECT_EQ(world.FindObjectOfType<Marker>(), nullptr);
+}
+
+// Runs an action once from its own Update.
+class Toggle : public Component {
+ public:
+  std::function<void()> action;
+  void Update() override {
+    if (action) std::exchange(action, nullptr)();
+  }
+};
+
+TEST(CoreLifecycle, SwitchedOnAgainItUpdatesInCreationOrderFromItsPlace) {
+  // Components switched off leave the per-frame lists; switched on again they must be called
+  // as if they had stayed: this frame when their place is still ahead, next frame when passed.
+  World world;
+  std::vector<std::string> log;
+  Toggle& first = world.CreateObject("first").AddComponent<Toggle>();
+  Probe& a = world.CreateObject("a").AddComponent<Probe>(&log, "a");
+  Probe& b = world.CreateObject("b").AddComponent<Probe>(&log, "b");
+  Probe& c = world.CreateObject("c").AddComponent<Probe>(&log, "c");
+  Toggle& last = world.CreateObject("last").AddComponent<Toggle>();
+  world.Step(0.1f);
+  const auto updates = [&] {
+    log.clear();
+    world.Step(0.1f);
+    return Filter(log, ".Update");
+  };
+  b.gameObject().SetActive(false);
+  a.SetEnabled(false);
+  updates();
+  EXPECT_EQ(updates(), (std::vector<std::string>{"c.Update"}));
+
+  // From the last component: a and b are behind it, so they wait for the next frame.
+  last.action = [&] {
+    b.gameObject().SetActive(true);
+    a.SetEnabled(true);
+  };
+  EXPECT_EQ(updates(), (std::vector<std::string>{"c.Update"}));
+  EXPECT_EQ(updates(), (std::vector<std::string>{"a.Update", "b.Update", "c.Update"}));
+
+  // From the first: all three are ahead of it and run this frame, in order.
+  a.SetEnabled(false);
+  c.gameObject().SetActive(false);
+  updates();
+  EXPECT_EQ(updates(), (std::vector<std::string>{"b.Update"}));
+  first.action = [&] {
+    c.gameObject().SetActive(true);
+    a.SetEnabled(true);
+  };
+  EXPECT_EQ(updates(), (std::vector<std::string>{"a.Update", "b.Update", "c.Update"}));
 }
 
 TEST(CoreLifecycle, WorldPlacementSurvivesReparenting) {
