@@ -25,8 +25,8 @@
 
 #include "app/CommandLine.h"
 #include "app/Session.h"
-#include "engine/core/Ref.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Ref.h"
 #include "engine/core/World.h"
 #include "engine/navigation/ColliderNavGeometry.h"
 #include "engine/navigation/NavGeometry.h"

@@ -3,7 +3,8 @@
 // costs the frame only a queue push. Sounds are registered under a name with a function making
 // their PCM (see Synth.h), run only when the device opens, so worlds without sound render
 // nothing, and then on a worker thread, so no frame waits for it: a sound played before its PCM
-// is ready stays silent (music starts once it is ready). The functions must be pure; they are played by that name from anywhere: world.Get<AudioSystem>().Play("blast").
+// is ready stays silent (music starts once it is ready), so the functions must not touch shared
+// state. Sounds are played by name from anywhere: world.Get<AudioSystem>().Play("blast").
 //
 // Only a window run opens the sound device (OpenDevice). Headless worlds and tests play nothing,
 // but every Play is recorded in order (played()), known name or not, so a test can check what a
@@ -82,7 +83,7 @@ class AudioSystem : public Subsystem {
   struct Entry {
     int takes = 1;
     std::function<Pcm(int)> make;
-    std::vector<Mix_Chunk*> chunks;  // made once the device is open and the PCM is ready
+    std::vector<Mix_Chunk*> chunks;           // made once the device is open and the PCM is ready
     std::future<std::vector<Pcm>> rendering;  // every take, on a worker thread
     float window = 0.0f;
     int lastTake = -1;

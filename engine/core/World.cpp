@@ -386,16 +386,16 @@ void World::ResumeRoutines() {
 }
 
 std::vector<Component*>& World::ListOf(uint8_t bit) {
-  return bit == Component::kNoUpdate ? updaters_
-                                     : (bit == Component::kNoFixedUpdate ? fixedUpdaters_
-                                                                         : lateUpdaters_);
+  return bit == Component::kNoUpdate
+             ? updaters_
+             : (bit == Component::kNoFixedUpdate ? fixedUpdaters_ : lateUpdaters_);
 }
 
 void World::MarkLive(Component& component) {
   component.live_ = true;
   // Back into the lists it left while it was not live, at its place in creation order.
-  for (const uint8_t bit : {Component::kNoUpdate, Component::kNoFixedUpdate,
-                            Component::kNoLateUpdate}) {
+  for (const uint8_t bit :
+       {Component::kNoUpdate, Component::kNoFixedUpdate, Component::kNoLateUpdate}) {
     if ((component.inLists_ & bit) != 0 || (component.noCallbacks_ & bit) != 0) continue;
     std::vector<Component*>& list = ListOf(bit);
     const auto at = std::upper_bound(

@@ -15,10 +15,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <map>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
@@ -216,8 +216,7 @@ class World {
     thread_local std::unordered_map<const std::type_info*, bool> known;
     const std::type_info* type = &typeid(c);
     auto it = known.find(type);
-    if (it == known.end())
-      it = known.emplace(type, dynamic_cast<const T*>(&c) != nullptr).first;
+    if (it == known.end()) it = known.emplace(type, dynamic_cast<const T*>(&c) != nullptr).first;
     return it->second;
   }
   void OnComponentAttached(GameObject& object, const std::shared_ptr<Component>& component);
@@ -262,7 +261,7 @@ class World {
   struct Pass {
     std::vector<Component*>* list = nullptr;
     size_t index = 0, count = 0;
-  } pass_;  // the ForEachRunning under way
+  } pass_;                                            // the ForEachRunning under way
   std::vector<std::weak_ptr<Component>> startQueue_;  // became live, not started yet
   std::vector<RunningRoutine> routines_;
   std::vector<PendingDestroy> pendingDestroys_;
@@ -276,8 +275,7 @@ class World {
       return std::hash<const void*>()(k.first) ^ static_cast<size_t>(k.second);
     }
   };
-  mutable std::unordered_map<std::pair<const std::type_info*, bool>, TypeSearch,
-                             TypeSearchKeyHash>
+  mutable std::unordered_map<std::pair<const std::type_info*, bool>, TypeSearch, TypeSearchKeyHash>
       typeSearches_;
   struct TagSearch {
     uint64_t version = 0;
