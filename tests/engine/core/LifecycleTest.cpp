@@ -208,8 +208,8 @@ class Toggle : public Component {
 TEST(CoreLifecycle, SwitchedOnAgainItUpdatesInCreationOrderFromItsPlace) {
   // Components switched off leave the per-frame lists; switched on again they must be called
   // as if they had stayed: this frame when their place is still ahead, next frame when passed.
+  std::vector<std::string> log;  // outlives the world: OnDisable writes to it
   World world;
-  std::vector<std::string> log;
   Toggle& first = world.CreateObject("first").AddComponent<Toggle>();
   Probe& a = world.CreateObject("a").AddComponent<Probe>(&log, "a");
   Probe& b = world.CreateObject("b").AddComponent<Probe>(&log, "b");
