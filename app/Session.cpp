@@ -378,6 +378,7 @@ void Session::OpenWindow(const WindowHost& host) {
   windowLoop_.last = SDL_GetPerformanceCounter();
   windowLoop_.swapInterval = windowOptions.vsync ? 1 : 0;
   windowLoop_.hostPaced = host.pacesFrames;
+  windowLoop_.fixedFrameTime = host.fixedFrameTime;
   WatchReportEvent();
 }
 
@@ -401,7 +402,9 @@ bool Session::StepWindowFrame() {
   const uint64_t now = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   // A long stall (a breakpoint, the window being dragged) must not become one giant step.
-  const float dt = static_cast<float>(std::min(0.1, (now - loop.last) / frequency));
+  const float dt = loop.fixedFrameTime > 0.0f
+                       ? loop.fixedFrameTime
+                       : static_cast<float>(std::min(0.1, (now - loop.last) / frequency));
   loop.last = now;
   world_->Step(dt);
   ApplyLevelOverride();

@@ -29,6 +29,9 @@ struct WindowHost {
   bool alphaChannel = false;
   // The host sets the drawing size (SDL_SetWindowSize) instead of the screen's full density.
   bool choosesDrawingSize = false;
+  // Above 0: every frame advances the game by this much, whatever the clock says (a replay of
+  // timed touches then plays the same at any frame rate, as headless runs do).
+  float fixedFrameTime = 0.0f;
 };
 
 // One run of the game: the assets, the saved progress and the world, set up from the options.
@@ -97,6 +100,7 @@ class Session {
     int swapInterval = 0;
     int sleepTimeout = engine::FramePolicy::kSystemSetting;
     bool hostPaced = false;
+    float fixedFrameTime = 0.0f;
   };
   WindowLoop windowLoop_;
 

@@ -37,6 +37,9 @@ EM_JS(void, delve_page_frame,
         Module["delveFrame"](frames, time, intervalMs, workMs, width, height, UTF8ToString(scene),
                              sceneTime, budget);
       });
+EM_JS(int, delve_page_fixed_step, (), {
+  return new URLSearchParams(location.search).has("fixedstep") ? 1 : 0;
+});
 EM_JS(void, delve_page_stopped, (const char* text, int code),
       { Module["delveStopped"](UTF8ToString(text), code); });
 // clang-format on
@@ -150,6 +153,8 @@ int main(int argc, char** argv) {
     host.pacesFrames = true;
     host.alphaChannel = true;
     host.choosesDrawingSize = true;
+    // ?fixedstep: 1/60 s a frame, for replaying a script of timed touches at any frame rate.
+    if (delve_page_fixed_step() != 0) host.fixedFrameTime = 1.0f / 60.0f;
     page->session->OpenWindow(host);
     WatchHubEvents();
   } catch (const std::exception& e) {

@@ -193,7 +193,8 @@ class Suite:
     def phone_level1(self):
         width, height, ratio = PHONE
         self.context = self.browser.new_context()
-        page = self.browser.open(self.server.url + "index.html?dev&seed=1", self.context, width,
+        # A fixed 1/60 s a frame, as the script was written for: the same play at any frame rate.
+        page = self.browser.open(self.server.url + "index.html?dev&seed=1&fixedstep", self.context, width,
                                  height, ratio)
         self.phone = page
         wait_playing(page, frames=5)
