@@ -47,6 +47,8 @@ void LevelManager::Start() {
   }
   hub_.Add(GameAction::LevelWon.Subscribe(this, &LevelManager::ShowWinPanel));
   hub_.Add(GameAction::LevelFailed.Subscribe(this, &LevelManager::ShowLosePanel));
+  // The level is built: `--report-on OnLevelStarted` (the start-up benchmark) ends here.
+  GameAction::OnLevelStarted.Raise();
 }
 
 void LevelManager::ShowWinPanel() {
