@@ -21,10 +21,10 @@ void BlockDamageMarks::Start() {
     for (engine::Transform* child : parent->transform().children())
       marks_.emplace_back(&child->gameObject());
   }
-  Show(0);
+  Refresh();
 }
 
-void BlockDamageMarks::LateUpdate() {
+void BlockDamageMarks::Refresh() {
   const MineralManager* block = block_.get();
   if (!DELVE_CHECK(block != nullptr,
                    "BlockDamageMarks on " + gameObject().name() + " needs a MineralManager"))

@@ -18,7 +18,9 @@ class BlockDamageMarks : public engine::Component {
   std::string marksParent = "Cracks";
 
   void Start() override;
-  void LateUpdate() override;
+  // Shows the marks for the block's hits now; the block calls it on every hit, so nothing is
+  // polled per frame.
+  void Refresh();
 
   // How many marks show for `hits` of `durability`.
   static int VisibleMarks(int hits, int durability, int markCount);

@@ -14,6 +14,7 @@
 #include "game/core/Extensions.h"
 #include "game/core/ICameraShake.h"
 #include "game/core/IPickaxeDamage.h"
+#include "game/mine/BlockDamageMarks.h"
 #include "game/mine/LevelParameters.h"
 #include "game/mine/TemplateSpawn.h"
 
@@ -71,6 +72,7 @@ void MineralManager::SetMaterialColor(bool onHit) {
 void MineralManager::OnHitAction(Vec3 /*contactPoint*/, int32_t hitValue) {
   if (broken_) return;
   HitCount = engine::SaturateToInt32(static_cast<int64_t>(HitCount) + hitValue);
+  if (BlockDamageMarks* marks = GetComponent<BlockDamageMarks>()) marks->Refresh();
   if (HitCount != HitCountBeforeDestroy) {
     SetMaterialColor(true);
     Shake();

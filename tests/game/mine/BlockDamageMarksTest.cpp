@@ -32,11 +32,13 @@ TEST(BlockDamageMarks, CracksAppearAsTheBlockIsHit) {
   world.Step(1 / 60.f);
   EXPECT_FALSE(first.activeSelf());
   EXPECT_FALSE(second.activeSelf());
-  mineral.HitCount = 2;
-  world.Step(1 / 60.f);
+  // The hit itself shows the marks, in the same frame.
+  mineral.OnHitAction({}, 2);
   EXPECT_TRUE(first.activeSelf());
   EXPECT_FALSE(second.activeSelf());
-  mineral.HitCount = 3;
+  mineral.OnHitAction({}, 1);
+  EXPECT_TRUE(first.activeSelf());
+  EXPECT_FALSE(second.activeSelf());
   world.Step(1 / 60.f);
   EXPECT_TRUE(first.activeSelf());
   EXPECT_FALSE(second.activeSelf());
