@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "engine/audio/SoundMaking.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -60,7 +61,7 @@ bool AudioSystem::OpenDevice() {
 
 void AudioSystem::Load(Entry& entry) {
   if (!open_ || !entry.chunks.empty() || entry.rendering.valid()) return;
-  entry.rendering = std::async(std::launch::async, [make = entry.make, takes = entry.takes] {
+  entry.rendering = StartMakingSound([make = entry.make, takes = entry.takes] {
     std::vector<Pcm> pcm;
     for (int take = 0; take < takes; ++take) pcm.push_back(make(take));
     return pcm;
@@ -69,8 +70,9 @@ void AudioSystem::Load(Entry& entry) {
 
 bool AudioSystem::Ready(Entry& entry) {
   if (!entry.chunks.empty()) return true;
+  // Still being made on its thread: not yet. A deferred one is made here, on first need.
   if (!entry.rendering.valid() ||
-      entry.rendering.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      entry.rendering.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
     return false;
   for (const Pcm& pcm : entry.rendering.get()) {
     const std::vector<uint8_t> wav = synth::ToWav(pcm);
