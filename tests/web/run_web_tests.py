@@ -104,6 +104,19 @@ def check_lit(page, what):
         f"+- {spread:.0f}, {width}x{height})")
 
 
+def wait_lit(page, what, timeout=30):
+    """check_lit once the picture has had `timeout` seconds to come up (a fade from black)."""
+    deadline = time.time() + timeout
+    while True:
+        try:
+            return check_lit(page, what)
+        except AssertionError:
+            if time.time() > deadline:
+                raise
+            frames = page.eval("delve.frames")
+            page.wait_for(f"delve.frames > {frames + 15}", 10, "frames while the level fades in")
+
+
 def check_budget(page, width, height, ratio):
     w, h = page.eval("delve.width"), page.eval("delve.height")
     assert w * h <= 600000 * 1.01, f"drawing {w}x{h} is over the pixel budget"
@@ -210,7 +223,10 @@ class Suite:
         # The script taps NEXT LEVEL after the win: the next level is saved.
         page.wait_for("delve.report().preferences.current_level_index === 1", 30, "level 2 saved")
         self.saved = page.eval("delve.report().preferences")
-        check_lit(page, "level 2 on the phone")
+        # Level 2 is loaded and faded in on its own time: a slow machine takes seconds for it.
+        page.wait_for("delve.events.filter(e => e.name === 'OnLevelStarted').length >= 2", 60,
+                      "level 2 started")
+        wait_lit(page, "level 2 on the phone")
 
     def reload_keeps_progress(self):
         page = self.phone
