@@ -9,17 +9,9 @@ namespace {
 
 using json = nlohmann::json;
 
+// The parser reports the position one past the character it stopped at.
 std::string LineAndColumn(const std::string& text, size_t byte) {
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  return JsonLineAndColumn(text, byte == 0 ? 0 : byte - 1);
 }
 
 // Builds the document as the library's own parser does, and knows the JSON path of the value
@@ -100,7 +92,46 @@ class PathTrackingSax : public nlohmann::detail::json_sax_dom_parser<json> {
 
 }  // namespace
 
+size_t JsonNestingPast(std::string_view text, size_t maxNesting) {
+  size_t depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxNesting) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::string JsonLineAndColumn(std::string_view text, size_t offset) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 json ParseAssetJson(const std::string& text, const std::string& file) {
+  if (const size_t deep = JsonNestingPast(text); deep != std::string_view::npos)
+    throw AssetError(file + ": " + JsonLineAndColumn(text, deep) +
+                     ": arrays and objects nested deeper than " +
+                     std::to_string(kMaxJsonNesting) + " levels");
   json result;
   PathTrackingSax sax(result, text, file);
   json::sax_parse(text, &sax);

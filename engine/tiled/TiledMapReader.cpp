@@ -10,6 +10,7 @@
 
 #include "engine/assets/AssetError.h"
 #include "engine/assets/AssetPath.h"
+#include "engine/assets/JsonParse.h"
 #include "engine/tiled/TiledXml.h"
 
 namespace delve::engine {
@@ -49,9 +50,9 @@ std::string ReadFile(const std::filesystem::path& file, const Where& where) {
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(file, ec);
   if (!ec && size > TiledMapReader::kMaxFileBytes)
-    where.Fail("the file is " + std::to_string(size >> 20) +
-               " MiB; a map or tileset may be at most " +
-               std::to_string(TiledMapReader::kMaxFileBytes >> 20) + " MiB");
+    where.Fail("the file is " + std::to_string(size) + " bytes; a map or tileset may be at most " +
+               std::to_string(TiledMapReader::kMaxFileBytes) + " bytes (" +
+               std::to_string(TiledMapReader::kMaxFileBytes >> 20) + " MiB)");
   std::ifstream in(file, std::ios::binary);
   if (!in) where.Fail("cannot open the file");
   std::stringstream buffer;
@@ -60,6 +61,9 @@ std::string ReadFile(const std::filesystem::path& file, const Where& where) {
 }
 
 json ParseJson(const std::string& text, const Where& where) {
+  if (const size_t deep = JsonNestingPast(text); deep != std::string_view::npos)
+    where.Fail(JsonLineAndColumn(text, deep) + ": arrays and objects nested deeper than " +
+               std::to_string(kMaxJsonNesting) + " levels");
   try {
     return json::parse(text);
   } catch (const json::parse_error& e) {
@@ -126,6 +130,16 @@ std::string ClassOf(const json& obj, const Where& where) {
   return value;
 }
 
+// Whether a class property's members hold classes more than `levels` deep. Stops at the limit, so
+// it never recurses further than that whatever the value.
+bool NestedDeeperThan(const json& value, int levels) {
+  if (!value.is_object() && !value.is_array()) return false;
+  if (levels == 0) return true;
+  for (const json& member : value)
+    if (NestedDeeperThan(member, levels - 1)) return true;
+  return false;
+}
+
 TiledProperties ReadProperties(const json& obj, const Where& where) {
   TiledProperties out;
   const auto it = obj.find("properties");
@@ -141,8 +155,7 @@ TiledProperties ReadProperties(const json& obj, const Where& where) {
     prop.type = String(p, "type", here);
     if (prop.type.empty()) prop.type = "string";
     if (!p.contains("value")) here.Fail("has no value");
-    prop.value = p["value"];
-    const json& v = prop.value;
+    const json& v = p["value"];
     bool ok = true;
     if (prop.type == "int" || prop.type == "object") {
       ok = v.is_number_integer();
@@ -154,10 +167,14 @@ TiledProperties ReadProperties(const json& obj, const Where& where) {
       ok = v.is_string();
     } else if (prop.type == "class") {
       ok = v.is_object();
+      if (ok && NestedDeeperThan(v, TiledMapReader::kMaxNesting))
+        here.Fail("class members nested deeper than " +
+                  std::to_string(TiledMapReader::kMaxNesting) + " levels");
     } else {
       here.Fail("unknown property type '" + prop.type + "'");
     }
     if (!ok) here.Fail("a " + prop.type + " property holds " + TypeName(v));
+    prop.value = v;
     out.items.push_back(std::move(prop));
   }
   return out;
@@ -291,7 +308,8 @@ TiledObject ReadObject(const json& o, size_t index, const Where& layerWhere) {
   return obj;
 }
 
-void ReadLayers(const json& list, const std::string& prefix, TiledMap& map, const Where& where) {
+void ReadLayers(const json& list, const std::string& prefix, TiledMap& map, const Where& where,
+                int depth = 0) {
   if (!list.is_array()) where.Fail("\"layers\" must be an array");
   for (size_t i = 0; i < list.size(); ++i) {
     const json& l = list[i];
@@ -328,7 +346,10 @@ void ReadLayers(const json& list, const std::string& prefix, TiledMap& map, cons
           layer.objects.push_back(ReadObject(l["objects"][o], o, here));
       }
     } else if (type == "group") {
-      if (l.contains("layers")) ReadLayers(l["layers"], layer.name + "/", map, where);
+      if (depth >= TiledMapReader::kMaxNesting)
+        here.Fail("group layers are nested deeper than " +
+                  std::to_string(TiledMapReader::kMaxNesting) + " levels here");
+      if (l.contains("layers")) ReadLayers(l["layers"], layer.name + "/", map, where, depth + 1);
       continue;
     } else if (type == "imagelayer") {
       layer.kind = TiledLayer::Kind::kImage;

@@ -22,6 +22,9 @@ class TiledMapReader {
   // Limits checked before anything is allocated for the map's content, whatever the file claims.
   static constexpr int kMaxSide = 256;                   // tiles, each way
   static constexpr uintmax_t kMaxFileBytes = 32u << 20;  // a map or tileset file
+  // Group layers inside groups, and class properties inside class properties: deeper than any
+  // map an editor makes, and shallow enough that reading them cannot exhaust the stack.
+  static constexpr int kMaxNesting = 64;
 
   // Reads a .tmj or .tmx file (by its extension). Throws TiledError, also for running out of
   // memory, always naming the file.

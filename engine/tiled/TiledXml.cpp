@@ -51,12 +51,31 @@ void CopyClass(const pugi::xml_node& node, json& out) {
   CopyString(node, "class", out);
 }
 
-json PropertyValue(const pugi::xml_node& p, const std::string& type) {
+// The document being translated, for messages that point into it.
+struct Source {
+  const std::string& text;
+  const std::string& file;
+
+  [[noreturn]] void Fail(const pugi::xml_node& node, const std::string& problem) const {
+    const ptrdiff_t offset = node.offset_debug();
+    size_t line = 1;
+    for (ptrdiff_t i = 0; i < offset && static_cast<size_t>(i) < text.size(); ++i)
+      if (text[static_cast<size_t>(i)] == '\n') ++line;
+    throw TiledError(file + ": line " + std::to_string(line) + ": <" + node.name() + "> '" +
+                     node.attribute("name").value() + "': " + problem);
+  }
+};
+
+json PropertyValue(const Source& src, const pugi::xml_node& p, const std::string& type,
+                   int depth = 0) {
   if (type == "class") {
+    if (depth >= TiledMapReader::kMaxNesting)
+      src.Fail(p, "class properties are nested deeper than " +
+                      std::to_string(TiledMapReader::kMaxNesting) + " levels here");
     json members = json::object();
     for (const pugi::xml_node& m : p.child("properties").children("property")) {
       const std::string memberType = m.attribute("type") ? m.attribute("type").value() : "string";
-      members[m.attribute("name").value()] = PropertyValue(m, memberType);
+      members[m.attribute("name").value()] = PropertyValue(src, m, memberType, depth + 1);
     }
     return members;
   }
@@ -67,7 +86,7 @@ json PropertyValue(const pugi::xml_node& p, const std::string& type) {
   return text;
 }
 
-void CopyProperties(const pugi::xml_node& node, json& out) {
+void CopyProperties(const Source& src, const pugi::xml_node& node, json& out) {
   const pugi::xml_node props = node.child("properties");
   if (!props) return;
   json list = json::array();
@@ -77,7 +96,7 @@ void CopyProperties(const pugi::xml_node& node, json& out) {
     const std::string type = p.attribute("type") ? p.attribute("type").value() : "string";
     prop["type"] = type;
     CopyString(p, "propertytype", prop);
-    prop["value"] = PropertyValue(p, type);
+    prop["value"] = PropertyValue(src, p, type);
     list.push_back(std::move(prop));
   }
   out["properties"] = std::move(list);
@@ -126,7 +145,7 @@ void CopyTileData(const pugi::xml_node& data, json& layer) {
   }
 }
 
-json Object(const pugi::xml_node& o) {
+json Object(const Source& src, const pugi::xml_node& o) {
   json obj;
   CopyNumber(o, "id", obj);
   obj["name"] = o.attribute("name").value();
@@ -136,13 +155,13 @@ json Object(const pugi::xml_node& o) {
   CopyString(o, "template", obj);
   if (o.child("point")) obj["point"] = true;
   if (o.child("ellipse")) obj["ellipse"] = true;
-  CopyProperties(o, obj);
+  CopyProperties(src, o, obj);
   return obj;
 }
 
-json Layers(const pugi::xml_node& parent);
+json Layers(const Source& src, const pugi::xml_node& parent, int depth);
 
-json Layer(const pugi::xml_node& l) {
+json Layer(const Source& src, const pugi::xml_node& l, int depth) {
   json layer;
   const std::string kind = l.name();
   CopyNumber(l, "id", layer);
@@ -151,7 +170,7 @@ json Layer(const pugi::xml_node& l) {
   CopyFlag(l, "visible", layer);
   for (const char* key : {"opacity", "offsetx", "offsety", "parallaxx", "parallaxy"})
     CopyNumber(l, key, layer);
-  CopyProperties(l, layer);
+  CopyProperties(src, l, layer);
   if (kind == "layer") {
     layer["type"] = "tilelayer";
     CopyNumber(l, "width", layer);
@@ -160,42 +179,45 @@ json Layer(const pugi::xml_node& l) {
   } else if (kind == "objectgroup") {
     layer["type"] = "objectgroup";
     json objects = json::array();
-    for (const pugi::xml_node& o : l.children("object")) objects.push_back(Object(o));
+    for (const pugi::xml_node& o : l.children("object")) objects.push_back(Object(src, o));
     layer["objects"] = std::move(objects);
   } else if (kind == "imagelayer") {
     layer["type"] = "imagelayer";
     CopyString(l.child("image"), "source", layer, "image");
   } else {
     layer["type"] = "group";
-    layer["layers"] = Layers(l);
+    if (depth >= TiledMapReader::kMaxNesting)
+      src.Fail(l, "group layers are nested deeper than " +
+                      std::to_string(TiledMapReader::kMaxNesting) + " levels here");
+    layer["layers"] = Layers(src, l, depth + 1);
   }
   return layer;
 }
 
-json Layers(const pugi::xml_node& parent) {
+json Layers(const Source& src, const pugi::xml_node& parent, int depth) {
   json layers = json::array();
   for (const pugi::xml_node& child : parent.children()) {
     const std::string kind = child.name();
     if (kind == "layer" || kind == "objectgroup" || kind == "imagelayer" || kind == "group")
-      layers.push_back(Layer(child));
+      layers.push_back(Layer(src, child, depth));
   }
   return layers;
 }
 
-json TilesetBody(const pugi::xml_node& t) {
+json TilesetBody(const Source& src, const pugi::xml_node& t) {
   json ts;
   ts["type"] = "tileset";
   CopyString(t, "name", ts);
   for (const char* key : {"tilewidth", "tileheight", "tilecount", "columns", "margin", "spacing"})
     CopyNumber(t, key, ts);
   CopyString(t.child("image"), "source", ts, "image");
-  CopyProperties(t, ts);
+  CopyProperties(src, t, ts);
   json tiles = json::array();
   for (const pugi::xml_node& tile : t.children("tile")) {
     json out;
     CopyNumber(tile, "id", out);
     CopyClass(tile, out);
-    CopyProperties(tile, out);
+    CopyProperties(src, tile, out);
     tiles.push_back(std::move(out));
   }
   if (!tiles.empty()) ts["tiles"] = std::move(tiles);
@@ -230,28 +252,29 @@ pugi::xml_node Root(pugi::xml_document& doc, const std::string& text, const std:
 json TiledXml::MapToJson(const std::string& text, const std::string& file) {
   pugi::xml_document doc;
   const pugi::xml_node m = Root(doc, text, file, "map");
+  const Source src{text, file};
   json map;
   map["type"] = "map";
   CopyString(m, "orientation", map);
   CopyClass(m, map);
   for (const char* key : {"width", "height", "tilewidth", "tileheight"}) CopyNumber(m, key, map);
   CopyFlag(m, "infinite", map);
-  CopyProperties(m, map);
+  CopyProperties(src, m, map);
   json tilesets = json::array();
   for (const pugi::xml_node& t : m.children("tileset")) {
-    json ts = t.attribute("source") ? json::object() : TilesetBody(t);
+    json ts = t.attribute("source") ? json::object() : TilesetBody(src, t);
     CopyNumber(t, "firstgid", ts);
     CopyString(t, "source", ts);
     tilesets.push_back(std::move(ts));
   }
   map["tilesets"] = std::move(tilesets);
-  map["layers"] = Layers(m);
+  map["layers"] = Layers(src, m, 0);
   return map;
 }
 
 json TiledXml::TilesetToJson(const std::string& text, const std::string& file) {
   pugi::xml_document doc;
-  return TilesetBody(Root(doc, text, file, "tileset"));
+  return TilesetBody(Source{text, file}, Root(doc, text, file, "tileset"));
 }
 
 }  // namespace delve::engine

@@ -195,6 +195,10 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
   std::string deep = R"({"name": "bottom"})";
   for (int i = 0; i < 100; ++i) deep = R"({"children": [)" + deep + "]}";
   Write("templates/deep.json", deep);
+  // Printing a wrong value recurses once per level: nesting past the cap is refused as it is read.
+  Write("templates/nested_value.json", R"({"components": [{"type": "Mover", "speed": )" +
+                                           std::string(100000, '[') + std::string(100000, ']') +
+                                           "}]}");
   Write("templates/huge.json", R"({"components": [{"type": "Mover", "offset": [0, 1e309, 0]}]})");
   Write("templates/beyond_float.json", R"({"components": [{"type": "Mover", "speed": 1e39}]})");
   Write("templates/slow.json", R"({"components": [{"type": "Mover", "speed": 0}]})");
@@ -226,6 +230,8 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
       {"templates/self.json", {"include each other", "templates/self.json -> templates/self.json"}},
       {"templates/chain0.json", {"nested deeper than 24", "chain0.json -> templates/chain1.json"}},
       {"templates/deep.json", {"nested deeper than 64 levels"}},
+      {"templates/nested_value.json",
+       {"nested_value.json: line 1, column 297", "arrays and objects nested deeper than 256"}},
       {"templates/huge.json",
        {"huge.json", "line 1", "/components/0/offset/1", "1e309", "out of range"}},
       {"templates/beyond_float.json", {"/components/0/speed", "1e+39", "out of range for a float"}},

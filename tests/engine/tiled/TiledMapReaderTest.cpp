@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 #include "engine/tiled/TiledMapReader.h"
 #include "tests/support/TempDir.h"
@@ -262,6 +263,97 @@ TEST_F(TiledReaderTest, ErrorsNameTheFileAndWhatIsWrong) {
     ADD_FAILURE();
   } catch (const TiledError& e) {
     EXPECT_NE(std::string(e.what()).find("d.tmj: line 3, column"), std::string::npos) << e.what();
+  }
+}
+
+// Maps whose groups or class properties nest `levels` deep, one level a line, in either format.
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+std::string XmlGroups(int levels) {
+  return "<map width=\"1\" height=\"1\" tilewidth=\"16\" tileheight=\"16\">\n" +
+         Repeat("<group name=\"g\">\n", levels) + "<objectgroup name=\"o\"/>" +
+         Repeat("</group>", levels) + "</map>";
+}
+std::string XmlClasses(int levels) {
+  return "<map width=\"1\" height=\"1\" tilewidth=\"16\" tileheight=\"16\"><properties>\n" +
+         Repeat("<property name=\"c\" type=\"class\"><properties>\n", levels) +
+         "<property name=\"v\" type=\"int\" value=\"1\"/>" +
+         Repeat("</properties></property>", levels) + "</properties></map>";
+}
+const char* const kJsonMapHead = R"({"type":"map","width":1,"height":1,"tilewidth":16,)"
+                                 R"("tileheight":16,)";
+std::string JsonGroups(int levels) {
+  return kJsonMapHead + std::string("\"layers\":") +
+         Repeat("[{\"type\":\"group\",\"name\":\"g\",\"layers\":\n", levels) +
+         R"([{"type":"objectgroup","name":"o"}])" + Repeat("}]", levels) + "}";
+}
+std::string JsonClasses(int levels) {
+  return kJsonMapHead + std::string(R"("properties":[{"name":"c","type":"class","value":)") +
+         Repeat("{\"c\":\n", levels) + "1" + Repeat("}", levels) + "}]}";
+}
+
+// Nesting is capped, so a hostile map is refused where it goes too deep instead of exhausting the
+// stack; maps as deep as the cap still read.
+TEST_F(TiledReaderTest, DeepNestingIsRefusedWithTheFileAndPlace) {
+  const struct {
+    const char* what;
+    const char* name;
+    std::string text;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"10,000 xml groups",
+       "g.tmx",
+       XmlGroups(10000),
+       {": line 66: <group> 'g': group layers are nested deeper than 64 levels"}},
+      {"25,000 xml class properties",
+       "c.tmx",
+       XmlClasses(25000),
+       {": line 66: <property> 'c': class properties are nested deeper than 64 levels"}},
+      {"10,000 json groups",
+       "g.tmj",
+       JsonGroups(10000),
+       {": line 128, column", "arrays and objects nested deeper than 256 levels"}},
+      {"25,000 json class properties",
+       "c.tmj",
+       JsonClasses(25000),
+       {": line 254, column", "arrays and objects nested deeper than 256 levels"}},
+      {"100 json groups",
+       "g100.tmj",
+       JsonGroups(100),
+       {"layer '" + Repeat("g/", 64) + "g': group layers are nested deeper than 64 levels"}},
+      {"100 json class levels",
+       "c100.tmj",
+       JsonClasses(100),
+       {"map: property 'c': class members nested deeper than 64 levels"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = Write(c.name, c.text);
+    try {
+      TiledMapReader::Read(file);
+      ADD_FAILURE() << "read a map nested too deep";
+    } catch (const TiledError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(file.string() + ": ", 0), 0u) << message.substr(0, 300);
+      for (const std::string& part : c.expected)
+        EXPECT_NE(message.find(part), std::string::npos) << message.substr(0, 300);
+    }
+  }
+  for (const auto& [name, groups, classes] :
+       {std::tuple{"ok.tmx", XmlGroups(64), XmlClasses(64)},
+        std::tuple{"ok.tmj", JsonGroups(64), JsonClasses(64)}}) {
+    SCOPED_TRACE(name);
+    const TiledMap grouped = TiledMapReader::Read(Write(name, groups));
+    ASSERT_EQ(grouped.layers.size(), 1u);
+    EXPECT_EQ(grouped.layers[0].name, Repeat("g/", 64) + "o");
+    const TiledMap classed = TiledMapReader::Read(Write(name, classes));
+    ASSERT_EQ(classed.properties.items.size(), 1u);
+    const json* inner = &classed.properties.items[0].value;
+    for (int level = 1; level < 64; ++level) inner = &(*inner)["c"];
+    EXPECT_EQ(inner->dump(), name == std::string("ok.tmx") ? R"({"v":1})" : R"({"c":1})");
   }
 }
 
