@@ -130,8 +130,8 @@ std::string JsonLineAndColumn(std::string_view text, size_t offset) {
 json ParseAssetJson(const std::string& text, const std::string& file) {
   if (const size_t deep = JsonNestingPast(text); deep != std::string_view::npos)
     throw AssetError(file + ": " + JsonLineAndColumn(text, deep) +
-                     ": arrays and objects nested deeper than " +
-                     std::to_string(kMaxJsonNesting) + " levels");
+                     ": arrays and objects nested deeper than " + std::to_string(kMaxJsonNesting) +
+                     " levels");
   json result;
   PathTrackingSax sax(result, text, file);
   json::sax_parse(text, &sax);
