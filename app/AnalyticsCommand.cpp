@@ -93,23 +93,38 @@ int RunAnalyticsCommand(const std::vector<std::string>& args, const std::filesys
       {"app events", FacebookClient::kService, settings.appEventsConfigured(),
        settings.appEventsUrl},
   };
+  if (!settings.warning.empty()) out << "warning: " << settings.warning << '\n';
   try {
-    const bool exists = std::filesystem::exists(Outbox::FilePath(dataDir));
+    // Opened only to look: a damaged or foreign file is described, never changed.
     std::optional<Outbox> outbox;
-    if (exists) outbox.emplace(dataDir);
+    std::string unusable;
+    if (std::filesystem::exists(Outbox::FilePath(dataDir))) {
+      try {
+        outbox.emplace(dataDir, Outbox::ReadOnly{});
+      } catch (const std::exception& e) {
+        unusable = e.what();
+      }
+    }
+    if (unusable.empty()) unusable = Outbox::Unwritable(dataDir);
+    if (!unusable.empty()) out << "outbox: " << unusable << '\n';
     for (const Row& row : rows) {
-      out << row.label << ": "
-          << (row.configured ? "sends to " + EndpointForDisplay(row.url)
-                             : std::string("not configured, nothing is sent"))
-          << '\n';
+      out << row.label << ": ";
+      if (!row.configured)
+        out << "not configured, nothing is sent\n";
+      else if (!settings.enabled)
+        out << "switched off, nothing is sent\n";
+      else
+        out << "sends to " << EndpointForDisplay(row.url) << '\n';
       const std::string prefix = std::string("status.") + row.service + ".";
       out << "  queued: " << (outbox ? outbox->Count(row.service) : 0) << " events\n";
       out << "  last delivery: "
           << When(outbox ? outbox->GetState(prefix + "delivered_at") : std::nullopt) << '\n';
       if (outbox) {
-        if (auto problem = outbox->GetState(prefix + "problem"))
-          out << "  last problem: " << *problem << " ("
-              << When(outbox->GetState(prefix + "problem_at")) << ")\n";
+        if (auto problem = outbox->GetState(prefix + "problem")) {
+          out << "  last problem: " << *problem;
+          if (auto at = outbox->GetState(prefix + "problem_at")) out << " (" << When(at) << ")";
+          out << '\n';
+        }
         if (auto dropped = outbox->GetState(prefix + "dropped"))
           out << "  dropped as malformed: " << *dropped << '\n';
       }

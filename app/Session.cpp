@@ -164,6 +164,8 @@ void Session::OpenAnalytics(const std::optional<std::filesystem::path>& dataDir)
   engine::AnalyticsSettings settings;
   try {
     settings = engine::AnalyticsSettings::Load(dataDir);
+    if (!settings.warning.empty())
+      engine::Log(engine::LogLevel::kWarning, "analytics", settings.warning);
   } catch (const std::exception& e) {
     engine::Log(engine::LogLevel::kWarning, "analytics",
                 std::string(e.what()) + "; analytics are off for this run");

@@ -58,6 +58,7 @@ bool AnalyticsSender::InitAnswered(Channel& channel, const net::HttpResponse& re
     channel.disabled = true;
     outbox_.SetState("status." + channel.service + ".problem",
                      "the collector does not take events from this game now (enabled: false)");
+    outbox_.SetState("status." + channel.service + ".problem_at", std::to_string(UnixNow()));
     return false;
   }
   channel.ready = true;

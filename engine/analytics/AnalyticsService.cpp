@@ -13,8 +13,9 @@ double UnixSeconds() {
 }  // namespace
 
 AnalyticsService::AnalyticsService(World& world) : Subsystem(world) {
+  // Before Open, the clients write to memory only, and every event can be looked at there.
   AnalyticsSettings nothing;
-  Build(std::make_unique<Outbox>(std::nullopt), nothing, {});
+  Build(std::make_unique<Outbox>(std::nullopt), nothing, {}, true);
 }
 
 AnalyticsService::~AnalyticsService() { Close(); }
@@ -23,11 +24,11 @@ void AnalyticsService::Open(const std::optional<std::filesystem::path>& dataDir,
                             const AnalyticsSettings& settings, const SenderOptions& options,
                             size_t capacity) {
   Close();
-  Build(std::make_unique<Outbox>(dataDir, capacity), settings, options);
+  Build(std::make_unique<Outbox>(dataDir, capacity), settings, options, false);
 }
 
 void AnalyticsService::Build(std::unique_ptr<Outbox> outbox, const AnalyticsSettings& settings,
-                             const SenderOptions& options) {
+                             const SenderOptions& options, bool keepAll) {
   sender_.reset();
   gameAnalytics_.reset();
   facebook_.reset();
@@ -38,9 +39,14 @@ void AnalyticsService::Build(std::unique_ptr<Outbox> outbox, const AnalyticsSett
   auto wake = [this] {
     if (sender_) sender_->Wake();
   };
-  gameAnalytics_ =
-      std::make_unique<GameAnalyticsClient>(*outbox_, settings.enabled, device, &UnixSeconds, wake);
-  facebook_ = std::make_unique<FacebookClient>(*outbox_, settings.enabled, &UnixSeconds, wake);
+  // A service without its keys could never send what it stored: it stores nothing, and leaves the
+  // outbox's room to the other.
+  gameAnalytics_ = std::make_unique<GameAnalyticsClient>(
+      *outbox_, settings.enabled && (keepAll || settings.progressionConfigured()), device,
+      &UnixSeconds, wake);
+  facebook_ = std::make_unique<FacebookClient>(
+      *outbox_, settings.enabled && (keepAll || settings.appEventsConfigured()), &UnixSeconds,
+      wake);
 }
 
 void AnalyticsService::Close() {
@@ -51,6 +57,10 @@ void AnalyticsService::Close() {
   }
 }
 
-void AnalyticsService::OnFrame(float) { facebook_->Update(); }
+void AnalyticsService::OnFrame(float) {
+  facebook_->Update();
+  // Events another program kept from the file wait in memory until it is free again.
+  if (outbox_->Flush() > 0 && sender_) sender_->Wake();
+}
 
 }  // namespace delve::engine

@@ -1,6 +1,7 @@
 #pragma once
 // The world's analytics: the two service clients, the outbox they write to and the sender that
 // empties it. Until Open is called the clients write to an outbox in memory and nothing is sent.
+// Once opened, only a service whose keys are set stores events.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -38,8 +39,9 @@ class AnalyticsService : public Subsystem {
   void OnFrame(float dt) override;
 
  private:
+  // `keepAll`: store every service's events, configured or not (the outbox in memory before Open).
   void Build(std::unique_ptr<Outbox> outbox, const AnalyticsSettings& settings,
-             const SenderOptions& options);
+             const SenderOptions& options, bool keepAll);
 
   std::unique_ptr<Outbox> outbox_;
   std::unique_ptr<AnalyticsSender> sender_;

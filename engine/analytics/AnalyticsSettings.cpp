@@ -1,8 +1,16 @@
 #include "engine/analytics/AnalyticsSettings.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -29,9 +37,29 @@ constexpr Key kKeys[] = {
     {"client_token", "DELVE_ANALYTICS_CLIENT_TOKEN", &AnalyticsSettings::clientToken, false},
 };
 
-bool IsHttpUrl(const std::string& url) {
-  return (url.rfind("http://", 0) == 0 && url.size() > 7) ||
-         (url.rfind("https://", 0) == 0 && url.size() > 8);
+// The host of "scheme://[user@]host[:port][/...]", brackets of an IPv6 literal removed.
+std::string HostOf(const std::string& url) {
+  const size_t start = url.find("://") + 3;
+  std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
+  if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  if (!authority.empty() && authority.front() == '[') {
+    const size_t close = authority.find(']');
+    return close == std::string::npos ? std::string() : authority.substr(1, close - 1);
+  }
+  return authority.substr(0, authority.find(':'));
+}
+
+// Plain http keeps the keys off the network only when the collector is on this machine.
+bool IsLoopbackHost(std::string host) {
+  std::transform(host.begin(), host.end(), host.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (::inet_pton(AF_INET, host.c_str(), &v4) == 1)
+    return (ntohl(v4.s_addr) >> 24) == 127;  // 127.0.0.0/8
+  in6_addr v6{};
+  return ::inet_pton(AF_INET6, host.c_str(), &v6) == 1 &&
+         std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
 }
 
 // Keys go into URL paths and headers: no separators, spaces or control characters.
@@ -46,8 +74,17 @@ bool IsPlainToken(const std::string& value) {
 
 void Check(const std::string& where, const Key& key, const std::string& value) {
   if (value.empty()) return;
-  if (key.url && !IsHttpUrl(value))
-    throw std::runtime_error(where + ": " + key.name + " must be an http:// or https:// URL");
+  if (key.url) {
+    const bool https = value.rfind("https://", 0) == 0;
+    const bool http = value.rfind("http://", 0) == 0;
+    if ((!https && !http) || HostOf(value).empty())
+      throw std::runtime_error(where + ": " + key.name +
+                               " must be an https:// URL (http:// only to this machine)");
+    if (http && !IsLoopbackHost(HostOf(value)))
+      throw std::runtime_error(where + ": " + key.name +
+                               ": plain http:// is taken only for this machine (localhost, "
+                               "127.x.x.x, ::1); use https:// so that the keys are encrypted");
+  }
   if (!key.url && !IsPlainToken(value))
     throw std::runtime_error(where + ": " + key.name +
                              " may not hold spaces, control characters or / ? # % |");
@@ -63,6 +100,19 @@ json ReadFile(const std::filesystem::path& file) {
   return doc;
 }
 
+// Keys in a file that other users of the machine can read are as good as published.
+std::string ExposedWarning(const std::filesystem::path& file, const json& doc) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return {};
+  const auto it = doc.find("analytics");
+  if (it == doc.end() || !it->is_object()) return {};
+  if (!it->contains("secret_key") && !it->contains("client_token")) return {};
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return file.string() + " holds analytics keys and other users can read it (mode " + mode +
+         "); make it private: chmod 600 " + file.string();
+}
+
 }  // namespace
 
 std::filesystem::path AnalyticsSettings::FilePath(const std::filesystem::path& dataDir) {
@@ -74,6 +124,7 @@ AnalyticsSettings AnalyticsSettings::Load(const std::optional<std::filesystem::p
   if (dataDir) {
     const auto file = FilePath(*dataDir);
     const json doc = ReadFile(file);
+    settings.warning = ExposedWarning(file, doc);
     if (doc.contains("analytics")) {
       const json& a = doc["analytics"];
       if (!a.is_object())
@@ -106,22 +157,43 @@ AnalyticsSettings AnalyticsSettings::Load(const std::optional<std::filesystem::p
 }
 
 void AnalyticsSettings::WriteEnabled(const std::filesystem::path& dataDir, bool enabled) {
-  const auto file = FilePath(dataDir);
+  std::filesystem::path file = FilePath(dataDir);
+  std::error_code ec;
+  // A linked settings file stays linked: the change goes to the file it points to.
+  if (std::filesystem::is_symlink(file, ec)) {
+    file = std::filesystem::weakly_canonical(file, ec);
+    if (ec)
+      throw std::runtime_error("cannot follow " + FilePath(dataDir).string() + ": " + ec.message());
+  }
   json doc = ReadFile(file);
   if (!doc.contains("analytics") || !doc["analytics"].is_object())
     doc["analytics"] = json::object();
   doc["analytics"]["enabled"] = enabled;
-  const auto temp = file.string() + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << doc.dump(2) << '\n';
-    out.flush();
-    if (!out) throw std::runtime_error("cannot write " + temp);
+  const std::string text = doc.dump(2) + "\n";
+  // The file may hold keys: the new copy is private from its first byte, and replaces the old
+  // one in a single rename so that a crash leaves one or the other whole.
+  std::string temp = file.string() + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) throw std::runtime_error("cannot write " + temp + ": " + std::strerror(errno));
+  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
   }
-  ::chmod(temp.c_str(), S_IRUSR | S_IWUSR);
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) throw std::runtime_error("cannot replace " + file.string() + ": " + ec.message());
+  ok = ok && ::fsync(fd) == 0;
+  const int error = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    throw std::runtime_error("cannot write " + temp + ": " + std::strerror(error));
+  }
+  if (::rename(temp.c_str(), file.c_str()) != 0) {
+    const int renameError = errno;
+    ::unlink(temp.c_str());
+    throw std::runtime_error("cannot replace " + file.string() + ": " + std::strerror(renameError));
+  }
 }
 
 std::string EndpointForDisplay(const std::string& url) {

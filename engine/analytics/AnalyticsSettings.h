@@ -20,6 +20,9 @@ struct AnalyticsSettings {
   std::string appEventsUrl;
   std::string appId;
   std::string clientToken;
+  // Something to tell the player once, which does not stop analytics (keys in a file that other
+  // users can read).
+  std::string warning;
 
   bool progressionConfigured() const {
     return !collectorUrl.empty() && !gameKey.empty() && !secretKey.empty();
@@ -32,8 +35,9 @@ struct AnalyticsSettings {
   // `dataDir` absent: the environment only. Throws std::runtime_error naming the file, the key
   // and what is wrong.
   static AnalyticsSettings Load(const std::optional<std::filesystem::path>& dataDir);
-  // Writes the player's switch into the file, keeping everything else in it; the file is readable
-  // by its owner only, since it may hold keys.
+  // Writes the player's switch into the file, keeping everything else in it (through a link, into
+  // the file it points to); the new file is readable by its owner only from the start, since it
+  // may hold keys.
   static void WriteEnabled(const std::filesystem::path& dataDir, bool enabled);
 };
 

@@ -32,7 +32,8 @@ void FacebookClient::LogAppEvent(const std::string& name, const nlohmann::json& 
   nlohmann::json event = parameters.is_object() ? parameters : nlohmann::json::object();
   event["_eventName"] = name;
   event["_logTime"] = static_cast<int64_t>(std::floor(now_()));
-  if (outbox_.Store(kService, event.dump()) && wake_) wake_();
+  outbox_.Store(kService, event.dump());
+  if (wake_) wake_();
 }
 
 }  // namespace delve::engine

@@ -83,7 +83,8 @@ void GameAnalyticsClient::Store(nlohmann::json event) {
   event["platform"] = device_.platform;
   event["session_id"] = sessionId_;
   event["session_num"] = sessionNum_;
-  if (outbox_.Store(kService, event.dump()) && wake_) wake_();
+  outbox_.Store(kService, event.dump());
+  if (wake_) wake_();
 }
 
 }  // namespace delve::engine

@@ -94,19 +94,21 @@ TEST_F(ProgramAnalytics, APlayedLevelReachesTheCollectorsSignedAndComplete) {
 }
 
 TEST_F(ProgramAnalytics, SwitchingAnalyticsOffEmptiesTheQueueAndStopsStoring) {
-  ASSERT_EQ(RunDelve(Args("--headless --frames 5")).exitCode, 0);
-  const auto before = RunDelve("analytics status --data-dir " + data.string());
-  EXPECT_NE(before.output.find("not configured, nothing is sent"), std::string::npos)
-      << before.output;
-  EXPECT_EQ(before.output.find("queued: 0 events"), std::string::npos) << "kept without keys";
+  LoopbackCollector collector;  // refuses everything: what is stored stays queued
+  collector.SetResponder([](const CollectedRequest&) { return CollectorAnswer{503, "{}"}; });
+  ASSERT_EQ(RunDelve(Args("--headless --frames 5"), Env(collector)).exitCode, 0);
+  const auto before = RunDelve("analytics status --data-dir " + data.string(), Env(collector));
+  EXPECT_NE(before.output.find("sends to " + collector.url()), std::string::npos) << before.output;
+  EXPECT_EQ(before.output.find("queued: 0 events"), std::string::npos) << before.output;
 
   const auto off = RunDelve("settings analytics off --data-dir " + data.string());
   ASSERT_EQ(off.exitCode, 0) << off.output;
   EXPECT_EQ(off.output.find("; 0 unsent"), std::string::npos) << off.output;
-  ASSERT_EQ(RunDelve(Args("--headless --frames 5")).exitCode, 0);
-  const auto after = RunDelve("analytics status --data-dir " + data.string());
+  ASSERT_EQ(RunDelve(Args("--headless --frames 5"), Env(collector)).exitCode, 0);
+  const auto after = RunDelve("analytics status --data-dir " + data.string(), Env(collector));
   EXPECT_NE(after.output.find("analytics: off"), std::string::npos) << after.output;
   EXPECT_EQ(Occurrences(after.output, "queued: 0 events"), 2) << after.output;
+  EXPECT_EQ(after.output.find("sends to"), std::string::npos) << "off, yet shown as sending";
   EXPECT_EQ(RunDelve("settings analytics maybe --data-dir " + data.string()).exitCode, 2);
 }
 

@@ -306,14 +306,54 @@ TEST_F(AnalyticsSenderTest, AppEventsGoAsCustomEventsWithTheClientToken) {
   EXPECT_TRUE(events[1]["_logTime"].is_number_integer());
 }
 
-TEST_F(AnalyticsSenderTest, WithoutSettingsOrWithAnalyticsOffNothingLeaves) {
+// A collector that takes no events from this game now: nothing is posted, and status can tell when
+// it said so.
+TEST_F(AnalyticsSenderTest, ACollectorThatTakesNoEventsIsNotedWithItsTime) {
+  collector.SetResponder([](const CollectedRequest& r) {
+    return EndsWith(r.path, "/init") ? CollectorAnswer{200, R"({"enabled": false})"}
+                                     : CollectorAnswer{};
+  });
+  World world;
+  auto& service = world.Get<AnalyticsService>();
+  service.Open(dir, settings, options);
+  service.gameAnalytics().Initialize();
+  ASSERT_TRUE(WaitUntil(
+      [&] { return service.outbox().GetState("status.progression.problem_at").has_value(); }));
+  EXPECT_NE(
+      service.outbox().GetState("status.progression.problem").value_or("").find("enabled: false"),
+      std::string::npos);
+  const int64_t at = std::stoll(*service.outbox().GetState("status.progression.problem_at"));
+  EXPECT_NEAR(static_cast<double>(at), static_cast<double>(std::time(nullptr)), 60.0);
+  service.Close();
+  EXPECT_EQ(EventPosts(), 0u);
+}
+
+TEST_F(AnalyticsSenderTest, WithoutKeysOrWithAnalyticsOffNothingIsKeptOrLeaves) {
   World world;
   auto& service = world.Get<AnalyticsService>();
   service.Open(dir, AnalyticsSettings{}, options);
   EXPECT_FALSE(service.sending());
   service.gameAnalytics().Initialize();
   service.gameAnalytics().NewProgressionEvent(GAProgressionStatus::Start, "level_1");
-  EXPECT_EQ(service.outbox().Count(), 2u) << "kept for when the keys are set";
+  EXPECT_EQ(service.outbox().Count(), 0u) << "no keys: nothing could ever send them";
+
+  // One service with its keys, one without: only the first keeps its events.
+  AnalyticsSettings progressionOnly = settings;
+  progressionOnly.clientToken.clear();
+  fs::create_directories(dir / "half");
+  service.Open(dir / "half", progressionOnly, options);
+  service.gameAnalytics().Initialize();
+  service.facebook().Init(nullptr);
+  service.facebook().Update();
+  service.facebook().LogAppEvent("level_start", {{"LevelId", 1}});
+  EXPECT_EQ(service.outbox().Count(FacebookClient::kService), 0u);
+  EXPECT_TRUE(collector.WaitFor([](const std::vector<CollectedRequest>& requests) {
+    return std::any_of(requests.begin(), requests.end(),
+                       [](const CollectedRequest& r) { return EndsWith(r.path, "/events"); });
+  })) << "the service with its keys still delivers";
+  service.Close();
+  const auto delivered = collector.requests();
+  for (const auto& r : delivered) EXPECT_FALSE(EndsWith(r.path, "/activities")) << r.path;
 
   AnalyticsSettings off = settings;
   off.enabled = false;
@@ -325,7 +365,7 @@ TEST_F(AnalyticsSenderTest, WithoutSettingsOrWithAnalyticsOffNothingLeaves) {
   EXPECT_EQ(service.outbox().Count(), 0u);
   // Closing drains and joins any sender there is: what has not gone by now never goes.
   service.Close();
-  EXPECT_TRUE(collector.requests().empty());
+  EXPECT_EQ(collector.requests().size(), delivered.size()) << "nothing more once off";
 }
 
 }  // namespace

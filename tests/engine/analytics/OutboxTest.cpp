@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <thread>
 
 #include "engine/analytics/Outbox.h"
+#include "tests/support/LogLines.h"
 #include "tests/support/TempDir.h"
 
 namespace delve::engine {
@@ -89,6 +97,103 @@ TEST(Outbox, AFolderThatCannotHoldItIsNamed) {
     FAIL() << "opened in a folder that does not exist";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("analytics-outbox.sqlite"), std::string::npos) << e.what();
+  }
+}
+
+// Another program holding the outbox's write lock must not hold up the game: its stores return at
+// once, the problem is logged once, and the events reach the file in order once the lock is gone.
+TEST(Outbox, AnotherProgramsLockNeverHoldsUpTheGame) {
+  const test_support::TempDir fresh("outbox");
+  const fs::path dir = fresh.path();
+  Outbox outbox(dir);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(Outbox::FilePath(dir).c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  // The holder lets go once the game's calls returned (or, should they never, much later).
+  std::promise<void> returned;
+  std::atomic<bool> released{false};
+  std::thread holder([&, done = returned.get_future()] {
+    done.wait_for(std::chrono::seconds(60));
+    released = true;
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  bool releasedBeforeTheyReturned = true;
+  {
+    test_support::LogLines log;
+    for (const char* body : {"e0", "e1", "e2"})
+      EXPECT_FALSE(outbox.Store("progression", body)) << "written under another's lock";
+    EXPECT_FALSE(outbox.SetState("ga.session_num", "2"));
+    releasedBeforeTheyReturned = released.load();
+    returned.set_value();
+    EXPECT_EQ(outbox.GetState("ga.session_num"), "2") << "the game reads what it wrote at once";
+    EXPECT_EQ(outbox.Count("progression"), 3u) << "waiting in memory";
+    EXPECT_NE(log.str().find(Outbox::FilePath(dir).string()), std::string::npos) << log.str();
+    const std::string& text = log.str();
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "logged more than once:\n" << text;
+  }
+  holder.join();
+  sqlite3_close(other);
+  EXPECT_FALSE(releasedBeforeTheyReturned) << "a call waited for the other program's lock";
+
+  EXPECT_GT(outbox.Flush(), 0u);
+  EXPECT_EQ(outbox.Waiting(), 0u);
+  EXPECT_EQ(outbox.LastError(), "");
+  Outbox reopened(dir);
+  EXPECT_EQ(Bodies(reopened.Peek("progression", 10)), (std::vector<std::string>{"e0", "e1", "e2"}));
+  EXPECT_EQ(reopened.GetState("ga.session_num"), "2");
+}
+
+std::string Bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void MakeDatabase(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// A file of that name that is not a usable outbox is refused by name and left as it was.
+TEST(Outbox, ADamagedOrForeignFileIsRefusedByNameAndLeftAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"damaged",
+       [](const fs::path& file) {
+         std::ofstream(file, std::ios::binary) << std::string(4096, 'x');
+       },
+       "damaged"},
+      {"another program's",
+       [](const fs::path& file) {
+         MakeDatabase(file, "CREATE TABLE scores(name TEXT, points INTEGER)");
+       },
+       "not an analytics outbox"},
+      {"same names, other columns",
+       [](const fs::path& file) { MakeDatabase(file, "CREATE TABLE events(id, payload)"); },
+       "not an analytics outbox"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test_support::TempDir fresh("outbox");
+    const fs::path file = Outbox::FilePath(fresh.path());
+    c.make(file);
+    const std::string before = Bytes(file);
+    try {
+      Outbox outbox(fresh.path());
+      ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+      EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+    EXPECT_EQ(Bytes(file), before);
+    EXPECT_FALSE(fs::exists(file.string() + "-wal"));
   }
 }
 
