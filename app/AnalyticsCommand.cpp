@@ -2,12 +2,15 @@
 
 #include <charconv>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/analytics/AnalyticsSettings.h"
 #include "engine/analytics/FacebookClient.h"
 #include "engine/analytics/GameAnalyticsClient.h"
 #include "engine/analytics/Outbox.h"
+#include "engine/storage/DataFolderLock.h"
 
 namespace delve::app {
 
@@ -38,13 +41,35 @@ std::string When(const std::optional<std::string>& unixText) {
 }  // namespace
 
 int RunSettingsCommand(const std::vector<std::string>& args, const std::filesystem::path& dataDir,
-                       std::ostream& out, std::ostream& err) {
+                       std::ostream& out, std::ostream& err, std::chrono::milliseconds wait) {
   if (args.size() != 2 || args[0] != "analytics" || (args[1] != "on" && args[1] != "off")) {
     err << "delve settings: " << (args.empty() ? "missing setting" : "unknown setting") << '\n'
         << kSettingsUsage << '\n';
     return 2;
   }
   const bool on = args[1] == "on";
+  std::optional<engine::DataFolderLock> lock;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (bool told = false; !lock;) {
+    try {
+      lock.emplace(dataDir);
+    } catch (const engine::DataFolderBusy& e) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        err << "delve settings: " << e.what() << "; nothing was changed\n";
+        return 1;
+      }
+      if (!told) {
+        told = true;
+        err << "delve settings: the game is running on " << dataDir.string() << "; waiting up to "
+            << std::chrono::duration_cast<std::chrono::seconds>(wait).count()
+            << " s for it to close..." << std::endl;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } catch (const std::exception& e) {
+      err << "delve settings: " << e.what() << '\n';
+      return 1;
+    }
+  }
   try {
     AnalyticsSettings::WriteEnabled(dataDir, on);
     if (!on) {
@@ -102,7 +127,7 @@ int RunAnalyticsCommand(const std::vector<std::string>& args, const std::filesys
       try {
         outbox.emplace(dataDir, Outbox::ReadOnly{});
       } catch (const std::exception& e) {
-        unusable = e.what();
+        unusable = std::string(e.what()) + "; the game keeps no events";
       }
     }
     if (unusable.empty()) unusable = Outbox::Unwritable(dataDir);

@@ -71,7 +71,6 @@ int Run(const delve::app::Options& options) {
       return RunPrefs(options);
     case Mode::kSettings: {
       const auto dir = delve::engine::DataDirectory::Resolve(options.dataDir);
-      delve::engine::DataFolderLock lock(dir);
       return delve::app::RunSettingsCommand(options.commandArgs, dir, std::cout, std::cerr);
     }
     case Mode::kAnalytics: {

@@ -106,8 +106,7 @@ void Outbox::Open(int flags, bool create) {
     if (create) {
       if (readOnly_ || sqlite3_db_readonly(db_, "main") == 1)
         throw std::runtime_error(Where() +
-                                 "the analytics outbox is read-only (no permission to write it); "
-                                 "events are not kept");
+                                 "the analytics outbox is read-only (no permission to write it)");
       std::string error;
       // WAL with NORMAL sync keeps every commit across a kill of the program without a sync per
       // event.
@@ -164,7 +163,7 @@ void Outbox::CheckOurs() {
     if (!ours.contains(column))
       throw std::runtime_error(Where() + "not an analytics outbox (it holds " + column.first +
                                (column.second.empty() ? "" : "." + column.second) +
-                               "); it is left untouched and events are not kept");
+                               "); it is left untouched");
   }
 }
 

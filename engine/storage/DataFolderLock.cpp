@@ -24,10 +24,10 @@ DataFolderLock::DataFolderLock(const std::filesystem::path& dataDir) {
     if (error == EWOULDBLOCK) {
       std::string holder = n > 0 ? std::string(pid, static_cast<size_t>(n)) : std::string();
       while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
-      throw std::runtime_error("another copy of the game" +
-                               (holder.empty() ? std::string() : " (process " + holder + ")") +
-                               " is using the data folder " + dataDir.string() +
-                               "; close it first, or pass another --data-dir");
+      throw DataFolderBusy("another copy of the game" +
+                           (holder.empty() ? std::string() : " (process " + holder + ")") +
+                           " is using the data folder " + dataDir.string() +
+                           "; close it first, or pass another --data-dir");
     }
     throw std::runtime_error("cannot lock " + file + ": " + std::strerror(error));
   }

@@ -3,12 +3,21 @@
 // An advisory lock on "delve.lock" in the folder; the system drops it when the process ends, even
 // by a kill, so a crash never leaves the folder locked.
 #include <filesystem>
+#include <stdexcept>
 
 namespace delve::engine {
 
+// Another copy of the game holds the folder (a passing state, unlike a folder that cannot be
+// locked at all).
+class DataFolderBusy : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class DataFolderLock {
  public:
-  // Throws std::runtime_error with a message for the player when another copy holds the folder.
+  // Throws DataFolderBusy with a message for the player when another copy holds the folder, and
+  // std::runtime_error when the folder cannot be locked.
   explicit DataFolderLock(const std::filesystem::path& dataDir);
   ~DataFolderLock();
   DataFolderLock(const DataFolderLock&) = delete;

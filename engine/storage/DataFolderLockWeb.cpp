@@ -22,7 +22,7 @@ EM_JS(int, delve_tab_lock_state, (), {
 
 DataFolderLock::DataFolderLock(const std::filesystem::path& dataDir) {
   if (delve_tab_lock_state() == 0)
-    throw std::runtime_error(
+    throw DataFolderBusy(
         "the game is open elsewhere (another tab or window of this "
         "browser uses " +
         dataDir.string() + "); close it, then reload this page");

@@ -1,12 +1,17 @@
 // `delve analytics status`: what waits per service and the last problem, never a key.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "app/AnalyticsCommand.h"
+#include "engine/analytics/AnalyticsSettings.h"
 #include "engine/analytics/Outbox.h"
+#include "engine/storage/DataFolderLock.h"
 #include "tests/support/TempDir.h"
 
 namespace delve::app {
@@ -91,6 +96,71 @@ TEST(AnalyticsCommandTest, StatusSaysWhyNothingIsQueued) {
     }
     EXPECT_EQ(std::filesystem::file_size(file), bytes.size());
   }
+}
+
+// Text written from another thread, which a test can wait for.
+class SharedText : public std::streambuf {
+ public:
+  bool WaitFor(const std::string& part) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60),
+                             [&] { return text_.find(part) != std::string::npos; });
+  }
+  std::string text() {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ private:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) xsputn(reinterpret_cast<const char*>(&c), 1);
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    {
+      std::lock_guard lock(mutex_);
+      text_.append(s, static_cast<size_t>(n));
+    }
+    changed_.notify_all();
+    return n;
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string text_;
+};
+
+// Beside a running game the switch waits for it to close, saying so, and applies then; when the
+// game outlasts the wait nothing is changed.
+TEST(AnalyticsCommandTest, TheSwitchWaitsForARunningGame) {
+  test_support::TempDir dir("analytics-settings");
+  WriteSettings(dir.path(), true);
+  {
+    engine::Outbox outbox(dir.path());
+    outbox.Store("progression", "{}");
+  }
+  auto running = std::make_unique<engine::DataFolderLock>(dir.path());
+  std::ostringstream out, err;
+  EXPECT_EQ(
+      RunSettingsCommand({"analytics", "off"}, dir.path(), out, err, std::chrono::milliseconds(0)),
+      1);
+  EXPECT_NE(err.str().find("nothing was changed"), std::string::npos) << err.str();
+  EXPECT_TRUE(engine::AnalyticsSettings::Load(dir.path()).enabled);
+  EXPECT_EQ(engine::Outbox(dir.path()).Count(), 1u);
+
+  SharedText waitText;
+  std::ostream waitErr(&waitText);
+  std::ostringstream waitOut;
+  int code = -1;
+  std::thread command([&] {
+    code = RunSettingsCommand({"analytics", "off"}, dir.path(), waitOut, waitErr,
+                              std::chrono::seconds(120));
+  });
+  EXPECT_TRUE(waitText.WaitFor("waiting up to 120 s")) << waitText.text();
+  running.reset();  // the game closes
+  command.join();
+  EXPECT_EQ(code, 0) << waitText.text();
+  EXPECT_FALSE(engine::AnalyticsSettings::Load(dir.path()).enabled);
+  EXPECT_EQ(engine::Outbox(dir.path()).Count(), 0u);
 }
 
 }  // namespace
