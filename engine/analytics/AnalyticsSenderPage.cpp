@@ -1,7 +1,8 @@
-// The browser's sender: no threads. One request at a time goes out through the page's fetch; its
-// answer is handled on the page's thread between frames, with the desktop sender's rules: a batch
-// is deleted once accepted, a 400 on a batch sends its events one by one to find the malformed
-// ones, anything else keeps everything and retries after a growing pause.
+// The browser's sender: no threads. Each service has at most one request out at a time through the
+// page's fetch, the two independently of each other; answers are handled on the page's thread
+// between frames, with the desktop sender's rules: a batch is deleted once accepted, a 400 on a
+// batch sends its events one by one to find the malformed ones, anything else keeps everything
+// and sends the same batch again after a growing pause.
 #include <emscripten/eventloop.h>
 
 #include <algorithm>
@@ -19,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 struct AnalyticsSender::PageState {
   AnalyticsSender* sender = nullptr;  // null once the sender stopped: late answers are dropped
-  bool inFlight = false;
+  std::vector<bool> inFlight;  // per channel
   long timer = 0;             // the pump's pending timeout, 0 when none
   void* timerHold = nullptr;  // what that timeout keeps alive (freed when it is cleared)
   // Per channel: how many events are still to go one by one after a 400 on their batch.
@@ -39,6 +40,8 @@ AnalyticsSender::AnalyticsSender(Outbox& outbox, AnalyticsSettings settings, Dev
   page_ = std::make_shared<PageState>();
   page_->sender = this;
   page_->split.assign(channels_.size(), 0);
+  page_->inFlight.assign(channels_.size(), false);
+  for (Channel& channel : channels_) channel.timeoutMs = options_.timeoutMs;
   if (!channels_.empty()) PumpIn(std::chrono::milliseconds(0));
 }
 
@@ -60,7 +63,7 @@ void AnalyticsSender::ClearTimer() {
 }
 
 void AnalyticsSender::Wake() {
-  if (stop_ || channels_.empty() || page_->inFlight) return;
+  if (stop_ || channels_.empty()) return;
   PumpIn(std::chrono::milliseconds(0));
 }
 
@@ -85,35 +88,37 @@ void AnalyticsSender::PumpIn(std::chrono::milliseconds delay) {
 }
 
 void AnalyticsSender::Pump() {
-  if (stop_ || page_->inFlight) return;
+  if (stop_) return;
   const auto now = Clock::now();
   for (size_t i = 0; i < channels_.size(); ++i) {
     Channel& channel = channels_[i];
-    if (channel.disabled || now < channel.nextAttempt) continue;
+    if (page_->inFlight[i] || channel.disabled || now < channel.nextAttempt) continue;
     const bool progression = channel.service == GameAnalyticsClient::kService;
     const bool init = progression && !channel.ready;
     std::vector<OutboxEvent> batch;
     if (!init) {
-      batch = outbox_.Peek(channel.service, page_->split[i] > 0 ? 1 : options_.batchSize);
+      batch = NextBatch(channel, page_->split[i] > 0 ? 1 : options_.batchSize);
       if (batch.empty()) continue;
     }
-    const net::HttpRequest request = init ? InitRequest() : BatchRequest(channel, batch);
-    page_->inFlight = true;
+    const net::HttpRequest request = init ? InitRequest(channel) : BatchRequest(channel, batch);
+    page_->inFlight[i] = true;
     std::shared_ptr<PageState> state = page_;
     net::FetchPost(request, [state, i, init, batch](const net::HttpResponse& response) {
-      state->inFlight = false;
+      state->inFlight[i] = false;
       if (state->sender != nullptr) state->sender->Answered(i, init, batch, response);
     });
-    return;
   }
-  // Nothing to send now: look again when the next channel is due, or at the idle poll.
-  ++idlePasses_;
+  // A channel waiting for its answer is pumped again by it; the others are looked at again when
+  // the next of them is due, or at the idle poll.
   auto until = now + options_.idlePoll;
-  for (const Channel& channel : channels_) {
-    if (!channel.disabled && channel.nextAttempt > now)
-      until = std::min(until, channel.nextAttempt);
+  bool idle = false;
+  for (size_t i = 0; i < channels_.size(); ++i) {
+    const Channel& channel = channels_[i];
+    if (page_->inFlight[i] || channel.disabled) continue;
+    idle = true;
+    if (channel.nextAttempt > now) until = std::min(until, channel.nextAttempt);
   }
-  PumpIn(std::chrono::duration_cast<std::chrono::milliseconds>(until - now));
+  if (idle) PumpIn(std::chrono::duration_cast<std::chrono::milliseconds>(until - now));
 }
 
 void AnalyticsSender::Answered(size_t index, bool init, const std::vector<OutboxEvent>& batch,
@@ -123,7 +128,7 @@ void AnalyticsSender::Answered(size_t index, bool init, const std::vector<Outbox
   if (init) {
     InitAnswered(channel, response);
   } else {
-    switch (Classify(channel, response.status, response.error)) {
+    switch (Judge(channel, batch, response)) {
       case Outcome::kAccepted: {
         std::vector<int64_t> ids;
         for (const OutboxEvent& e : batch) ids.push_back(e.id);

@@ -1,5 +1,6 @@
-// The desktop's sender: a thread of its own that posts through blocking requests (libcurl).
-#include <nlohmann/json.hpp>
+// The desktop's sender: a thread per service, each posting through blocking requests (libcurl) of
+// its own, so that a collector that hangs holds back only its own events.
+#include <thread>
 
 #include "engine/analytics/AnalyticsSender.h"
 #include "engine/analytics/FacebookClient.h"
@@ -14,18 +15,27 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
+struct AnalyticsSender::Worker {
+  net::HttpClient http;
+  bool woken = false;  // under the sender's mutex_
+  std::atomic<uint64_t> idlePasses{0};
+  std::thread thread;
+};
+
 AnalyticsSender::AnalyticsSender(Outbox& outbox, AnalyticsSettings settings, DeviceInfo device,
                                  SenderOptions options)
     : outbox_(outbox),
       settings_(std::move(settings)),
       device_(std::move(device)),
-      options_(options),
-      http_(std::make_unique<net::HttpClient>()) {
+      options_(options) {
   if (settings_.enabled && settings_.progressionConfigured())
     channels_.push_back({GameAnalyticsClient::kService});
   if (settings_.enabled && settings_.appEventsConfigured())
     channels_.push_back({FacebookClient::kService});
-  if (!channels_.empty()) thread_ = std::thread([this] { Run(); });
+  for (Channel& channel : channels_) channel.timeoutMs = options_.timeoutMs;
+  for (size_t i = 0; i < channels_.size(); ++i) workers_.push_back(std::make_unique<Worker>());
+  for (size_t i = 0; i < channels_.size(); ++i)
+    workers_[i]->thread = std::thread([this, i] { Run(i); });
 }
 
 AnalyticsSender::~AnalyticsSender() { Stop(); }
@@ -36,54 +46,62 @@ void AnalyticsSender::Stop() {
     stop_ = true;
   }
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  for (auto& worker : workers_) worker->http.Interrupt();
+  for (auto& worker : workers_) {
+    if (worker->thread.joinable()) worker->thread.join();
+  }
 }
 
 void AnalyticsSender::Wake() {
   {
     std::lock_guard lock(mutex_);
-    woken_ = true;
+    for (auto& worker : workers_) worker->woken = true;
   }
   wake_.notify_all();
 }
 
 void AnalyticsSender::Drain(std::chrono::milliseconds limit) {
-  if (!thread_.joinable()) return;
+  if (workers_.empty() || stop_) return;
   const auto deadline = Clock::now() + limit;
-  // Two idle passes after the first wake: the second one began after everything stored so far.
-  const uint64_t start = idlePasses_.load();
-  while (idlePasses_.load() < start + 2 && Clock::now() < deadline) {
+  // Two idle passes of each service after the first wake: the second one began after everything
+  // stored so far.
+  std::vector<uint64_t> start;
+  for (auto& worker : workers_) start.push_back(worker->idlePasses.load());
+  auto drained = [&] {
+    for (size_t i = 0; i < workers_.size(); ++i) {
+      if (workers_[i]->idlePasses.load() < start[i] + 2) return false;
+    }
+    return true;
+  };
+  while (!drained() && Clock::now() < deadline) {
     Wake();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
-void AnalyticsSender::Run() {
+void AnalyticsSender::Run(size_t index) {
+  Channel& channel = channels_[index];
+  Worker& worker = *workers_[index];
   while (!stop_) {
-    bool busy = false;
-    for (Channel& channel : channels_) {
-      if (stop_) return;
-      if (Clock::now() >= channel.nextAttempt) busy = Service(channel) || busy;
-    }
-    if (busy) continue;
-    ++idlePasses_;
+    if (Clock::now() >= channel.nextAttempt && Service(channel, worker.http)) continue;
+    ++worker.idlePasses;
     auto until = Clock::now() + options_.idlePoll;
-    for (const Channel& channel : channels_) {
-      if (channel.nextAttempt > Clock::now()) until = std::min(until, channel.nextAttempt);
-    }
+    if (channel.nextAttempt > Clock::now()) until = std::min(until, channel.nextAttempt);
     std::unique_lock lock(mutex_);
-    wake_.wait_until(lock, until, [this] { return woken_ || stop_.load(); });
-    woken_ = false;
+    wake_.wait_until(lock, until, [&] { return worker.woken || stop_.load(); });
+    worker.woken = false;
   }
 }
 
-bool AnalyticsSender::Service(Channel& channel) {
-  if (channel.disabled) return false;
+bool AnalyticsSender::Service(Channel& channel, net::HttpClient& http) {
+  if (channel.disabled || stop_) return false;
   const bool progression = channel.service == GameAnalyticsClient::kService;
-  if (progression && !channel.ready && !InitProgression(channel)) return false;
-  const std::vector<OutboxEvent> batch = outbox_.Peek(channel.service, options_.batchSize);
+  if (progression && !channel.ready &&
+      !InitAnswered(channel, http.Post(InitRequest(channel), &stop_)))
+    return false;
+  const std::vector<OutboxEvent> batch = NextBatch(channel, options_.batchSize);
   if (batch.empty()) return false;
-  switch (Post(channel, batch)) {
+  switch (Judge(channel, batch, http.Post(BatchRequest(channel, batch), &stop_))) {
     case Outcome::kAccepted: {
       std::vector<int64_t> ids;
       for (const OutboxEvent& e : batch) ids.push_back(e.id);
@@ -100,7 +118,7 @@ bool AnalyticsSender::Service(Channel& channel) {
       // Find the malformed ones: each event of the batch on its own.
       for (const OutboxEvent& e : batch) {
         if (stop_) return false;
-        const Outcome single = Post(channel, {e});
+        const Outcome single = Judge(channel, {e}, http.Post(BatchRequest(channel, {e}), &stop_));
         if (single == Outcome::kRetry) return false;
         outbox_.Delete({e.id});
         if (single == Outcome::kAccepted) {
@@ -115,16 +133,6 @@ bool AnalyticsSender::Service(Channel& channel) {
       return false;
   }
   return false;
-}
-
-bool AnalyticsSender::InitProgression(Channel& channel) {
-  return InitAnswered(channel, http_->Post(InitRequest(), &stop_));
-}
-
-AnalyticsSender::Outcome AnalyticsSender::Post(Channel& channel,
-                                               const std::vector<OutboxEvent>& batch) {
-  const net::HttpResponse response = http_->Post(BatchRequest(channel, batch), &stop_);
-  return Classify(channel, response.status, response.error);
 }
 
 }  // namespace delve::engine

@@ -47,7 +47,8 @@ class AnalyticsService : public Subsystem {
   std::unique_ptr<AnalyticsSender> sender_;
   std::unique_ptr<GameAnalyticsClient> gameAnalytics_;
   std::unique_ptr<FacebookClient> facebook_;
-  std::chrono::milliseconds closeGrace_{1500};
+  // Short: quitting never waits on a slow network; what is unsent goes on the next run.
+  std::chrono::milliseconds closeGrace_{200};
 };
 
 }  // namespace delve::engine

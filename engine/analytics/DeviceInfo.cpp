@@ -4,6 +4,11 @@
 
 namespace delve::engine {
 
+std::string DeviceInfo::osRelease() const {
+  const size_t space = osVersion.rfind(' ');
+  return space == std::string::npos ? osVersion : osVersion.substr(space + 1);
+}
+
 DeviceInfo DeviceInfo::Local() {
   DeviceInfo info;
   utsname name{};
