@@ -210,10 +210,7 @@ AnalyticsSender::Outcome AnalyticsSender::Judge(Channel& channel,
 AnalyticsSender::Outcome AnalyticsSender::Classify(Channel& channel,
                                                    const net::HttpResponse& response) {
   const long status = response.status;
-  if (status >= 200 && status < 300) {
-    channel.timeoutMs = options_.timeoutMs;
-    return Outcome::kAccepted;
-  }
+  if (status >= 200 && status < 300) return Outcome::kAccepted;
   const bool appEvents = channel.service == FacebookClient::kService;
   if (status == 400 && !appEvents) return Outcome::kMalformed;
   if (status == 400) {
@@ -232,8 +229,8 @@ AnalyticsSender::Outcome AnalyticsSender::Classify(Channel& channel,
   if (status == 0) {
     // A request our own Stop cut short says nothing about the collector: keep the last problem.
     if (stop_) return Outcome::kRetry;
-    // A collector slower than the timeout may have taken the batch: the next try waits longer,
-    // so that it is not sent again and again.
+    // A collector slower than the timeout may have taken the batch: the next try, and every one
+    // after it, waits longer, so that no batch goes to it again and again.
     channel.timeoutMs =
         std::min(options_.maxTimeoutMs, std::max(channel.timeoutMs, options_.timeoutMs) * 4);
     Failed(channel, "no answer (" + response.error + ")");

@@ -64,10 +64,6 @@ class AnalyticsSender {
   // Ends the sending at once: posts under way are abandoned (their events stay in the outbox).
   void Stop();
 
-  // The clock correction the progression collector's init answer gave (its clock minus ours,
-  // seconds); 0 while there is none or the answer's clock was not believable.
-  int64_t clockOffset() const { return clockOffset_.load(); }
-
  private:
   struct Channel {
     std::string service;
@@ -115,6 +111,8 @@ class AnalyticsSender {
   DeviceInfo device_;
   SenderOptions options_;
   std::vector<Channel> channels_;
+  // The progression collector's clock minus ours, seconds; 0 while its init answer gave no
+  // believable one.
   std::atomic<int64_t> clockOffset_{0};
   std::string anonId_;  // app events: the install's anonymous id, read or made on first use
 

@@ -1,6 +1,8 @@
 // The sender against a collector on the loopback interface: what goes over the wire, and what
 // happens to the outbox for each kind of answer.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -270,6 +273,183 @@ TEST_F(AnalyticsSenderTest, AWrongSignatureKeepsEverythingAndNoStatusShowsAKey) 
   EXPECT_EQ(problem->find(kToken), std::string::npos) << *problem;
 }
 
+// An answer longer than a few KiB is a failed delivery, whether or not its length was declared: it
+// is never read whole, and nothing it answered for is deleted.
+TEST_F(AnalyticsSenderTest, AnEndlessAnswerIsRefusedAndTheEventsKept) {
+  for (const bool declared : {true, false}) {
+    SCOPED_TRACE(declared ? "declared length" : "no length");
+    const fs::path data = dir / (declared ? "declared" : "undeclared");
+    fs::create_directories(data);
+    eventAnswer = [&](const CollectedRequest&) {
+      CollectorAnswer answer;
+      answer.streamBytes = size_t{256} << 20;
+      answer.declareLength = declared;
+      return answer;
+    };
+    Outbox outbox(data);
+    QueueLevels(outbox, {"level_1", "level_2"});
+    AnalyticsSender sender(outbox, settings, DeviceInfo::Local(), options);
+    ASSERT_TRUE(WaitUntil([&] {
+      return outbox.GetState("status.progression.problem").value_or("").find("longer than") !=
+             std::string::npos;
+    })) << outbox.GetState("status.progression.problem").value_or("(none)");
+    sender.Stop();
+    EXPECT_EQ(outbox.Count(), 3u) << "user, level_1 and level_2 stay";
+    EXPECT_FALSE(outbox.GetState("status.progression.delivered_at").has_value());
+  }
+}
+
+// The app-events service answers a bad token or missing permission with 400 too: those keep every
+// event and say so in the status; only an invalid parameter drops the event that has it.
+TEST_F(AnalyticsSenderTest, AppEventRefusalsOfTheTokenKeepTheEvents) {
+  settings.collectorUrl.clear();  // app events only
+  const std::vector<std::pair<std::string, std::string>> refusals = {
+      {R"({"error":{"message":"Error validating access token","type":"OAuthException","code":190,"error_subcode":463}})",
+       "code 190"},
+      {R"({"error":{"message":"Session key invalid","type":"OAuthException","code":102}})",
+       "code 102"},
+      {R"({"error":{"message":"Permission denied","type":"OAuthException","code":10}})",
+       "code 10"},
+      {R"({"error":{"message":"Permissions error","type":"OAuthException","code":200}})",
+       "code 200"},
+      {R"({"error":{"message":"Unsupported post request","type":"GraphMethodException","code":100,"error_subcode":33}})",
+       "code 100"},
+      {"<html>bad request</html>", "code none"},
+  };
+  for (size_t i = 0; i < refusals.size(); ++i) {
+    const auto& [body, shown] = refusals[i];
+    SCOPED_TRACE(body);
+    const fs::path data = dir / std::to_string(i);
+    fs::create_directories(data);
+    const size_t postsBefore = collector.requests().size();
+    eventAnswer = [&](const CollectedRequest&) { return CollectorAnswer{400, body}; };
+    Outbox outbox(data);
+    FacebookClient fb(outbox, true, [] { return 1.7e9; }, {});
+    fb.Init({});
+    fb.Update();
+    fb.LogAppEvent("level_start", {{"LevelId", 1}});
+    fb.LogAppEvent("level_start", {{"LevelId", 2}});
+    AnalyticsSender sender(outbox, settings, DeviceInfo::Local(), options);
+    ASSERT_TRUE(WaitUntil([&] { return collector.requests().size() >= postsBefore + 2; }))
+        << "retried";
+    sender.Stop();
+    EXPECT_EQ(outbox.Count(), 2u);
+    EXPECT_FALSE(outbox.GetState("status.app_events.dropped").has_value());
+    const std::string problem = outbox.GetState("status.app_events.problem").value_or("");
+    EXPECT_NE(problem.find(shown), std::string::npos) << problem;
+    EXPECT_EQ(problem.find(kToken), std::string::npos) << problem;
+  }
+  // The documented complaint about an event itself: that one goes, the others are delivered.
+  eventAnswer = [](const CollectedRequest& r) {
+    return FormFields(r.body)["custom_events"].find("broken") != std::string::npos
+               ? CollectorAnswer{400,
+                                 R"({"error":{"message":"(#100) Invalid parameter","type":"OAuthException","code":100}})"}
+               : CollectorAnswer{};
+  };
+  fs::create_directories(dir / "invalid");
+  Outbox outbox(dir / "invalid");
+  FacebookClient fb(outbox, true, [] { return 1.7e9; }, {});
+  fb.Init({});
+  fb.Update();
+  fb.LogAppEvent("level_start", {{"LevelId", 1}});
+  fb.LogAppEvent("broken", {{"LevelId", 2}});
+  fb.LogAppEvent("level_start", {{"LevelId", 3}});
+  AnalyticsSender sender(outbox, settings, DeviceInfo::Local(), options);
+  ASSERT_TRUE(WaitUntil([&] { return outbox.Count() == 0; })) << outbox.Count() << " left";
+  EXPECT_EQ(outbox.GetState("status.app_events.dropped"), "1");
+}
+
+// A collector slower than the timeout gets the very batch it may have taken, once more, with time
+// enough to answer: no event reaches it more than twice, and events stored meanwhile wait.
+TEST_F(AnalyticsSenderTest, ASlowCollectorGetsTheSameBatchAgainWithMoreTime) {
+  options.batchSize = 10;
+  std::atomic<bool> first = true;
+  Outbox outbox(dir);
+  eventAnswer = [&](const CollectedRequest&) {
+    if (first.exchange(false)) QueueLevels(outbox, {"level_4", "level_5"});
+    // Slower than the first timeout, not than four times it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(options.timeoutMs * 2));
+    return CollectorAnswer{};
+  };
+  QueueLevels(outbox, {"level_1", "level_2", "level_3"});
+  AnalyticsSender sender(outbox, settings, DeviceInfo::Local(), options);
+  ASSERT_TRUE(WaitUntil([&] { return outbox.Count() == 0; })) << outbox.Count() << " left";
+  sender.Stop();
+
+  std::vector<std::vector<std::string>> posts;
+  std::map<std::string, int> received;
+  for (const auto& r : collector.requests()) {
+    if (!EndsWith(r.path, "/events")) continue;
+    posts.emplace_back();
+    for (const json& e : ProgressionEvents(r)) {
+      const std::string id = e.value("event_id", "user") + "@" + e["session_id"].get<std::string>();
+      posts.back().push_back(id);
+      ++received[id];
+    }
+  }
+  ASSERT_GE(posts.size(), 2u);
+  EXPECT_EQ(posts[1], posts[0]) << "the retry is the same batch, in the same order";
+  EXPECT_EQ(received.size(), 7u) << "two sessions: user and three levels, user and two more";
+  for (const auto& [id, times] : received) EXPECT_LE(times, 2) << id;
+}
+
+TEST_F(AnalyticsSenderTest, AnUnbelievableCollectorClockLeavesOursInUse) {
+  const std::vector<std::string> clocks = {
+      "1e30", "-1e30", "4102444800", "1", "\"1700000000\"", "null", "true", "[1]",
+      std::to_string(std::time(nullptr) + 30 * 24 * 3600), "1.5e308"};
+  for (const std::string& clock : clocks) {
+    SCOPED_TRACE(clock);
+    const fs::path data = dir / std::to_string(&clock - &clocks.front());
+    fs::create_directories(data);
+    const size_t postsBefore = collector.requests().size();
+    collector.SetResponder([&](const CollectedRequest& r) {
+      return EndsWith(r.path, "/init")
+                 ? CollectorAnswer{200, R"({"enabled": true, "server_ts": )" + clock + "}"}
+                 : CollectorAnswer{};
+    });
+    Outbox outbox(data);
+    GameAnalyticsClient client(outbox, true, DeviceInfo::Local(),
+                               [] { return static_cast<double>(std::time(nullptr)); }, {});
+    client.Initialize();
+    AnalyticsSender sender(outbox, settings, DeviceInfo::Local(), options);
+    ASSERT_TRUE(WaitUntil([&] { return outbox.Count() == 0; }));
+    const auto requests = collector.requests();
+    for (size_t i = postsBefore; i < requests.size(); ++i) {
+      if (!EndsWith(requests[i].path, "/events")) continue;
+      for (const json& e : ProgressionEvents(requests[i]))
+        EXPECT_NEAR(e["client_ts"].get<double>(), static_cast<double>(std::time(nullptr)), 30.0);
+    }
+  }
+}
+
+// One collector that never answers holds back its own events only, and quitting does not wait
+// for it: its events stay queued for the next run.
+TEST_F(AnalyticsSenderTest, AHangingCollectorDelaysNeitherTheOtherServiceNorQuitting) {
+  LoopbackCollector hanging;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  hanging.SetResponder([released](const CollectedRequest&) {
+    released.wait_for(std::chrono::seconds(20));
+    return CollectorAnswer{0, ""};
+  });
+  settings.collectorUrl = hanging.url();
+  options.timeoutMs = 60000;  // the hang outlasts the test
+  Outbox outbox(dir);
+  QueueLevels(outbox, {"level_1"});
+  FacebookClient fb(outbox, true, [] { return 1.7e9; }, {});
+  fb.Init({});
+  fb.Update();
+  fb.LogAppEvent("level_start", {{"LevelId", 1}});
+  AnalyticsSender sender(outbox, settings, DeviceInfo::Local(), options);
+  ASSERT_TRUE(hanging.WaitFor([](const auto& requests) { return !requests.empty(); }));
+  EXPECT_TRUE(WaitUntil([&] { return outbox.Count(FacebookClient::kService) == 0; }))
+      << "the app events went while the progression collector hangs";
+  sender.Stop();
+  EXPECT_TRUE(hanging.requests().front().answered == 0) << "stopped while it still hung";
+  EXPECT_EQ(outbox.Count(GameAnalyticsClient::kService), 2u) << "user and level_1 stay queued";
+  release.set_value();
+}
+
 TEST_F(AnalyticsSenderTest, AppEventsGoAsCustomEventsWithTheClientToken) {
   World world;
   auto& service = world.Get<AnalyticsService>();
@@ -282,8 +462,10 @@ TEST_F(AnalyticsSenderTest, AppEventsGoAsCustomEventsWithTheClientToken) {
   fb.ActivateApp();
   fb.LogAppEvent("level_start", {{"LevelId", 3}});
   std::vector<json> events;
+  std::vector<std::string> anonIds;
   auto collect = [&] {
     events.clear();
+    anonIds.clear();
     for (const auto& r : collector.requests()) {
       if (!EndsWith(r.path, "/activities") || r.answered != 200) continue;
       EXPECT_EQ(r.path, "/graph/4242/activities");
@@ -292,13 +474,45 @@ TEST_F(AnalyticsSenderTest, AppEventsGoAsCustomEventsWithTheClientToken) {
       EXPECT_EQ(fields["event"], "CUSTOM_APP_EVENTS");
       EXPECT_EQ(fields["access_token"], std::string("4242|") + kToken);
       EXPECT_EQ(fields["advertiser_tracking_enabled"], "0");
+      EXPECT_EQ(fields["application_tracking_enabled"], "0");
       EXPECT_EQ(fields.count("advertiser_id"), 0u) << "no advertising id without consent";
+      // The device description: the platform's code first, then every value in its place.
+      const json extinfo = json::parse(fields["extinfo"], nullptr, false);
+      EXPECT_TRUE(extinfo.is_array() && extinfo.size() == 16) << fields["extinfo"];
+      for (const json& value : extinfo) EXPECT_TRUE(value.is_string()) << fields["extinfo"];
+      if (extinfo.is_array() && extinfo.size() == 16) {
+        EXPECT_EQ(extinfo[0], "a2") << "this build runs on Linux";
+        EXPECT_EQ(extinfo[2], "1.0");
+        EXPECT_EQ(extinfo[4], DeviceInfo::Local().osRelease());
+      }
+      EXPECT_FALSE(fields["anon_id"].empty());
+      anonIds.push_back(fields["anon_id"]);
       for (const json& e : json::parse(fields["custom_events"])) events.push_back(e);
     }
     return events.size() >= 2;
   };
   ASSERT_TRUE(WaitUntil(collect));
   ASSERT_EQ(events.size(), 2u);
+  // The anonymous id is the install's: the same on the next run, another in another data folder.
+  const std::string anonId = anonIds.front();
+  for (const std::string& id : anonIds) EXPECT_EQ(id, anonId);
+  for (const std::string folder : {".", "other"}) {
+    SCOPED_TRACE(folder);
+    const size_t seen = anonIds.size();
+    fs::create_directories(dir / folder);
+    service.Open(dir / folder, settings, options);
+    service.facebook().Init({});
+    service.facebook().Update();
+    service.facebook().ActivateApp();
+    ASSERT_TRUE(WaitUntil([&] { return service.outbox().Count() == 0; }));
+    collect();
+    ASSERT_GT(anonIds.size(), seen);
+    if (folder == ".") {
+      EXPECT_EQ(anonIds.back(), anonId);
+    } else {
+      EXPECT_NE(anonIds.back(), anonId);
+    }
+  }
   EXPECT_EQ(events[0]["_eventName"], "fb_mobile_activate_app");
   EXPECT_EQ(events[1]["_eventName"], "level_start");
   EXPECT_TRUE(events[1]["LevelId"].is_number_integer());
@@ -366,6 +580,74 @@ TEST_F(AnalyticsSenderTest, WithoutKeysOrWithAnalyticsOffNothingIsKeptOrLeaves) 
   // Closing drains and joins any sender there is: what has not gone by now never goes.
   service.Close();
   EXPECT_EQ(collector.requests().size(), delivered.size()) << "nothing more once off";
+}
+
+
+// A kill right after a collector accepted a batch, before the batch left the outbox: the next run
+// sends that batch again, and nothing else twice. Batches are small so that this is a few events.
+// The sender runs in a child process started before any thread of this one, told the collector's
+// address through a pipe, and killed the moment the first acceptance went out.
+TEST(AnalyticsSenderKill, AKillAfterAnAcceptanceResendsAFewEventsAtMost) {
+  constexpr size_t kMostResent = 5;  // the figure the README gives
+  delve::test_support::TempDir temp{"analytics-kill"};
+  const fs::path dir = temp.path();
+  {
+    Outbox outbox(dir);
+    GameAnalyticsClient client(outbox, true, DeviceInfo::Local(), [] { return 1.7e9; }, {});
+    client.Initialize();
+    for (int i = 0; i < 19; ++i)
+      client.NewProgressionEvent(GAProgressionStatus::Start, "level_" + std::to_string(i));
+  }
+  AnalyticsSettings settings;
+  settings.gameKey = "game-key-1";
+  settings.secretKey = kSecret;
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeEnds[1]);
+    char url[128] = {};
+    if (::read(pipeEnds[0], url, sizeof url - 1) <= 0) ::_exit(2);
+    settings.collectorUrl = url;
+    Outbox outbox(dir);
+    AnalyticsSender sender(outbox, settings, DeviceInfo::Local(), SenderOptions{});
+    std::this_thread::sleep_for(std::chrono::seconds(10));  // the parent kills it long before
+    ::_exit(3);
+  }
+  ::close(pipeEnds[0]);
+  std::atomic<bool> killed = false;
+  LoopbackCollector collector;
+  collector.SetResponder([&](const CollectedRequest& r) {
+    CollectorAnswer answer;
+    if (EndsWith(r.path, "/init")) answer.body = R"({"enabled": true})";
+    if (EndsWith(r.path, "/events") && !killed.exchange(true))
+      answer.then = [child] { ::kill(child, SIGKILL); };
+    return answer;
+  });
+  const std::string url = collector.url();
+  ASSERT_EQ(::write(pipeEnds[1], url.data(), url.size()), static_cast<ssize_t>(url.size()));
+  ::close(pipeEnds[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own: " << status;
+
+  settings.collectorUrl = collector.url();
+  Outbox outbox(dir);
+  AnalyticsSender sender(outbox, settings, DeviceInfo::Local(), SenderOptions{});
+  for (int i = 0; i < 400 && outbox.Count() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(outbox.Count(), 0u);
+  sender.Stop();
+  std::map<std::string, int> accepted;
+  for (const auto& r : collector.requests()) {
+    if (r.answered != 200 || !EndsWith(r.path, "/events")) continue;
+    for (const json& e : ProgressionEvents(r)) ++accepted[e.value("event_id", "user")];
+  }
+  EXPECT_EQ(accepted.size(), 20u) << "nothing lost";
+  size_t resent = 0;
+  for (const auto& [id, times] : accepted) resent += times > 1 ? 1 : 0;
+  EXPECT_LE(resent, kMostResent);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 #pragma once
 // A tiny HTTP collector on 127.0.0.1 for tests: it records every request and answers with the
-// status the test chooses (or not at all, while "silent"). One connection at a time, closed after
-// each answer; every wait is bounded, and the thread ends with the object.
+// status the test chooses (or not at all, while "silent"; or with an endless body, as a hostile one
+// would). One connection at a time, closed after each answer; every wait is bounded, and the
+// thread ends with the object.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -40,6 +42,12 @@ struct CollectedRequest {
 struct CollectorAnswer {
   int status = 200;
   std::string body = "{}";
+  // More than 0: a body of this many bytes instead, sent until the client hangs up, with or
+  // without a Content-Length that says so.
+  size_t streamBytes = 0;
+  bool declareLength = true;
+  // Runs once the answer went out.
+  std::function<void()> then;
 };
 
 class LoopbackCollector {
@@ -153,6 +161,7 @@ class LoopbackCollector {
       index = requests_.size();
       requests_.push_back(request);
     }
+    changed_.notify_all();  // a waiter may look for the request before it is answered
     const CollectorAnswer answer = responder ? responder(request) : CollectorAnswer{};
     if (answer.status == 0) {
       changed_.notify_all();
@@ -166,11 +175,32 @@ class LoopbackCollector {
       requests_[index].answered = answer.status;
     }
     changed_.notify_all();
-    const std::string reply = "HTTP/1.1 " + std::to_string(answer.status) +
-                              " X\r\nContent-Type: application/json\r\nContent-Length: " +
-                              std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                              answer.body;
-    ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    if (answer.streamBytes > 0) {
+      Stream(client, answer);
+    } else {
+      const std::string reply = "HTTP/1.1 " + std::to_string(answer.status) +
+                                " X\r\nContent-Type: application/json\r\nContent-Length: " +
+                                std::to_string(answer.body.size()) +
+                                "\r\nConnection: close\r\n\r\n" + answer.body;
+      ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    }
+    if (answer.then) answer.then();
+  }
+
+  void Stream(int client, const CollectorAnswer& answer) {
+    std::string head = "HTTP/1.1 " + std::to_string(answer.status) +
+                       " X\r\nContent-Type: application/json\r\n";
+    if (answer.declareLength)
+      head += "Content-Length: " + std::to_string(answer.streamBytes) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    if (::send(client, head.data(), head.size(), MSG_NOSIGNAL) < 0) return;
+    const std::string chunk(64 * 1024, ' ');
+    for (size_t sent = 0; sent < answer.streamBytes && !stop_;) {
+      const size_t n = std::min(chunk.size(), answer.streamBytes - sent);
+      const ssize_t out = ::send(client, chunk.data(), n, MSG_NOSIGNAL);
+      if (out <= 0) return;  // the client hung up
+      sent += static_cast<size_t>(out);
+    }
   }
 
   int listener_ = -1;
