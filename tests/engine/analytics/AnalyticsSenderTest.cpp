@@ -483,7 +483,8 @@ TEST_F(AnalyticsSenderTest, AppEventsGoAsCustomEventsWithTheClientToken) {
       if (extinfo.is_array() && extinfo.size() == 16) {
         EXPECT_EQ(extinfo[0], "a2") << "this build runs on Linux";
         EXPECT_EQ(extinfo[2], "1.0");
-        EXPECT_EQ(extinfo[4], DeviceInfo::Local().osRelease());
+        const std::string os = DeviceInfo::Local().osVersion;  // "linux 6.1.0"
+        EXPECT_EQ(extinfo[4], os.substr(os.rfind(' ') + 1));
       }
       EXPECT_FALSE(fields["anon_id"].empty());
       anonIds.push_back(fields["anon_id"]);
