@@ -1,11 +1,13 @@
 // What analytics cost the frame: logging one event (a committed outbox row) with the sender idle
-// or busy posting to a collector on this machine, and the frame limiter's CPU use while idle.
+// or busy posting to a collector on this machine, the frame limiter's CPU use while idle, and how
+// long quitting takes while a collector hangs.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "engine/analytics/AnalyticsService.h"
 #include "engine/core/World.h"
@@ -78,5 +80,45 @@ void BM_FrameLimiterIdle60(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameLimiterIdle60)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Closing the analytics (what quitting does) while both collectors hold their requests unanswered.
+void BM_QuitWhileCollectorsHang(benchmark::State& state) {
+  const fs::path dir = BenchDir("hang");
+  for (auto _ : state) {
+    delve::testing_support::LoopbackCollector progression, appEvents;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto hang = [released](const delve::testing_support::CollectedRequest&) {
+      released.wait_for(std::chrono::seconds(30));
+      return delve::testing_support::CollectorAnswer{0, ""};
+    };
+    progression.SetResponder(hang);
+    appEvents.SetResponder(hang);
+    delve::engine::AnalyticsSettings settings;
+    settings.collectorUrl = progression.url();
+    settings.gameKey = "bench";
+    settings.secretKey = "bench-secret";
+    settings.appEventsUrl = appEvents.url();
+    settings.appId = "1";
+    settings.clientToken = "bench-token";
+    delve::engine::World world;
+    auto& service = world.Get<delve::engine::AnalyticsService>();
+    service.Open(dir, settings);
+    auto& fb = service.facebook();
+    fb.Init({});
+    fb.Update();
+    fb.ActivateApp();
+    auto sent = [](const auto& requests) { return !requests.empty(); };
+    progression.WaitFor(sent);
+    appEvents.WaitFor(sent);
+    const auto start = std::chrono::steady_clock::now();
+    service.Close();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    release.set_value();
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_QuitWhileCollectorsHang)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
