@@ -119,6 +119,9 @@ void BM_QuitWhileCollectorsHang(benchmark::State& state) {
   }
   fs::remove_all(dir);
 }
-BENCHMARK(BM_QuitWhileCollectorsHang)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuitWhileCollectorsHang)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,9 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 struct AnalyticsSender::PageState {
   AnalyticsSender* sender = nullptr;  // null once the sender stopped: late answers are dropped
-  std::vector<bool> inFlight;  // per channel
-  long timer = 0;             // the pump's pending timeout, 0 when none
-  void* timerHold = nullptr;  // what that timeout keeps alive (freed when it is cleared)
+  std::vector<bool> inFlight;         // per channel
+  long timer = 0;                     // the pump's pending timeout, 0 when none
+  void* timerHold = nullptr;          // what that timeout keeps alive (freed when it is cleared)
   // Per channel: how many events are still to go one by one after a 400 on their batch.
   std::vector<size_t> split;
 };

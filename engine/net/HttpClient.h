@@ -41,7 +41,7 @@ class HttpClient {
   void Interrupt();
 
  private:
-  [[maybe_unused]] void* curl_ = nullptr;   // the browser build has no handles to keep
+  [[maybe_unused]] void* curl_ = nullptr;  // the browser build has no handles to keep
   [[maybe_unused]] void* multi_ = nullptr;
 };
 

@@ -308,8 +308,7 @@ TEST_F(AnalyticsSenderTest, AppEventRefusalsOfTheTokenKeepTheEvents) {
        "code 190"},
       {R"({"error":{"message":"Session key invalid","type":"OAuthException","code":102}})",
        "code 102"},
-      {R"({"error":{"message":"Permission denied","type":"OAuthException","code":10}})",
-       "code 10"},
+      {R"({"error":{"message":"Permission denied","type":"OAuthException","code":10}})", "code 10"},
       {R"({"error":{"message":"Permissions error","type":"OAuthException","code":200}})",
        "code 200"},
       {R"({"error":{"message":"Unsupported post request","type":"GraphMethodException","code":100,"error_subcode":33}})",
@@ -394,9 +393,16 @@ TEST_F(AnalyticsSenderTest, ASlowCollectorGetsTheSameBatchAgainWithMoreTime) {
 }
 
 TEST_F(AnalyticsSenderTest, AnUnbelievableCollectorClockLeavesOursInUse) {
-  const std::vector<std::string> clocks = {
-      "1e30", "-1e30", "4102444800", "1", "\"1700000000\"", "null", "true", "[1]",
-      std::to_string(std::time(nullptr) + 30 * 24 * 3600), "1.5e308"};
+  const std::vector<std::string> clocks = {"1e30",
+                                           "-1e30",
+                                           "4102444800",
+                                           "1",
+                                           "\"1700000000\"",
+                                           "null",
+                                           "true",
+                                           "[1]",
+                                           std::to_string(std::time(nullptr) + 30 * 24 * 3600),
+                                           "1.5e308"};
   for (const std::string& clock : clocks) {
     SCOPED_TRACE(clock);
     const fs::path data = dir / std::to_string(&clock - &clocks.front());
@@ -582,7 +588,6 @@ TEST_F(AnalyticsSenderTest, WithoutKeysOrWithAnalyticsOffNothingIsKeptOrLeaves) 
   service.Close();
   EXPECT_EQ(collector.requests().size(), delivered.size()) << "nothing more once off";
 }
-
 
 // A kill right after a collector accepted a batch, before the batch left the outbox: the next run
 // sends that batch again, and nothing else twice. Batches are small so that this is a few events.

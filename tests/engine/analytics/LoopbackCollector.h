@@ -188,8 +188,8 @@ class LoopbackCollector {
   }
 
   void Stream(int client, const CollectorAnswer& answer) {
-    std::string head = "HTTP/1.1 " + std::to_string(answer.status) +
-                       " X\r\nContent-Type: application/json\r\n";
+    std::string head =
+        "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nContent-Type: application/json\r\n";
     if (answer.declareLength)
       head += "Content-Length: " + std::to_string(answer.streamBytes) + "\r\n";
     head += "Connection: close\r\n\r\n";
