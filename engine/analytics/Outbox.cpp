@@ -306,18 +306,19 @@ size_t Outbox::Flush() { return FlushPending(true); }
 
 size_t Outbox::FlushPending(bool report) {
   if (readOnly_) return 0;
+  // The connection is held from taking what waits until it is off the list, so that two flushes
+  // (the game's and the sender's) never write the same event twice.
+  std::unique_lock connection(mutex_, std::try_to_lock);
+  if (!connection.owns_lock()) return 0;  // the sender has it for a moment: the next call writes
   std::vector<Op> ops;
   {
     std::lock_guard lock(queueMutex_);
     if (pending_.empty() || Clock::now() < retryAt_) return 0;
     ops.assign(pending_.begin(), pending_.end());
   }
-  std::unique_lock connection(mutex_, std::try_to_lock);
-  if (!connection.owns_lock()) return 0;  // the sender has it for a moment: the next call writes
   std::string error;
   const int rc = WriteOps(ops, error);
   if (rc != SQLITE_OK) Rollback(db_);
-  connection.unlock();
 
   std::string message;
   {
@@ -338,6 +339,7 @@ size_t Outbox::FlushPending(bool report) {
       message = problem + " (" + error + "); events wait in memory until it can be written";
     }
   }
+  connection.unlock();
   if (!message.empty()) Log(LogLevel::kWarning, "analytics", message);
   return 0;
 }

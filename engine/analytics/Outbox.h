@@ -107,7 +107,8 @@ class Outbox {
   size_t capacity_;
   bool readOnly_ = false;
 
-  // What the game's calls see: the values and what waits for the file.
+  // What the game's calls see: the values and what waits for the file. Taken after mutex_ where
+  // both are held.
   mutable std::mutex queueMutex_;
   std::map<std::string, std::string> state_;
   std::deque<Op> pending_;
