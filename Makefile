@@ -122,13 +122,15 @@ else
 	  echo "format-check: run 'make format'"; exit 1; fi; echo "format-check: formatted"
 endif
 
-# Each fuzz target for FUZZ_SECONDS (FUZZ_PARALLEL at a time), seeded from the shipped assets.
+# Each fuzz target for FUZZ_SECONDS (FUZZ_PARALLEL at a time, each in FUZZ_FORK processes when
+# set), seeded from the shipped assets and fuzz/seeds, after replaying every kept seed.
 FUZZ_SECONDS ?= 300
 FUZZ_PARALLEL ?= 1
+FUZZ_FORK ?= 0
 fuzz:
 	@$(MAKE) --no-print-directory configure PRESET=fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	tools/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+	tools/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL) $(FUZZ_FORK)
 
 clean:
 	rm -rf build
