@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <new>
 
+#include "app/Registration.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/tiled/TiledMapReader.h"
@@ -17,6 +18,7 @@ using game::LevelChecks;
 using game::LevelMap;
 using game::LevelMapSource;
 using game::LevelPieces;
+using game::RegisterLevelMapSource;
 namespace {
 
 std::filesystem::path FindAssetsRoot(const std::filesystem::path& file) {
@@ -48,11 +50,13 @@ int CheckLevelCommand(const std::vector<std::string>& files, std::ostream& out, 
   // Each file is checked on its own: a bad one does not stop the others.
   for (const std::string& file : files) {
     try {
-      const engine::TiledMap map = engine::TiledMapReader::Read(file);
+      // Tilesets resolve as the game resolves them: anywhere inside the assets folder.
       const std::filesystem::path root = FindAssetsRoot(file);
+      const engine::TiledMap map = engine::TiledMapReader::Read(file, root);
       if (root.empty())
         throw engine::AssetError(file + ": no assets folder (one with project.json) holds the map");
-      const engine::AssetDatabase assets(root);
+      engine::AssetDatabase assets(root);
+      assets.LoadSettings();
       const LevelMap level = LevelMap::FromTiled(map, LevelPieces::Load(assets));
       LevelMapSource::CheckAssetPaths(level, root);
       for (const std::string& warning : LevelChecks::IgnoredSettings(map))
@@ -63,6 +67,14 @@ int CheckLevelCommand(const std::vector<std::string>& files, std::ostream& out, 
         result = 1;
         continue;
       }
+      // Then the level is built as the game builds it, once, which checks every template it uses
+      // (blocks, walls, pads, doors, pick-ups, monsters) in the words the game would use.
+      RegisterAllTypes();
+      RegisterLevelMapSource(assets);
+      assets.LoadTemplate(std::filesystem::absolute(file)
+                              .lexically_normal()
+                              .lexically_relative(root)
+                              .generic_string());
       int lo = level.blocks.front().durability, hi = lo;
       for (const LevelMap::Block& b : level.blocks) {
         lo = std::min(lo, b.durability);

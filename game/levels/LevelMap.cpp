@@ -16,6 +16,11 @@ namespace {
 
 // A block's durability is the hits it takes; the colour rows scale to the level's maxDurability.
 constexpr int kMaxDurability = 99;
+// Natural ranges of the level settings: far beyond what a level needs, short of what would stall
+// the game (every monster is spawned and every dropped gem is an object).
+constexpr int kMaxMonsters = 100;
+constexpr int kMaxDroppedMinerals = 30;
+constexpr float kCameraMargin = 16.0f;
 
 [[noreturn]] void Fail(const std::string& file, const std::string& where, const std::string& what) {
   throw engine::AssetError(file + ": " + (where.empty() ? "" : where + ": ") + what);
@@ -100,7 +105,9 @@ std::string StringProperty(const engine::TiledMap& map, const engine::TiledPrope
   return p.value.get<std::string>();
 }
 
-engine::Vec2 RangeProperty(const engine::TiledMap& map, const engine::TiledProperty& p) {
+// A camera bound may lie past the map's edge, but not so far that the mine leaves the screen.
+engine::Vec2 RangeProperty(const engine::TiledMap& map, const engine::TiledProperty& p,
+                           float halfExtent) {
   const std::vector<std::string> parts = SplitList(StringProperty(map, p));
   engine::Vec2 out;
   try {
@@ -120,6 +127,15 @@ engine::Vec2 RangeProperty(const engine::TiledMap& map, const engine::TiledPrope
          "expected finite numbers, got \"" + p.value.get<std::string>() + "\"");
   }
   if (out.x > out.y) Fail(map.file, "map property '" + p.name + "'", "min is greater than max");
+  const float reach = halfExtent + kCameraMargin;
+  if (out.x < -reach || out.y > reach) {
+    std::ostringstream range;
+    range << -reach << " to " << reach;
+    Fail(map.file, "map property '" + p.name + "'",
+         "\"" + p.value.get<std::string>() + "\" lies outside " + range.str() +
+             " (the map's half size and " + std::to_string(static_cast<int>(kCameraMargin)) +
+             " units beyond)");
+  }
   return out;
 }
 
@@ -136,13 +152,18 @@ void ReadSettings(const engine::TiledMap& map, LevelMap& level) {
       level.maxDurability = IntProperty(map, p);
     } else if (n == "MaxCountOfDroppedMinerals") {
       level.MaxCountOfDroppedMinerals = IntProperty(map, p);
-      if (level.MaxCountOfDroppedMinerals < 3)
+      if (level.MaxCountOfDroppedMinerals < 3 ||
+          level.MaxCountOfDroppedMinerals > kMaxDroppedMinerals)
         Fail(map.file, "map property 'MaxCountOfDroppedMinerals'",
-             "must be at least 3 (portions are drawn from 0 to this value minus 2)");
+             "is " + std::to_string(level.MaxCountOfDroppedMinerals) +
+                 ", expected at least 3 and at most " + std::to_string(kMaxDroppedMinerals) +
+                 " (portions are drawn from 0 to this value minus 2)");
     } else if (n == "CountOfMonstersOnLevel") {
       level.CountOfMonstersOnLevel = IntProperty(map, p);
-      if (level.CountOfMonstersOnLevel < 0)
-        Fail(map.file, "map property 'CountOfMonstersOnLevel'", "must not be negative");
+      if (level.CountOfMonstersOnLevel < 0 || level.CountOfMonstersOnLevel > kMaxMonsters)
+        Fail(map.file, "map property 'CountOfMonstersOnLevel'",
+             "is " + std::to_string(level.CountOfMonstersOnLevel) + ", expected 0 to " +
+                 std::to_string(kMaxMonsters));
     } else if (n == "DroppedMinerals") {
       level.DroppedMinerals = SplitList(StringProperty(map, p));
     } else if (n == "EnemiesTemplates") {
@@ -152,9 +173,9 @@ void ReadSettings(const engine::TiledMap& map, LevelMap& level) {
       if (level.ColorDurabilityList.empty())
         Fail(map.file, "map property 'ColorDurabilityList'", "names no material");
     } else if (n == "Camera_X_MinMax") {
-      level.Camera_X_MinMax = RangeProperty(map, p);
+      level.Camera_X_MinMax = RangeProperty(map, p, static_cast<float>(map.width) * 0.5f);
     } else if (n == "Camera_Z_MinMax") {
-      level.Camera_Z_MinMax = RangeProperty(map, p);
+      level.Camera_Z_MinMax = RangeProperty(map, p, static_cast<float>(map.height) * 0.5f);
     } else {
       std::string known;
       for (const char* k : LevelMap::kMapProperties)
@@ -260,7 +281,9 @@ struct Build {
 // builds (the template and the container of the level it goes in; no template: an empty marker).
 void ResolvePad(Build& b, LevelMap::Marker& m) {
   b.RefuseOtherProperties(m, {"kind"});
-  m.templatePath = b.ChooseBy(m, "kind", b.pieces.pads).templatePath;
+  const LevelPieces::Choice& choice = b.ChooseBy(m, "kind", b.pieces.pads);
+  m.templatePath = choice.templatePath;
+  m.templateNamedAt = choice.namedAt;
   m.container = "Pads";
   b.RequireOpen(m.label, m.kind, m.position);
   for (const LevelMap::Marker& other : b.level.markers) {
@@ -275,14 +298,18 @@ void ResolvePad(Build& b, LevelMap::Marker& m) {
 
 void ResolveArtifact(Build& b, LevelMap::Marker& m) {
   b.RefuseOtherProperties(m, {"artifact"});
-  m.templatePath = b.ChooseBy(m, "artifact", b.pieces.artifacts).templatePath;
+  const LevelPieces::Choice& choice = b.ChooseBy(m, "artifact", b.pieces.artifacts);
+  m.templatePath = choice.templatePath;
+  m.templateNamedAt = choice.namedAt;
   m.container = "Artifacts";
   b.RequireOpen(m.label, m.kind, m.position);
 }
 
 void ResolvePickup(Build& b, LevelMap::Marker& m) {
   b.RefuseOtherProperties(m, {"kind"});
-  m.templatePath = b.ChooseBy(m, "kind", b.pieces.pickups).templatePath;
+  const LevelPieces::Choice& choice = b.ChooseBy(m, "kind", b.pieces.pickups);
+  m.templatePath = choice.templatePath;
+  m.templateNamedAt = choice.namedAt;
   m.container = "Pickups";
   b.RequireOpen(m.label, m.kind, m.position);
 }
@@ -290,7 +317,9 @@ void ResolvePickup(Build& b, LevelMap::Marker& m) {
 // Props only decorate: a crystal that wobbles when brushed, a rock that sparkles.
 void ResolveProp(Build& b, LevelMap::Marker& m) {
   b.RefuseOtherProperties(m, {"kind"});
-  m.templatePath = b.ChooseBy(m, "kind", b.pieces.props).templatePath;
+  const LevelPieces::Choice& choice = b.ChooseBy(m, "kind", b.pieces.props);
+  m.templatePath = choice.templatePath;
+  m.templateNamedAt = choice.namedAt;
   m.container = "Props";
   b.RequireOpen(m.label, m.kind, m.position);
 }
@@ -299,7 +328,9 @@ void ResolveProp(Build& b, LevelMap::Marker& m) {
 void ResolveDoor(Build& b, LevelMap::Marker& m) {
   const std::string& file = b.map.file;
   b.RefuseOtherProperties(m, {"kind", "facing"});
-  m.templatePath = b.ChooseBy(m, "kind", b.pieces.doors).templatePath;
+  const LevelPieces::Choice& choice = b.ChooseBy(m, "kind", b.pieces.doors);
+  m.templatePath = choice.templatePath;
+  m.templateNamedAt = choice.namedAt;
   m.container = "Doors";
   const Facing* facing = &kFacings[0];
   if (const engine::TiledProperty* p = m.properties.Find("facing")) {
@@ -360,7 +391,8 @@ void CheckShape(const engine::TiledMap& map, LevelMap& level) {
     Fail(map.file, "", "the map is " + map.orientation + "; levels must be orthogonal");
   if (map.width > LevelMap::kMaxSide || map.height > LevelMap::kMaxSide)
     Fail(map.file, "",
-         "the map is larger than " + std::to_string(LevelMap::kMaxSide) + " x " +
+         "the map is " + std::to_string(map.width) + " x " + std::to_string(map.height) +
+             " tiles, larger than " + std::to_string(LevelMap::kMaxSide) + " x " +
              std::to_string(LevelMap::kMaxSide));
   level.width = map.width;
   level.height = map.height;
@@ -432,6 +464,15 @@ void ReadObjects(Build& b) {
       std::string label = "layer '" + layer.name + "': object " + std::to_string(object.id);
       if (!object.name.empty()) label += " '" + object.name + "'";
       const std::string kind = object.type.empty() ? object.name : object.type;
+      const float mapWidth = static_cast<float>(map.width) * static_cast<float>(map.tileWidth);
+      const float mapHeight = static_cast<float>(map.height) * static_cast<float>(map.tileHeight);
+      if (!(object.width >= 0.0f && object.height >= 0.0f && object.width <= mapWidth &&
+            object.height <= mapHeight)) {
+        std::ostringstream size;
+        size << object.width << " x " << object.height << " pixels; expected 0 to " << mapWidth
+             << " x " << mapHeight << " (the map's size)";
+        Fail(map.file, label, "is " + size.str());
+      }
       // Tile objects are anchored at their bottom-left corner, the others at their top-left.
       float cx = object.x + object.width * 0.5f;
       float cy =

@@ -43,9 +43,10 @@ class LevelMap {
     std::string label;  // "layer 'objects': object 3 'exit'", for messages
     int id = 0;
     engine::Vec3 position{0, 0, 0};
-    float yaw = 0.0f;          // degrees about +Y
-    std::string templatePath;  // what the marker builds, under the assets folder; empty: nothing
-    std::string container;     // the child of the level it goes in; empty: "Markers"
+    float yaw = 0.0f;             // degrees about +Y
+    std::string templatePath;     // what the marker builds, under the assets folder; empty: nothing
+    std::string templateNamedAt;  // where templatePath was named (the pieces file), for messages
+    std::string container;        // the child of the level it goes in; empty: "Markers"
     engine::TiledProperties properties;
   };
 

@@ -2,6 +2,7 @@
 
 #include "engine/assets/AssetError.h"
 #include "engine/assets/AssetPath.h"
+#include "engine/assets/Template.h"
 #include "game/levels/LevelChecks.h"
 
 namespace delve::game {
@@ -44,11 +45,21 @@ void LevelMapSource::CheckAssetPaths(const LevelMap& level, const std::filesyste
   Check(level, root, "DroppedMinerals", level.DroppedMinerals);
   Check(level, root, "EnemiesTemplates", level.EnemiesTemplates);
   Check(level, root, "ColorDurabilityList", level.ColorDurabilityList);
+  // A marker's template comes from the pieces file: a missing one is that file's fault.
   for (const LevelMap::Marker& m : level.markers) {
     if (m.templatePath.empty()) continue;
-    if (!std::filesystem::is_regular_file(AssetFile(level, root, m.label, m.templatePath)))
-      throw engine::AssetError(level.file + ": " + m.label + ": no asset '" + m.templatePath +
-                               "' under " + root.string());
+    const std::string namedAt = m.templateNamedAt.empty() ? level.file : m.templateNamedAt;
+    std::filesystem::path file;
+    try {
+      file = engine::ResolveAssetPath(root, m.templatePath);
+    } catch (const engine::AssetError& e) {
+      throw engine::AssetError(namedAt + ": " + e.what() + " (the template of " + level.file +
+                               ": " + m.label + ")");
+    }
+    if (!std::filesystem::is_regular_file(file))
+      throw engine::AssetError(namedAt + ": no asset '" + m.templatePath + "' under " +
+                               root.string() + " (the template of " + level.file + ": " + m.label +
+                               ")");
   }
 }
 
@@ -78,7 +89,10 @@ json BuildParameters(const LevelMap& level) {
 // another template cannot change its fields, so the block's JSON is copied in.
 json BuildMinerals(const LevelMap& level, const LevelPieces& pieces,
                    engine::AssetDatabase& assets) {
-  const json blockTemplate = assets.LoadJson(pieces.block);
+  // Built on its own first, so a fault in it is named in its own file and not at a path of the
+  // level that exists only once it is copied in.
+  const std::shared_ptr<const engine::Template> block = assets.LoadTemplate(pieces.block);
+  const json& blockTemplate = block->json();
   const std::string blockFile = assets.Resolve(pieces.block).string();
   if (!blockTemplate.is_object() || !blockTemplate.contains("components") ||
       !blockTemplate["components"].is_array())
@@ -86,7 +100,7 @@ json BuildMinerals(const LevelMap& level, const LevelPieces& pieces,
   size_t mineralIndex = blockTemplate["components"].size();
   for (size_t i = 0; i < blockTemplate["components"].size(); ++i) {
     const json& c = blockTemplate["components"][i];
-    if (c.is_object() && c.value("type", "") == "MineralManager") mineralIndex = i;
+    if (c.is_object() && c.contains("type") && c["type"] == "MineralManager") mineralIndex = i;
   }
   if (mineralIndex == blockTemplate["components"].size())
     throw engine::AssetError(blockFile + ": the block template has no MineralManager");

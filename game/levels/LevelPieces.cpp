@@ -1,5 +1,6 @@
 #include "game/levels/LevelPieces.h"
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetDatabase.h"
@@ -13,14 +14,28 @@ using nlohmann::json;
 struct Reader {
   std::string file;
   const json& root;
+  const engine::AssetDatabase& assets;
 
   [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
     throw engine::AssetError(file + ": " + where + ": " + what);
   }
-  std::string Path(const json& value, const std::string& where) const {
+  // An asset path; `mustExist` for the pieces every level uses: one that names a missing file is
+  // this file's fault, not that of the map being loaded.
+  std::string Path(const json& value, const std::string& where, bool mustExist = true) const {
     if (!value.is_string() || value.get<std::string>().empty())
       Fail(where, "expected an asset path, got " + value.dump());
-    return value.get<std::string>();
+    const std::string path = value.get<std::string>();
+    if (!mustExist) return path;
+    std::filesystem::path resolved;
+    try {
+      resolved = assets.Resolve(path);
+    } catch (const engine::AssetError& e) {
+      Fail(where, e.what());
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(resolved, ec))
+      Fail(where, "no asset '" + path + "' under " + assets.root().string());
+    return path;
   }
   const json& Member(const char* name, bool (json::*isKind)() const, const char* expected) const {
     if (!root.contains(name) || !(root[name].*isKind)()) Fail(std::string("/") + name, expected);
@@ -55,8 +70,10 @@ struct Reader {
       if (!entry.is_object() || !entry.contains("kind") || !entry["kind"].is_string() ||
           entry["kind"].get<std::string>().empty() || !entry.contains("template"))
         Fail(where, "expected {\"kind\": name, \"template\": asset path}");
+      // Checked when a map asks for it (LevelMapSource::CheckAssetPaths), against this file.
       LevelPieces::Choice choice{entry["kind"].get<std::string>(),
-                                 Path(entry["template"], where + "/template")};
+                                 Path(entry["template"], where + "/template", false),
+                                 file + ": " + where + "/template"};
       for (const LevelPieces::Choice& earlier : out)
         if (earlier.kind == choice.kind) Fail(where, "kind '" + choice.kind + "' is listed twice");
       out.push_back(std::move(choice));
@@ -69,9 +86,10 @@ struct Reader {
 
 LevelPieces LevelPieces::Load(const engine::AssetDatabase& assets) {
   const json root = assets.LoadJson(kAsset);
-  const Reader in{assets.Resolve(kAsset).string(), root};
+  const Reader in{assets.Resolve(kAsset).string(), root, assets};
   if (!root.is_object()) in.Fail("/", "expected an object");
   LevelPieces pieces;
+  pieces.file = in.file;
   pieces.block = in.PathMember("block");
   pieces.wall = in.PathMember("wall");
   pieces.floor = in.PathMember("floor");

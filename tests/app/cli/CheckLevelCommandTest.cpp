@@ -95,5 +95,26 @@ TEST(CheckLevelCommandTest, ABadMapIsRefusedInTheGamesWords) {
   }
 }
 
+// A tileset anywhere inside the assets folder is found by check-level as by the game.
+TEST(CheckLevelCommandTest, TilesetsResolveInsideTheAssetsFolderAsInTheGame) {
+  test_support::TempDir dir("check-level-tileset");
+  for (const char* part : {"project.json", "templates", "data", "materials", "levels"})
+    fs::copy(AssetsRoot() / part, dir.path() / part, fs::copy_options::recursive);
+  fs::create_directories(dir.path() / "tilesets");
+  fs::rename(dir.path() / "levels" / "mine.tsj", dir.path() / "tilesets" / "mine.tsj");
+  nlohmann::json map = nlohmann::json::parse(std::ifstream(AssetsRoot() / "levels/level1.tmj"));
+  for (nlohmann::json& tileset : map["tilesets"]) tileset["source"] = "../tilesets/mine.tsj";
+  const fs::path file = dir.path() / "levels" / "level1.tmj";
+  std::ofstream(file) << map.dump();
+
+  std::ostringstream out, err;
+  EXPECT_EQ(CheckLevelCommand({file.string()}, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("ok " + file.string()), std::string::npos) << out.str();
+  engine::AssetDatabase assets(dir.path());
+  assets.LoadSettings();
+  game::RegisterLevelMapSource(assets);
+  EXPECT_NO_THROW(assets.LoadTemplate("levels/level1.tmj"));
+}
+
 }  // namespace
 }  // namespace delve::app

@@ -356,6 +356,7 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
     const char* what;
     std::function<void(json&)> edit;
     std::vector<std::string> expected;
+    const char* faultIn = "levels/bad.tmj";  // the file the message starts with
   } cases[] = {
       {"good", [](json&) {}, {}},
       {"block on a wall",
@@ -448,7 +449,10 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
        [&](json& m) {
          Add(m, Object(5, "artifact", 3, 2.5, {{"artifact", "crown"}}));
        },
-       {"object 5 'artifact'", "no asset 'levels/pickups/artifact_crown.json'"}},
+       {"/artifacts/0/template: no asset 'levels/pickups/artifact_crown.json'",
+        "(the template of " + (dir / "levels" / "bad.tmj").string() +
+            ": layer 'objects': object 5 'artifact')"},
+       "data/level_pieces.json"},
       {"door without kind",
        [&](json& m) { Add(m, Object(5, "door", 3, 0.5)); },
        {"object 5 'door'", "a door needs a string property 'kind' (win or plain)"}},
@@ -526,6 +530,42 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
          m["properties"] = {{{"name", "MaxCountOfDroppedMinerals"}, {"type", "int"}, {"value", 2}}};
        },
        {"map property 'MaxCountOfDroppedMinerals'", "at least 3"}},
+      {"absurd settings",
+       [&](json& m) {
+         m["properties"] = {
+             {{"name", "MaxCountOfDroppedMinerals"}, {"type", "int"}, {"value", 2147483647}}};
+       },
+       {"map property 'MaxCountOfDroppedMinerals'",
+        "is 2147483647, expected at least 3 and at most 30"}},
+      {"a billion monsters",
+       [&](json& m) {
+         m["properties"] = {
+             {{"name", "CountOfMonstersOnLevel"}, {"type", "int"}, {"value", 1000000000}},
+             {{"name", "EnemiesTemplates"},
+              {"type", "string"},
+              {"value", "templates/combat/monster.json"}}};
+       },
+       {"map property 'CountOfMonstersOnLevel'", "is 1000000000, expected 0 to 100"}},
+      {"camera far out",
+       [&](json& m) {
+         m["properties"] = {
+             {{"name", "Camera_X_MinMax"}, {"type", "string"}, {"value", "-1e30, 1e30"}}};
+       },
+       {"map property 'Camera_X_MinMax'", "\"-1e30, 1e30\" lies outside -19 to 19"}},
+      {"camera a little out",
+       [&](json& m) {
+         m["properties"] = {
+             {{"name", "Camera_Z_MinMax"}, {"type", "string"}, {"value", "-18.5, 18.5"}}};
+       },
+       {}},
+      {"pad of negative width",
+       [&](json& m) {
+         json pad = Object(5, "pad", 3, 2.5, {{"kind", "durability"}});
+         pad["point"] = false;
+         pad["width"] = -64;
+         Add(m, pad);
+       },
+       {"object 5 'pad'", "is -64 x 0 pixels; expected 0 to 192 x 160 (the map's size)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -547,7 +587,7 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
       EXPECT_EQ(error, "");
       continue;
     }
-    EXPECT_EQ(error.rfind(file + ": ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind((dir / c.faultIn).string() + ": ", 0), 0u) << error;
     for (const std::string& part : c.expected)
       EXPECT_NE(error.find(part), std::string::npos) << error;
   }
