@@ -41,8 +41,8 @@ void RegisterAnimationComponents(ComponentRegistry& registry) {
       .Field("stringParameter", &AnimationEvent::stringParameter)
       .Field("floatParameter", &AnimationEvent::floatParameter)
       .Field("intParameter", &AnimationEvent::intParameter);
-  ClipFields(registry.Record<AnimationClip>("AnimationClip"));
-  ClipFields(registry.DataAsset<AnimationClip>("AnimationClip"));
+  ClipFields(registry.Record<AnimationClip>("AnimationClip").Check(&AnimationClip::Problem));
+  ClipFields(registry.DataAsset<AnimationClip>("AnimationClip").Check(&AnimationClip::Problem));
 
   registry.Record<AnimatorParameter>("AnimatorParameter")
       .Field("name", &AnimatorParameter::name)
@@ -68,6 +68,7 @@ void RegisterAnimationComponents(ComponentRegistry& registry) {
       .Field("clipAsset", &AnimatorState::clipAsset)
       .Field("speed", &AnimatorState::speed);
   registry.DataAsset<AnimatorController>("AnimatorController")
+      .Check(&AnimatorController::Problems)
       .Field("name", &AnimatorController::name)
       .Field("parameters", &AnimatorController::parameters)
       .Field("clips", &AnimatorController::clips)

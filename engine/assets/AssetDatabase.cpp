@@ -156,6 +156,9 @@ std::shared_ptr<const void> AssetDatabase::LoadDataAsset(const std::string& asse
     if (field == nullptr) ctx.Fail("unknown field of " + typeName);
     field->read(object.get(), it.value(), ctx);
   }
+  if (info->problem)
+    if (const std::string problem = info->problem(object.get()); !problem.empty())
+      ctx.Fail(problem);
   dataAssets_.insert_or_assign(
       assetPath, std::make_pair(std::type_index(type), std::shared_ptr<const void>(object)));
   return object;

@@ -105,6 +105,9 @@ struct TypeInfo {
   std::vector<FieldInfo> fields;
   std::function<std::shared_ptr<Component>()> createComponent;  // components only
   std::function<std::shared_ptr<void>()> createObject;          // records and data assets
+  // What is wrong with a record or data asset once all its fields are read, or "" (see
+  // TypeBuilder::Check): refused there, with the file and the JSON path.
+  std::function<std::string(const void* object)> problem;
   const FieldInfo* FindField(std::string_view fieldName) const;
 };
 
@@ -112,6 +115,15 @@ template <class T>
 class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+  // A check of the whole value, for rules between fields (keys in time order): `check` returns
+  // what is wrong, or "". A record or data asset that fails it is refused as it is read, naming
+  // its file, instead of when it is first used.
+  TypeBuilder& Check(std::string (T::*check)() const) {
+    info_.problem = [check](const void* object) {
+      return (static_cast<const T*>(object)->*check)();
+    };
+    return *this;
+  }
   // `member` may belong to a base class of T (fields declared on a shared base).
   template <class M, class B>
   TypeBuilder& Field(std::string name, M B::*member) {

@@ -285,6 +285,8 @@ void ReadRecord(const nlohmann::json& value, void* object, std::type_index type,
     if (field == nullptr) ctx.Fail("unknown field of " + info->name);
     field->read(object, it.value(), ctx);
   }
+  if (info->problem)
+    if (const std::string problem = info->problem(object); !problem.empty()) ctx.Fail(problem);
 }
 
 void WriteRecord(nlohmann::json& out, const void* object, std::type_index type, WriteContext& ctx) {

@@ -36,6 +36,7 @@ struct TiledTileset {
   int firstGid = 1;
   std::string name;
   std::string source;  // the external .tsj file, empty when embedded
+  std::string file;    // that file as found (for messages), empty when embedded
   int tileCount = 0;
   int columns = 0;
   std::vector<TiledTile> tiles;  // only tiles with a class or properties are listed by Tiled

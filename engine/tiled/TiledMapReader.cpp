@@ -454,6 +454,7 @@ TiledMap TiledMapReader::FromJson(const json& root, const std::filesystem::path&
       if (!ts.source.empty()) {
         const std::filesystem::path tsFile = TilesetFile(file, ts.source, assetsRoot, where);
         const Where tsWhere(tsFile.string());
+        ts.file = tsFile.string();
         const bool xml = tsFile.extension() == ".tsx";
         std::error_code ec;
         if (!std::filesystem::is_regular_file(tsFile, ec))

@@ -51,15 +51,21 @@ struct TileInfo {
   int durability = 0;
 };
 
-std::string TileName(const engine::TiledMap::TileRef& ref) {
-  return "tile " + std::to_string(ref.localId) + " of tileset '" + ref.tileset->name + "'";
+// A fault of a tile itself lies in its tileset: in the tileset's own file when it has one, else
+// in the map's tileset entry. The map cell that uses the tile follows, to find it from the map.
+[[noreturn]] void FailTile(const engine::TiledMap& map, const engine::TiledMap::TileRef& ref,
+                           const std::string& where, const std::string& what) {
+  const std::string tile = "tile " + std::to_string(ref.localId);
+  if (!ref.tileset->file.empty())
+    Fail(ref.tileset->file, tile, what + " (used at " + map.file + ": " + where + ")");
+  Fail(map.file, "tileset '" + ref.tileset->name + "': " + tile, what + " (used at " + where + ")");
 }
 
 TileInfo Classify(const engine::TiledMap& map, uint32_t gid, const std::string& where) {
   const auto ref = map.ResolveGid(gid);
   if (!ref) Fail(map.file, where, "GID " + std::to_string(gid) + " is in no tileset");
   if (ref->tile == nullptr || ref->tile->type.empty())
-    Fail(map.file, where, TileName(*ref) + " has no class (floor, wall or block)");
+    FailTile(map, *ref, where, "has no class (floor, wall or block)");
   TileInfo info;
   const std::string& type = ref->tile->type;
   if (type == "floor") {
@@ -70,16 +76,16 @@ TileInfo Classify(const engine::TiledMap& map, uint32_t gid, const std::string& 
     info.kind = Kind::kBlock;
     const engine::TiledProperty* d = ref->tile->properties.Find("durability");
     if (d == nullptr || d->type != "int")
-      Fail(map.file, where, TileName(*ref) + " is a block without an int property 'durability'");
+      FailTile(map, *ref, where, "is a block without an int property 'durability'");
     const int64_t v = d->value.get<int64_t>();
     if (v < 1 || v > kMaxDurability)
-      Fail(map.file, where,
-           TileName(*ref) + " has durability " + std::to_string(v) + ", expected 1 to " +
-               std::to_string(kMaxDurability));
+      FailTile(map, *ref, where,
+               "has durability " + std::to_string(v) + ", expected 1 to " +
+                   std::to_string(kMaxDurability));
     info.durability = static_cast<int>(v);
   } else {
-    Fail(map.file, where,
-         TileName(*ref) + " has the unknown class '" + type + "' (expected floor, wall or block)");
+    FailTile(map, *ref, where,
+             "has the unknown class '" + type + "' (expected floor, wall or block)");
   }
   return info;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -114,6 +115,85 @@ TEST(CheckLevelCommandTest, TilesetsResolveInsideTheAssetsFolderAsInTheGame) {
   assets.LoadSettings();
   game::RegisterLevelMapSource(assets);
   EXPECT_NO_THROW(assets.LoadTemplate("levels/level1.tmj"));
+}
+
+// A fault anywhere in what a level uses is named in the file that holds it, with the place in that
+// file, by check-level and by the game alike.
+TEST(CheckLevelCommandTest, EachFaultIsNamedInTheFileThatHoldsIt) {
+  using nlohmann::json;
+  const struct {
+    const char* what;
+    const char* file;  // under the assets folder: the file broken, and the one the message names
+    std::function<void(json&)> edit;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"block template: a component type that is not a name",
+       "templates/mine/block.json",
+       [](json& t) { t["components"][0]["type"] = 7; },
+       {": /components/0: expected a \"type\" naming the component"}},
+      {"monster template: a wrong field",
+       "templates/combat/monster.json",
+       [](json& t) { t["components"][0]["speed"] = "fast"; },
+       {": /components/0/speed: expected a number, got a string"}},
+      {"animation: keys out of order",
+       "animation/combat/monster.json",
+       [](json& c) {
+         json& keys = c["clips"][0]["curves"][0]["keys"];
+         std::swap(keys[0], keys[1]);
+       },
+       {": /clips/0: clip 'hatch': keys of curve 'Body' are not in time order"}},
+      {"level pieces: a pad template that is missing",
+       "data/level_pieces.json",
+       [](json& p) { p["pads"][0]["template"] = "templates/economy/gone.json"; },
+       {": /pads/0/template: no asset 'templates/economy/gone.json'", "(the template of ",
+        "level2.tmj: layer 'objects': object 2 'pad durability')"}},
+      {"level pieces: a wall template that is missing",
+       "data/level_pieces.json",
+       [](json& p) { p["wall"] = "templates/mine/gone.json"; },
+       {": /wall: no asset 'templates/mine/gone.json'"}},
+      {"tileset: a block without its durability",
+       "levels/mine.tsj",
+       [](json& t) { t["tiles"][2].erase("properties"); },
+       {": tile 2: is a block without an int property 'durability' (used at ",
+        "level2.tmj: layer 'blocks': column "}},
+      {"map: a billion monsters",
+       "levels/level2.tmj",
+       [](json& m) {
+         for (json& p : m["properties"])
+           if (p["name"] == "CountOfMonstersOnLevel") p["value"] = 1000000000;
+       },
+       {": map property 'CountOfMonstersOnLevel': is 1000000000, expected 0 to 100"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir dir("check-level-faults");
+    for (const char* part :
+         {"project.json", "templates", "data", "materials", "levels", "animation"})
+      fs::copy(AssetsRoot() / part, dir.path() / part, fs::copy_options::recursive);
+    const fs::path broken = dir.path() / c.file;
+    json text = json::parse(std::ifstream(broken));
+    c.edit(text);
+    std::ofstream(broken) << text.dump(1);
+
+    const fs::path level = dir.path() / "levels" / "level2.tmj";
+    std::ostringstream out, err;
+    EXPECT_EQ(CheckLevelCommand({level.string()}, out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    const std::string message = err.str();
+    EXPECT_EQ(message.rfind(broken.string() + ": ", 0), 0u) << message;
+    for (const std::string& part : c.expected)
+      EXPECT_NE(message.find(part), std::string::npos) << message;
+
+    engine::AssetDatabase assets(dir.path());
+    assets.LoadSettings();
+    game::RegisterLevelMapSource(assets);
+    try {
+      assets.LoadTemplate("levels/level2.tmj");
+      ADD_FAILURE() << "the game built the level";
+    } catch (const engine::AssetError& e) {
+      EXPECT_EQ(std::string(e.what()) + "\n", message);
+    }
+  }
 }
 
 }  // namespace
