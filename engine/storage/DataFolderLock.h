@@ -3,7 +3,9 @@
 // An advisory lock on "delve.lock" in the folder; the system drops it when the process ends, even
 // by a kill, so a crash never leaves the folder locked.
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace delve::engine {
 
@@ -22,6 +24,11 @@ class DataFolderLock {
   ~DataFolderLock();
   DataFolderLock(const DataFolderLock&) = delete;
   DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+  // Who else holds `dataDir` ("process 1234", or "" when the holder did not say), or nothing when
+  // no other process does. A lock this process holds does not count: a reader that finds the
+  // folder held knows a running game owns the files in it, and must leave them alone.
+  static std::optional<std::string> HolderElsewhere(const std::filesystem::path& dataDir);
 
  private:
   [[maybe_unused]] int fd_ = -1;  // the lock file (the browser build holds a tab lock instead)

@@ -30,4 +30,10 @@ DataFolderLock::DataFolderLock(const std::filesystem::path& dataDir) {
 
 DataFolderLock::~DataFolderLock() = default;
 
+// The tab lock keeps every other tab of this origin from running the game at all, and the browser
+// has no separate commands that read the folder: nothing else can hold it.
+std::optional<std::string> DataFolderLock::HolderElsewhere(const std::filesystem::path&) {
+  return std::nullopt;
+}
+
 }  // namespace delve::engine

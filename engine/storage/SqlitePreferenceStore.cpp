@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/storage/DataFolderLock.h"
 #include "engine/storage/FileOps.h"
 #include "engine/storage/WalHeader.h"
 
@@ -24,6 +26,9 @@ namespace {
 
 // Version 1 stores had no checksums; they are upgraded in place when opened.
 constexpr int kSchemaVersion = 2;
+// Versions above ours up to this one are a later build's; a number past it no build wrote, and is
+// damage.
+constexpr int kLatestPlausibleVersion = 1000;
 constexpr const char* kCreateRecords =
     "CREATE TABLE %s ("
     "  key TEXT PRIMARY KEY NOT NULL,"
@@ -94,11 +99,11 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-// Errors that say nothing about the file itself: the same file may open a moment later.
+// Errors that say nothing about the file itself: the same file may open a moment later. A read
+// the system failed (EIO, a device gone) comes back as SQLITE_IOERR_CORRUPTFS: that is the disk
+// speaking, not the file's content. A short read is the file itself being shorter than it says.
 bool IsPassing(int extended_code) {
-  if (extended_code == SQLITE_IOERR_SHORT_READ || extended_code == SQLITE_IOERR_CORRUPTFS) {
-    return false;
-  }
+  if (extended_code == SQLITE_IOERR_SHORT_READ) return false;
   switch (extended_code & 0xff) {
     case SQLITE_IOERR:
     case SQLITE_FULL:
@@ -133,6 +138,17 @@ bool Exists(const std::filesystem::path& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
+// The file's status; a failure other than its absence is a passing problem named by its cause.
+std::optional<std::string> Examine(const std::filesystem::path& path,
+                                   std::filesystem::file_status& status) {
+  std::error_code ec;
+  status = std::filesystem::symlink_status(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    return "cannot be examined (" + Quote(path) + ": " + ec.message() + ")";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 uint32_t SqlitePreferenceStore::RecordChecksum(std::string_view key, int value) {
@@ -151,11 +167,36 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_d
 SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_dir, Options options)
     : path_(data_dir / kFileName), options_(std::move(options)) {
   std::optional<Problem> problem;
+  std::optional<std::string> holder;
+  // A read the disk failed can look like damage (SQLite reports some of them as a malformed
+  // image): damage is believed only once a second opening finds it too.
+  const int confirmations = std::min(2, options_.open_attempts);
+  int damaged_in_a_row = 0;
   for (int attempt = 1;; ++attempt) {
     problem = TryOpen();
     if (!problem) return;
-    if (!problem->passing || attempt >= options_.open_attempts) break;
+    if (problem->newer) break;
+    // Files a running game holds are its own: what looks wrong from here may be its write in
+    // progress, and is never this process's to move.
+    if (!problem->passing) {
+      holder = DataFolderLock::HolderElsewhere(data_dir);
+      if (holder) problem->passing = true;
+    }
+    damaged_in_a_row = problem->passing ? 0 : damaged_in_a_row + 1;
+    if (damaged_in_a_row >= confirmations || attempt >= options_.open_attempts) break;
     std::this_thread::sleep_for(options_.retry_delay);
+  }
+  if (!problem->newer && damaged_in_a_row < confirmations) problem->passing = true;
+  if (problem->newer) {
+    throw PreferenceStoreUnavailable("preferences: " + Quote(path_) + " " + problem->text +
+                                     "; update the game to go on with this progress. The file "
+                                     "was left as it is");
+  }
+  if (holder) {
+    throw PreferenceStoreUnavailable("preferences: " + Quote(path_) + " " + OneLine(problem->text) +
+                                     "; a running copy of the game" +
+                                     (holder->empty() ? "" : " (" + *holder + ")") +
+                                     " holds the data folder, so the file was left as it is");
   }
   if (problem->passing) {
     throw PreferenceStoreUnavailable("preferences: cannot use " + Quote(path_) + ": " +
@@ -185,13 +226,15 @@ SqlitePreferenceStore::Problem SqlitePreferenceStore::SqliteProblem(const std::s
 
 std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::TryOpen() {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path_, ec);
+  fs::file_status status;
+  if (std::optional<std::string> fault = Examine(path_, status)) return Problem{true, *fault};
   const bool exists = fs::exists(status);
   if (exists && fs::is_directory(status)) return Problem{false, "is a folder, not a file"};
   const fs::path wal = path_.string() + "-wal";
+  fs::file_status wal_status;
+  if (std::optional<std::string> fault = Examine(wal, wal_status)) return Problem{true, *fault};
   if (std::optional<std::string> damaged = CheckWalHeader(wal)) return Problem{false, *damaged};
-  if (!exists && Exists(wal)) return Problem{false, "is missing but its log is there"};
+  if (!exists && fs::exists(wal_status)) return Problem{false, "is missing but its log is there"};
 
   const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                  options_.vfs.empty() ? nullptr : options_.vfs.c_str());
@@ -222,6 +265,34 @@ std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::CheckAndLoa
     return Problem{true, std::string("cannot be opened for writing") +
                              (error ? " (" + std::string(std::strerror(error)) + ")" : "")};
   }
+  // Everything is judged on one snapshot: a game writing beside a reader commits records and
+  // their seal together, and reading them in separate transactions would see half of a commit.
+  if (!Exec(db_, "BEGIN")) return SqliteProblem("cannot be read");
+  Found found = Found::kEmpty;
+  std::optional<Problem> problem = Inspect(found);
+  if (!sqlite3_get_autocommit(db_) && !Exec(db_, problem ? "ROLLBACK" : "COMMIT") && !problem) {
+    problem = SqliteProblem("cannot be read");
+  }
+  if (problem) return problem;
+  if (found == Found::kEmpty) return CreateSchema();
+  {
+    Statement wal(db_, "PRAGMA journal_mode = WAL");
+    if (!wal.ok() || sqlite3_step(wal.get()) != SQLITE_ROW || wal.Text(0) != "wal") {
+      Problem not_wal = SqliteProblem("cannot be switched to WAL mode");
+      not_wal.passing = true;
+      return not_wal;
+    }
+  }
+  // In WAL mode NORMAL syncs only at checkpoints: a commit is in the log, in the operating
+  // system's hands, when it returns, which a killed process cannot undo.
+  if (!Exec(db_, "PRAGMA synchronous = NORMAL")) return SqliteProblem("cannot be set up");
+  if (found == Found::kUnchecked) {
+    if (std::optional<Problem> not_upgraded = Upgrade()) return not_upgraded;
+  }
+  return Prepare();
+}
+
+std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::Inspect(Found& found) {
   // Only reads until the file is accepted.
   {
     Statement check(db_, "PRAGMA integrity_check(1)");
@@ -229,7 +300,7 @@ std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::CheckAndLoa
       if ((sqlite3_errcode(db_) & 0xff) == SQLITE_NOTADB) {
         return Problem{false, "is not a SQLite database"};
       }
-      return SqliteProblem("cannot be read as a SQLite database");
+      return SqliteProblem("cannot be read");
     }
     if (const std::string report = check.Text(0); report != "ok") {
       // A page that could not be read is reported in the text, not as the statement's error.
@@ -256,7 +327,18 @@ std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::CheckAndLoa
     }
     version = sqlite3_column_int(user_version.get(), 0);
   }
-  if (objects.empty() && version == 0) return CreateSchema();
+  if (objects.empty() && version == 0) {
+    found = Found::kEmpty;
+    return std::nullopt;
+  }
+  // A later build may have changed anything past the version: judge none of it.
+  if (version > kSchemaVersion && version <= kLatestPlausibleVersion) {
+    Problem problem{false, "was saved by a newer version of the game (save format " +
+                               std::to_string(version) + "; this version reads format " +
+                               std::to_string(kSchemaVersion) + " and older)"};
+    problem.newer = true;
+    return problem;
+  }
 
   bool has_table = objects.erase("table 'prefs'") > 0;
   bool has_seal = objects.erase("table 'seal'") > 0;
@@ -268,40 +350,26 @@ std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::CheckAndLoa
                               std::to_string(kSchemaVersion)};
   }
   const bool checked = version == kSchemaVersion;
+  found = checked ? Found::kChecked : Found::kUnchecked;
   if (checked != has_seal) return Problem{false, "has an unexpected schema (table 'seal')"};
   {
     Statement columns(db_, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid");
-    std::vector<std::pair<std::string, int>> found;
+    std::vector<std::pair<std::string, int>> found_columns;
     int rc;
     while (columns.ok() && (rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-      found.emplace_back(columns.Text(0), sqlite3_column_int(columns.get(), 1));
+      found_columns.emplace_back(columns.Text(0), sqlite3_column_int(columns.get(), 1));
     }
     if (!columns.ok() || rc != SQLITE_DONE) return SqliteProblem("cannot be read");
     std::vector<std::pair<std::string, int>> expected = {{"key", 1}, {"value", 0}};
     if (checked) expected.emplace_back("checksum", 0);
-    if (found != expected) {
+    if (found_columns != expected) {
       return Problem{false, checked ? "has an unexpected schema (table 'prefs' must have columns "
                                       "key, value, checksum)"
                                     : "has an unexpected schema (table 'prefs' must have columns "
                                       "key, value)"};
     }
   }
-  if (std::optional<Problem> problem = LoadRecords(checked)) return problem;
-  {
-    Statement wal(db_, "PRAGMA journal_mode = WAL");
-    if (!wal.ok() || sqlite3_step(wal.get()) != SQLITE_ROW || wal.Text(0) != "wal") {
-      Problem problem = SqliteProblem("cannot be switched to WAL mode");
-      problem.passing = true;
-      return problem;
-    }
-  }
-  // In WAL mode NORMAL syncs only at checkpoints: a commit is in the log, in the operating
-  // system's hands, when it returns, which a killed process cannot undo.
-  if (!Exec(db_, "PRAGMA synchronous = NORMAL")) return SqliteProblem("cannot be set up");
-  if (!checked) {
-    if (std::optional<Problem> problem = Upgrade()) return problem;
-  }
-  return Prepare();
+  return LoadRecords(checked);
 }
 
 std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::LoadRecords(bool checked) {
@@ -388,7 +456,22 @@ std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::CreateSchem
 
 std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::Upgrade() {
   // One transaction: a store is either still the old one or wholly the new one.
-  bool ok = Exec(db_, "BEGIN IMMEDIATE") && Exec(db_, RecordsTable("prefs_checked"));
+  if (!Exec(db_, "BEGIN IMMEDIATE")) {
+    Problem problem = SqliteProblem("cannot be upgraded");
+    problem.passing = true;
+    return problem;
+  }
+  // The records were read before the write lock was taken; another copy may have upgraded it
+  // since, and then these are not the records to copy.
+  {
+    Statement user_version(db_, "PRAGMA user_version");
+    if (!user_version.ok() || sqlite3_step(user_version.get()) != SQLITE_ROW ||
+        sqlite3_column_int(user_version.get(), 0) != 1) {
+      Exec(db_, "ROLLBACK");
+      return Problem{true, "was changed by another program while being opened"};
+    }
+  }
+  bool ok = Exec(db_, RecordsTable("prefs_checked"));
   {
     Statement insert(db_, "INSERT INTO prefs_checked (key, value, checksum) VALUES (?1, ?2, ?3)");
     ok = ok && insert.ok();

@@ -35,7 +35,9 @@ class PreferenceStoreUnavailable : public std::runtime_error {
 // integrity check, an unexpected schema, a checksum that does not match, a value no write could
 // have made, a log that cannot be applied) is renamed with its log to prefs.sqlite.corrupt-N
 // (never replacing an earlier one), reported, and replaced by an empty store. A passing problem is
-// retried briefly, then thrown as PreferenceStoreUnavailable without touching the file.
+// retried briefly, then thrown as PreferenceStoreUnavailable without touching the file. So is a
+// store saved by a newer version of the game, and any file while another process (a running game)
+// holds the data folder: what looks wrong from beside a running game is never moved.
 class SqlitePreferenceStore : public PreferenceStore {
  public:
   static constexpr const char* kFileName = "prefs.sqlite";
@@ -80,12 +82,19 @@ class SqlitePreferenceStore : public PreferenceStore {
     // A passing problem (retry, then give up without touching the file) rather than a bad file.
     bool passing;
     std::string text;
+    // Written by a later build: neither passing nor damage; refused and left for that build.
+    bool newer = false;
   };
 
   // Opens and checks path_; on success db_ is open and values_ loaded, otherwise returns the
   // problem and leaves nothing open.
   std::optional<Problem> TryOpen();
+  // What a store that passed its checks holds.
+  enum class Found { kEmpty, kUnchecked, kChecked };
+
   std::optional<Problem> CheckAndLoad();
+  // Reads and judges the whole file inside the read transaction CheckAndLoad holds.
+  std::optional<Problem> Inspect(Found& found);
   std::optional<Problem> LoadRecords(bool checked);
   std::optional<Problem> CreateSchema();
   std::optional<Problem> Upgrade();

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace delve::engine::storage_test {
@@ -10,6 +11,8 @@ namespace {
 FaultyVfs::Mode g_mode = FaultyVfs::Mode::kNone;
 int g_nth = 0;
 int g_calls = 0;
+int g_read_error = FaultyVfs::kEio;
+int g_errno = 0;  // of the last failed read
 sqlite3_vfs* g_real = nullptr;
 
 struct File {
@@ -27,7 +30,11 @@ bool Fails() {
 
 int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
 int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-  if (Fails()) return SQLITE_IOERR_READ;
+  if (Fails() || g_mode == FaultyVfs::Mode::kReadsFail) {
+    // What the system's VFS would report as the connection's system error.
+    g_errno = g_read_error == SQLITE_IOERR_CORRUPTFS ? EIO : EINTR;
+    return g_read_error;
+  }
   return Real(f)->pMethods->xRead(Real(f), buffer, amount, offset);
 }
 int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
@@ -133,6 +140,7 @@ int Randomness(sqlite3_vfs*, int size, char* out) { return g_real->xRandomness(g
 int Sleep(sqlite3_vfs*, int microseconds) { return g_real->xSleep(g_real, microseconds); }
 int CurrentTime(sqlite3_vfs*, double* out) { return g_real->xCurrentTime(g_real, out); }
 int GetLastError(sqlite3_vfs*, int size, char* out) {
+  if (g_errno != 0) return g_errno;
   return g_real->xGetLastError(g_real, size, out);
 }
 int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
@@ -167,9 +175,12 @@ void FaultyVfs::Install() {
   sqlite3_vfs_register(&g_vfs, 0);
 }
 
-void FaultyVfs::Reset(Mode mode, int nth) {
+void FaultyVfs::Reset(Mode mode, int nth, int read_error) {
+  static_assert(kEio == SQLITE_IOERR_CORRUPTFS && kOtherRead == SQLITE_IOERR_READ);
   g_mode = mode;
   g_nth = nth;
+  g_read_error = read_error;
+  g_errno = 0;
   g_calls = 0;
 }
 

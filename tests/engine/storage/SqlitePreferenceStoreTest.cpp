@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
+#include <optional>
+#include <set>
 
+#include "engine/storage/DataFolderLock.h"
 #include "engine/storage/SqlitePreferenceStore.h"
 #include "tests/engine/storage/FaultyVfs.h"
 #include "tests/engine/storage/StorageFiles.h"
@@ -146,11 +150,12 @@ void HugeValue(const std::filesystem::path& file) {
       "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
       "PRAGMA user_version = 1; INSERT INTO prefs VALUES ('player_gems_collected', 1e12);");
 }
-void FutureVersion(const std::filesystem::path& file) {
+// A version number no build of the game ever wrote.
+void ImpossibleVersion(const std::filesystem::path& file) {
   ExecSql(
       file,
       "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
-      "PRAGMA user_version = 9;");
+      "PRAGMA user_version = 16777218;");
 }
 void DamagedPage(const std::filesystem::path& file) {
   {
@@ -269,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"WrongColumns", WrongColumns, "must have columns key, value"},
                       BadFile{"TextValue", TextValue, "under key 'player_gems_collected'"},
                       BadFile{"HugeValue", HugeValue, "not a 32-bit integer"},
-                      BadFile{"FutureVersion", FutureVersion, "schema version 9"},
+                      BadFile{"ImpossibleVersion", ImpossibleVersion, "schema version 16777218"},
                       BadFile{"DamagedPage", DamagedPage, "failed its integrity check"},
                       BadFile{"ChangedValue", ChangedValue,
                               "changed record under key "
@@ -326,6 +331,138 @@ TEST_F(StorageSqliteTest, AFileLockedByAnotherProgramIsLeftInPlace) {
   EXPECT_EQ(ReadBytes(File()), original);
   SqlitePreferenceStore store(dir_.path(), Quick());
   EXPECT_EQ(store.GetInt("Player_Speed"), 2);
+}
+
+// A copy of the game in a process of its own: it holds the data folder and runs `body` (none:
+// only holds it) until it is killed. `body` calls its argument once it is under way.
+class OtherGame {
+ public:
+  using Body = std::function<void(const std::function<void()>& ready)>;
+  OtherGame(const std::filesystem::path& dir, const Body& body) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      close(fds[0]);
+      DataFolderLock lock(dir);
+      auto ready = [fd = fds[1]] {
+        if (write(fd, "r", 1) != 1) _exit(4);
+      };
+      if (body) {
+        body(ready);
+      } else {
+        ready();
+      }
+      for (;;) pause();
+    }
+    close(fds[1]);
+    char byte = 0;
+    const bool started = read(fds[0], &byte, 1) == 1;
+    close(fds[0]);
+    if (!started) throw std::runtime_error("the other game did not start");
+  }
+  ~OtherGame() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  OtherGame(const OtherGame&) = delete;
+  OtherGame& operator=(const OtherGame&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A reader beside a game that commits without pause: every opening sees one whole commit.
+TEST_F(StorageSqliteTest, AReaderBesideAWritingGameSeesWholeCommitsAndMovesNothing) {
+  OtherGame game(dir_.path(), [this](const std::function<void()>& ready) {
+    SqlitePreferenceStore store(dir_.path(), Quick());
+    for (int n = 1;; ++n) {
+      // The level always equals the gems; every third commit adds or changes a record as well,
+      // so the number of records (part of the seal) changes too.
+      PreferenceStore::Entries sets = {{"player_gems_collected", n}, {"current_level_index", n}};
+      if (n % 3 == 0) sets.emplace_back("artifact_" + std::to_string(n % 40), n);
+      if (!store.Commit(sets)) _exit(5);
+      if (n == 1) ready();
+    }
+  });
+  SqlitePreferenceStore::Options once = Quick();
+  once.open_attempts = 1;  // any problem the reader thinks it sees fails the opening at once
+  std::set<int> seen;
+  for (int reading = 0; reading < 3000; ++reading) {
+    try {
+      SqlitePreferenceStore reader(dir_.path(), once);
+      ASSERT_FALSE(reader.MovedAsidePath().has_value()) << "reading " << reading;
+      const int gems = reader.GetInt("player_gems_collected");
+      ASSERT_EQ(reader.GetInt("current_level_index"), gems) << "reading " << reading;
+      seen.insert(gems);
+    } catch (const PreferenceStoreUnavailable& e) {
+      FAIL() << "reading " << reading << ": " << e.what();
+    }
+  }
+  // The readings fell among many commits, not on one resting state.
+  EXPECT_GT(seen.size(), 100u);
+  EXPECT_FALSE(std::filesystem::exists(Aside(1)));
+}
+
+struct Holder {
+  const char* name;
+  enum Who { kNobody, kThisProcess, kOtherProcess } who;
+};
+void PrintTo(const Holder& holder, std::ostream* out) { *out << holder.name; }
+
+class StorageSqliteHolderTest : public StorageSqliteTest,
+                                public ::testing::WithParamInterface<Holder> {};
+
+// A damaged store is moved aside by whoever owns the folder (or when nobody does), never by a
+// reader beside a running game.
+TEST_P(StorageSqliteHolderTest, ADamagedStoreIsMovedOnlyByTheFoldersOwner) {
+  WriteBytes(File(), "this is not a database");
+  std::optional<DataFolderLock> ours;
+  std::optional<OtherGame> other;
+  if (GetParam().who == Holder::kThisProcess) ours.emplace(dir_.path());
+  if (GetParam().who == Holder::kOtherProcess) other.emplace(dir_.path(), nullptr);
+
+  if (GetParam().who != Holder::kOtherProcess) {
+    SqlitePreferenceStore store(dir_.path(), Quick());
+    EXPECT_EQ(store.MovedAsidePath(), Aside(1));
+    EXPECT_EQ(ReadBytes(Aside(1)), "this is not a database");
+    return;
+  }
+  try {
+    SqlitePreferenceStore store(dir_.path(), Quick());
+    FAIL() << "opened a store beside the game that holds it";
+  } catch (const PreferenceStoreUnavailable& e) {
+    EXPECT_THAT(e.what(), HasSubstr("not a SQLite database"));
+    EXPECT_THAT(e.what(), HasSubstr("a running copy of the game (process "));
+    EXPECT_THAT(e.what(), HasSubstr("left as it is"));
+  }
+  EXPECT_EQ(ReadBytes(File()), "this is not a database");
+  EXPECT_FALSE(std::filesystem::exists(Aside(1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, StorageSqliteHolderTest,
+                         ::testing::Values(Holder{"Nobody", Holder::kNobody},
+                                           Holder{"ThisProcess", Holder::kThisProcess},
+                                           Holder{"OtherProcess", Holder::kOtherProcess}),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// Going back to an older build must not cost the progress a newer one saved.
+TEST_F(StorageSqliteTest, AStoreOfANewerVersionIsRefusedAndLeftUntouched) {
+  CheckedStore(File());
+  ExecSql(File(), "CREATE TABLE achievements (name TEXT PRIMARY KEY); PRAGMA user_version = 3;");
+  const std::string original = ReadBytes(File());
+  try {
+    SqlitePreferenceStore store(dir_.path(), Quick());
+    FAIL() << "opened a store of a newer version";
+  } catch (const PreferenceStoreUnavailable& e) {
+    EXPECT_THAT(e.what(), HasSubstr(File().string()));
+    EXPECT_THAT(e.what(), HasSubstr("newer version of the game (save format 3"));
+    EXPECT_THAT(e.what(), HasSubstr("left as it is"));
+  }
+  EXPECT_EQ(ReadBytes(File()), original);
+  EXPECT_FALSE(std::filesystem::exists(Aside(1)));
+  EXPECT_EQ(log_.str(), "");
 }
 
 TEST_F(StorageSqliteTest, AMissingFolderIsAClearError) {
@@ -386,27 +523,50 @@ TEST_F(StorageSqliteFaultTest, AnOldStoreIsUpgradedInPlaceOnce) {
 }
 
 // Whichever single call fails while a good store is opened (or upgraded), the retry opens it
-// whole: a passing error never costs the player the saved progress.
+// whole: a passing error never costs the player the saved progress. A failed read comes back as
+// the system's VFS returns it for EIO and for any other read error.
 TEST_F(StorageSqliteFaultTest, OneFailedCallWhileOpeningNeverCostsAGoodStore) {
-  for (auto make : {OldStore, +[](const std::filesystem::path& f) { CheckedStore(f); }}) {
+  const struct {
+    const char* name;
+    void (*make)(const std::filesystem::path&);
+  } kinds[] = {{"an old store", OldStore},
+               {"a closed store", [](const std::filesystem::path& f) { CheckedStore(f); }},
+               {"a store with commits in its log", StoreWithLog}};
+  for (const auto& kind : kinds) {
     storage_test::TempDir model;
-    make(model.path() / SqlitePreferenceStore::kFileName);
-    const std::string bytes = ReadBytes(model.path() / SqlitePreferenceStore::kFileName);
-    WriteBytes(File(), bytes);
-    FaultyVfs::Reset();
-    { SqlitePreferenceStore counting(dir_.path(), Quick(FaultyVfs::kName)); }
-    const int calls = FaultyVfs::Calls();
-    ASSERT_GT(calls, 10);
-    for (int nth = 1; nth <= calls; ++nth) {
+    const std::filesystem::path model_file = model.path() / SqlitePreferenceStore::kFileName;
+    kind.make(model_file);
+    const std::string model_log = model_file.string() + "-wal";
+    const std::string bytes = ReadBytes(model_file);
+    const std::string log = std::filesystem::exists(model_log) ? ReadBytes(model_log) : "";
+    auto place = [&] {
       std::filesystem::remove_all(dir_.path());
       std::filesystem::create_directory(dir_.path());
       WriteBytes(File(), bytes);
-      FaultyVfs::Reset(FaultyVfs::Mode::kOnce, nth);
-      SqlitePreferenceStore store(dir_.path(), Quick(FaultyVfs::kName));
-      FaultyVfs::Reset();
-      EXPECT_EQ(store.List(), kSaved) << "call " << nth;
-      EXPECT_FALSE(store.MovedAsidePath().has_value()) << "call " << nth << ": " << log_.str();
-      log_.clear();
+      if (!log.empty()) WriteBytes(Wal(), log);
+    };
+    place();
+    FaultyVfs::Reset();
+    PreferenceStore::Entries saved;
+    {
+      SqlitePreferenceStore counting(dir_.path(), Quick(FaultyVfs::kName));
+      saved = counting.List();
+    }
+    const int calls = FaultyVfs::Calls();
+    ASSERT_GT(calls, 10);
+    ASSERT_FALSE(saved.empty()) << kind.name;
+    for (const int read_error : {FaultyVfs::kEio, FaultyVfs::kOtherRead}) {
+      for (int nth = 1; nth <= calls; ++nth) {
+        place();
+        FaultyVfs::Reset(FaultyVfs::Mode::kOnce, nth, read_error);
+        SqlitePreferenceStore store(dir_.path(), Quick(FaultyVfs::kName));
+        FaultyVfs::Reset();
+        SCOPED_TRACE(std::string(kind.name) + ", call " + std::to_string(nth) + " failing (" +
+                     std::to_string(read_error) + " on a read)");
+        EXPECT_EQ(store.List(), saved);
+        EXPECT_FALSE(store.MovedAsidePath().has_value()) << log_.str();
+        log_.clear();
+      }
     }
   }
 }
@@ -445,7 +605,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, StorageSqliteLastingFaultTest,
     ::testing::Values(LastingFault{"FullDisk", FaultyVfs::Mode::kFullDisk, "disk is full"},
                       LastingFault{"ReadOnlyFile", FaultyVfs::Mode::kReadOnly, "for writing"},
-                      LastingFault{"Locked", FaultyVfs::Mode::kLockedAlways, "locked"}),
+                      LastingFault{"Locked", FaultyVfs::Mode::kLockedAlways, "locked"},
+                      LastingFault{"ReadsFail", FaultyVfs::Mode::kReadsFail,
+                                   "disk I/O error: Input/output error"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(StorageSqliteFaultTest, WritesOnAFullDiskFailVisiblyAndChangeNothing) {
