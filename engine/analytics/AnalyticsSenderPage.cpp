@@ -18,6 +18,8 @@ namespace delve::engine {
 
 using Clock = std::chrono::steady_clock;
 
+struct AnalyticsSender::Worker {};  // the page has no threads: workers_ stays empty
+
 struct AnalyticsSender::PageState {
   AnalyticsSender* sender = nullptr;  // null once the sender stopped: late answers are dropped
   std::vector<bool> inFlight;         // per channel

@@ -20,7 +20,7 @@
 // structure as data comes in: the request itself is stopped here first, deaf to its events.
 EM_JS(void, delve_fetch_abort, (unsigned id), {
   var all = Fetch.xhrs;
-  var xhr = all && (typeof all.get == = 'function' ? all.get(id) : all[id - 1]);
+  var xhr = all && (all.get ? all.get(id) : all[id - 1]);
   if (!xhr) return;
   xhr.onload = xhr.onerror = xhr.ontimeout = xhr.onprogress = xhr.onreadystatechange = null;
   xhr.abort();

@@ -9,6 +9,7 @@ the lit level, progress kept across a reload, a second tab refused, the autopilo
 page's window.delve (web/pre.js) tells what happened; nothing is read from pixels but the check
 that the picture is not blank."""
 import base64
+import gzip
 import hashlib
 import hmac
 import http.server
@@ -126,9 +127,10 @@ def check_budget(page, width, height, ratio):
 
 class Collector:
     """A progression collector on another port: answers init and events (with the CORS answers a
-    page needs), and keeps what it was sent."""
+    page needs), and keeps what it was sent. With `endless`, it answers events with a body that
+    never ends (and no length), as a hostile collector would."""
 
-    def __init__(self):
+    def __init__(self, endless=False):
         self.posts = []
         collector = self
 
@@ -151,6 +153,19 @@ class Collector:
                 collector.posts.append((self.path, dict(self.headers), body))
                 answer = json.dumps({"enabled": True, "server_ts": int(time.time())}).encode() \
                     if self.path.endswith("/init") else b"{}"
+                if endless and self.path.endswith("/events"):
+                    self.send_response(200)
+                    self.cors()
+                    self.send_header("Content-Type", "application/json")
+                    self.end_headers()
+                    chunk = b" " * 65536
+                    try:
+                        for _ in range(16384):  # 1 GiB, unless the page hangs up first
+                            self.wfile.write(chunk)
+                    except OSError:
+                        pass
+                    self.close_connection = True
+                    return
                 self.send_response(200)
                 self.cors()
                 self.send_header("Content-Type", "application/json")
@@ -303,6 +318,37 @@ class Suite:
             page.close()
             collector.stop()
 
+    def analytics_endless_answer(self):
+        """A collector answering events without end: the page refuses the answer, keeps the batch
+        and sends the same events again later, and plays on."""
+        collector = Collector(endless=True)
+        width, height, ratio = PHONE
+        page = self.browser.open(self.server.url + "index.html?nosw", self.browser.new_context(),
+                                 width, height, ratio)
+        try:
+            wait_playing(page, frames=5)
+            settings = json.dumps({"analytics": {"collector_url": collector.url,
+                                                 "game_key": "webkey", "secret_key": "s"}})
+            page.eval(PUT_SAVED_FILE % (json.dumps(settings), json.dumps("/data/settings.json")))
+            page.reload()
+            wait_playing(page, frames=5)
+
+            def batches():
+                return [json.loads(gzip.decompress(body)) for p, _, body in list(collector.posts)
+                        if p.endswith("/events")]
+            deadline = time.time() + 30
+            while time.time() < deadline and len(batches()) < 2:
+                time.sleep(0.1)
+            sent = batches()
+            assert len(sent) >= 2, f"{len(sent)} event posts: the refused batch was not sent again"
+            assert sent[1] == sent[0], "the retry is not the refused batch"
+            frames = page.eval("delve.frames")
+            wait_playing(page, frames=frames + 5)
+            assert page.eval("delve.stopped") is None
+        finally:
+            page.close()
+            collector.stop()
+
     def landscape(self):
         width, height, ratio = LANDSCAPE
         page = self.browser.open(self.server.url + "index.html?nosw", self.browser.new_context(),
@@ -335,6 +381,7 @@ def main():
         tests = [("autopilot_levels_1_to_3", suite.autopilot_levels_1_to_3),
                  ("landscape", suite.landscape),
                  ("analytics_through_fetch", suite.analytics_through_fetch),
+                 ("analytics_endless_answer", suite.analytics_endless_answer),
                  ("phone_level1", suite.phone_level1)]
         # These go on from the phone's profile; offline last, as it takes the server away.
         after = [("reload_keeps_progress", suite.reload_keeps_progress),
