@@ -51,10 +51,14 @@ void AnalyticsService::Build(std::unique_ptr<Outbox> outbox, const AnalyticsSett
 
 void AnalyticsService::Close() {
   if (gameAnalytics_) gameAnalytics_->EndSession();
+  // The session's end (or any event) may wait in memory while a sender's write holds the file:
+  // stored now it can still go, and stored once the senders stopped it is kept for the next run.
+  if (outbox_) outbox_->Flush();
   if (sender_) {
     sender_->Drain(closeGrace_);
     sender_->Stop();
   }
+  if (outbox_) outbox_->Flush();
 }
 
 void AnalyticsService::OnFrame(float) {

@@ -107,8 +107,10 @@ class AnalyticsSenderTest : public ::testing::Test {
     for (const auto& r : collector.requests()) n += EndsWith(r.path, "/events") ? 1 : 0;
     return n;
   }
-  static bool WaitUntil(const std::function<bool()>& done) {
+  // Runs `frame` (what the game's frames do for analytics, when a test sets it) between looks.
+  bool WaitUntil(const std::function<bool()>& done) const {
     for (int i = 0; i < 400; ++i) {
+      if (frame) frame();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -122,6 +124,7 @@ class AnalyticsSenderTest : public ::testing::Test {
   }
 
   LoopbackCollector collector;
+  std::function<void()> frame;
   std::function<CollectorAnswer(const CollectedRequest&)> eventAnswer = [](const auto&) {
     return CollectorAnswer{};
   };
@@ -135,6 +138,7 @@ TEST_F(AnalyticsSenderTest, ProgressionEventsGoSignedCompressedAndComplete) {
   World world;
   auto& service = world.Get<AnalyticsService>();
   service.Open(dir, settings, options);
+  frame = [&] { service.OnFrame(1.0f / 60); };
   ASSERT_TRUE(service.sending());
   auto& ga = service.gameAnalytics();
   ga.Initialize();
@@ -371,9 +375,11 @@ TEST_F(AnalyticsSenderTest, ASlowCollectorGetsTheSameBatchAgainWithMoreTime) {
     return CollectorAnswer{};
   };
   QueueLevels(outbox, {"level_1", "level_2", "level_3"});
+  frame = [&] { outbox.Flush(); };  // the events stored while sending
   AnalyticsSender sender(outbox, settings, DeviceInfo::Local(), options);
   ASSERT_TRUE(WaitUntil([&] { return outbox.Count() == 0; })) << outbox.Count() << " left";
   sender.Stop();
+  frame = nullptr;
 
   std::vector<std::vector<std::string>> posts;
   std::map<std::string, int> received;
@@ -460,6 +466,7 @@ TEST_F(AnalyticsSenderTest, AppEventsGoAsCustomEventsWithTheClientToken) {
   World world;
   auto& service = world.Get<AnalyticsService>();
   service.Open(dir, settings, options);
+  frame = [&] { service.OnFrame(1.0f / 60); };
   auto& fb = service.facebook();
   fb.LogAppEvent("level_start", {{"LevelId", 1}});  // before initialisation: dropped
   fb.Init({});
@@ -537,6 +544,7 @@ TEST_F(AnalyticsSenderTest, ACollectorThatTakesNoEventsIsNotedWithItsTime) {
   World world;
   auto& service = world.Get<AnalyticsService>();
   service.Open(dir, settings, options);
+  frame = [&] { service.OnFrame(1.0f / 60); };
   service.gameAnalytics().Initialize();
   ASSERT_TRUE(WaitUntil(
       [&] { return service.outbox().GetState("status.progression.problem_at").has_value(); }));
@@ -568,10 +576,10 @@ TEST_F(AnalyticsSenderTest, WithoutKeysOrWithAnalyticsOffNothingIsKeptOrLeaves) 
   service.facebook().Update();
   service.facebook().LogAppEvent("level_start", {{"LevelId", 1}});
   EXPECT_EQ(service.outbox().Count(FacebookClient::kService), 0u);
-  EXPECT_TRUE(collector.WaitFor([](const std::vector<CollectedRequest>& requests) {
-    return std::any_of(requests.begin(), requests.end(),
-                       [](const CollectedRequest& r) { return EndsWith(r.path, "/events"); });
-  })) << "the service with its keys still delivers";
+  frame = [&] { service.OnFrame(1.0f / 60); };
+  EXPECT_TRUE(WaitUntil([&] { return EventPosts() > 0; }))
+      << "the service with its keys still delivers";
+  frame = nullptr;
   service.Close();
   const auto delivered = collector.requests();
   for (const auto& r : delivered) EXPECT_FALSE(EndsWith(r.path, "/activities")) << r.path;
