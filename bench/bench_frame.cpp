@@ -7,7 +7,9 @@
 // Counters (milliseconds): median, p99 and max of the thread's CPU time per frame (the figure that
 // counts: the machine may be busy with other work), wall time, the draw calls of a frame, and
 // the slowest frame in which a block broke or the navigation mesh was rebuilt against the median
-// of the others.
+// of the others. The autopilot's own planning is not the game's cost: its time inside each frame
+// is taken out of the CPU figures and reported apart (autopilot_*, and the frame with it); wall
+// time is the whole frame.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -28,6 +30,8 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/TouchFeed.h"
 #include "engine/navigation/ColliderNavGeometry.h"
 #include "engine/navigation/NavGeometry.h"
 #include "engine/navigation/NavMesh.h"
@@ -149,8 +153,25 @@ double Max(const std::vector<double>& v) {
   return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
 }
 
+// Hands the input step to another feed (the autopilot) and keeps the thread CPU time it took.
+class TimedFeed : public engine::TouchFeed {
+ public:
+  explicit TimedFeed(engine::TouchFeed& inner) : inner_(inner) {}
+  void Feed(engine::Input& input) override {
+    const double c0 = ThreadCpuMs();
+    inner_.Feed(input);
+    cpuMs_ += ThreadCpuMs() - c0;
+  }
+  double cpuMs() const { return cpuMs_; }
+
+ private:
+  engine::TouchFeed& inner_;
+  double cpuMs_ = 0.0;
+};
+
 // The game room at `level` (kBigLevel: the generated one), in a window unless headless.
 struct Game {
+  std::unique_ptr<TimedFeed> pilot;  // outlives the session, whose input holds it
   std::unique_ptr<Session> session;
   std::shared_ptr<engine::Window> window;
   engine::World& world() { return session->world(); }
@@ -199,7 +220,14 @@ Game StartGame(int level, bool windowed, Play play) {
   }
   game.session->Start();
   PassLoadingScene(game, level);
-  if (play == Play::kAutopilot) game.world().Get<delve::game::Autopilot>().Start(1000);
+  if (play == Play::kAutopilot) {
+    auto& autopilot = game.world().Get<delve::game::Autopilot>();
+    autopilot.Start(1000);
+    auto& input = game.world().Get<engine::Input>();
+    input.RemoveFeed(&autopilot);
+    game.pilot = std::make_unique<TimedFeed>(autopilot);
+    input.AddFeed(game.pilot.get());
+  }
   return game;
 }
 
@@ -209,10 +237,11 @@ int NavBuilds(engine::World& world) {
 }
 
 // Paced as the window paces its frames: the frame's work, then a sleep until the next 1/60 s is
-// due, so caches are as cold as they are between real frames. The autopilot plays.
+// due, so caches are as cold as they are between real frames. The autopilot plays; its time is
+// counted apart.
 void BM_Frame(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  std::vector<double> wall, cpu, breakCpu, steadyCpu, drawCalls;
+  std::vector<double> wall, cpu, pilotCpu, withPilotCpu, breakCpu, steadyCpu, drawCalls;
   double blocksBroken = 0;
   for (auto _ : state) {
     Game game = StartGame(level, true, Play::kAutopilot);
@@ -229,11 +258,16 @@ void BM_Frame(benchmark::State& state) {
     size_t broken = 0;
     for (int i = 0; i < kMeasuredFrames; ++i) {
       const int builds = NavBuilds(world);
+      const double pilot0 = game.pilot->cpuMs();
       const double w0 = WallMs(), c0 = ThreadCpuMs();
       world.Step(kFrameTime);
-      const double w = WallMs() - w0, c = ThreadCpuMs() - c0;
+      const double w = WallMs() - w0, all = ThreadCpuMs() - c0;
+      const double pilot = game.pilot->cpuMs() - pilot0;
+      const double c = all - pilot;
       wall.push_back(w);
       cpu.push_back(c);
+      pilotCpu.push_back(pilot);
+      withPilotCpu.push_back(all);
       drawCalls.push_back(render.drawCallsLastFrame());
       const size_t nowBroken = static_cast<size_t>(
           std::count_if(blocks.begin(), blocks.end(), [](const auto& b) { return !b; }));
@@ -250,6 +284,10 @@ void BM_Frame(benchmark::State& state) {
   state.counters["cpu_max_ms"] = Max(cpu);
   state.counters["wall_median_ms"] = Percentile(wall, 0.5);
   state.counters["wall_p99_ms"] = Percentile(wall, 0.99);
+  state.counters["autopilot_cpu_median_ms"] = Percentile(pilotCpu, 0.5);
+  state.counters["autopilot_cpu_p99_ms"] = Percentile(pilotCpu, 0.99);
+  state.counters["with_autopilot_cpu_median_ms"] = Percentile(withPilotCpu, 0.5);
+  state.counters["with_autopilot_cpu_p99_ms"] = Percentile(withPilotCpu, 0.99);
   state.counters["draw_calls"] = Percentile(drawCalls, 0.5);
   state.counters["draw_calls_max"] = Max(drawCalls);
   state.counters["blocks_broken"] = blocksBroken;
