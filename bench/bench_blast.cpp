@@ -9,8 +9,9 @@
 // 4.5 s after it and that worst frame as a multiple of the steady median, as measured (the work of
 // the frame) and as shown at 60 frames a second (a frame lasts its work or 1/60 s, whichever is
 // longer), and the worst frame's share of a 60 Hz frame; the same median and worst in the thread's
-// CPU time (what the game itself spent, whatever else the machine runs); the blocks broken, the
-// pieces made (counted once every block has shattered) and the navigation-mesh rebuilds done.
+// CPU time (what the game itself spent, whatever else the machine runs); the most draw calls of a
+// frame before the blast and after it; the blocks broken, the pieces made (counted once every
+// block has shattered) and the navigation-mesh rebuilds done.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -104,6 +105,7 @@ engine::Vec3 BlastCentre(engine::World& world, float radius, size_t* reached) {
 void BM_TntBlast(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   std::vector<double> steady, after, steadyCpu, afterCpu;
+  int steadyDrawCalls = 0, afterDrawCalls = 0;
   double blastFrame = 0, blocksBroken = 0, pieces = 0, rebuilds = 0;
   for (auto _ : state) {
     const fs::path data =
@@ -143,6 +145,7 @@ void BM_TntBlast(benchmark::State& state) {
       world.Step(kFrameTime);
       steady.push_back(WallMs() - t0);
       steadyCpu.push_back(ThreadCpuMs() - c0);
+      steadyDrawCalls = std::max(steadyDrawCalls, world.Get<engine::RenderSystem>().drawCallsLastFrame());
     }
     auto* levelParameters = world.FindObjectOfType<game::LevelParameters>();
     const int rebuildsBefore = levelParameters->navMeshRebuilds();
@@ -172,6 +175,7 @@ void BM_TntBlast(benchmark::State& state) {
       world.Step(kFrameTime);
       after.push_back(WallMs() - s);
       afterCpu.push_back(ThreadCpuMs() - c);
+      afterDrawCalls = std::max(afterDrawCalls, world.Get<engine::RenderSystem>().drawCallsLastFrame());
       if (i == 10) {  // every block shattered by now; the pieces carry hull colliders
         for (auto* piece : world.FindObjectsOfType<game::MeshDestroy>())
           pieces += piece->GetComponent<engine::MeshCollider>() != nullptr ? 1.0 : 0.0;
@@ -198,6 +202,8 @@ void BM_TntBlast(benchmark::State& state) {
   state.counters["cpu_steady_median_ms"] = cpuMedian;
   state.counters["cpu_worst_after_ms"] = cpuWorst;
   state.counters["cpu_worst_x_median"] = cpuMedian > 0 ? cpuWorst / cpuMedian : 0.0;
+  state.counters["draw_calls_steady_max"] = steadyDrawCalls;
+  state.counters["draw_calls_after_max"] = afterDrawCalls;
   state.counters["blocks_broken"] = blocksBroken / n;
   state.counters["pieces"] = pieces / n;
   state.counters["nav_rebuilds"] = rebuilds / n;

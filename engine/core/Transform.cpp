@@ -78,7 +78,7 @@ Mat4 Transform::localMatrix() const {
   m *= glm::mat4_cast(localRotation_);
   return glm::scale(m, localScale_);
 }
-Mat4 Transform::localToWorldMatrix() const {
+const Mat4& Transform::localToWorldMatrix() const {
   Refresh();
   return world_;
 }

@@ -40,7 +40,7 @@ class Transform {
   Vec3 up() const { return Up(rotation()); }
 
   Mat4 localMatrix() const;
-  Mat4 localToWorldMatrix() const;
+  const Mat4& localToWorldMatrix() const;  // kept up to date inside the transform
   Mat4 worldToLocalMatrix() const;
   Vec3 TransformPoint(Vec3 local) const;
   Vec3 InverseTransformPoint(Vec3 world) const;

@@ -47,6 +47,15 @@ class Frustum {
     }
     return true;
   }
+  // Whether the world-aligned box lies wholly inside the view.
+  bool Contains(Vec3 centre, Vec3 extent) const {
+    for (const Vec4& p : planes_) {
+      const float reach =
+          std::abs(p.x) * extent.x + std::abs(p.y) * extent.y + std::abs(p.z) * extent.z;
+      if (p.x * centre.x + p.y * centre.y + p.z * centre.z + p.w < reach) return false;
+    }
+    return true;
+  }
 
  private:
   Vec4 planes_[6];

@@ -56,8 +56,6 @@ class MeshRenderer : public Component {
   int64_t lastMovedFrame_ = 0;
   const Mesh* gridMesh_ = nullptr;  // the mesh its grid bounds were taken from
   uint64_t gridMeshVersion_ = 0;
-  Vec3 worldCentre_{0, 0, 0};  // world-aligned box, while in the grid
-  Vec3 worldExtent_{0, 0, 0};
   mutable const Mesh* boundsMesh_ = nullptr;
   mutable uint64_t boundsVersion_ = 0;
   mutable Bounds bounds_;

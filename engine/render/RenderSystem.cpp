@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/GameObject.h"
@@ -31,6 +32,8 @@ constexpr float kGridCell = 8.0f;  // world units
 // A renderer that stood still this many frames joins the grid.
 constexpr int64_t kQuietFrames = 30;
 constexpr int64_t kNeverMoved = std::numeric_limits<int64_t>::min() / 2;
+// Queues (two or three a frame) a merged mesh is kept after its last use.
+constexpr uint64_t kMergedKeptQueues = 60;
 
 std::string DefaultAssetRoot() {
   const char* env = std::getenv("DELVE_ASSETS");
@@ -172,13 +175,18 @@ void RenderSystem::OnMeshChanged(MeshRenderer* renderer) {
 }
 
 void RenderSystem::LeaveList(MeshRenderer* renderer) {
-  std::vector<MeshRenderer*>& list =
-      renderer->gridCell_ >= 0 ? cells_[renderer->gridCell_].members : moving_;
   const auto i = static_cast<size_t>(renderer->gridIndex_);
-  list[i] = list.back();
-  list[i]->gridIndex_ = static_cast<int>(i);
-  list.pop_back();
-  if (renderer->gridCell_ >= 0) cells_[renderer->gridCell_].boundsStale = true;
+  if (renderer->gridCell_ >= 0) {
+    GridCell& cell = cells_[renderer->gridCell_];
+    cell.members[i] = cell.members.back();
+    cell.members[i].renderer->gridIndex_ = static_cast<int>(i);
+    cell.members.pop_back();
+    cell.boundsStale = true;
+  } else {
+    moving_[i] = moving_.back();
+    moving_[i]->gridIndex_ = static_cast<int>(i);
+    moving_.pop_back();
+  }
   renderer->gridCell_ = -1;
   renderer->gridIndex_ = -1;
 }
@@ -192,7 +200,7 @@ void RenderSystem::MakeMoving(MeshRenderer* renderer) {
 
 void RenderSystem::PlaceInGrid(MeshRenderer* renderer, const Mesh& mesh) {
   const Bounds& local = renderer->localBounds();
-  const Mat4& model = renderer->transform().localToWorldMatrix();
+  const Mat4 model = renderer->transform().localToWorldMatrix();
   const Vec3 centre = Vec3(model * Vec4(local.Center(), 1.0f));
   const Vec3 extent = Frustum::WorldExtent(local.Size() * 0.5f, model);
   const auto cx = static_cast<int32_t>(std::floor(centre.x / kGridCell));
@@ -215,9 +223,7 @@ void RenderSystem::PlaceInGrid(MeshRenderer* renderer, const Mesh& mesh) {
   renderer->gridIndex_ = static_cast<int>(cell.members.size());
   renderer->gridMesh_ = &mesh;
   renderer->gridMeshVersion_ = mesh.version();
-  renderer->worldCentre_ = centre;
-  renderer->worldExtent_ = extent;
-  cell.members.push_back(renderer);
+  cell.members.push_back({renderer, renderer->renderOrder_, centre, extent, model});
 }
 
 void RenderSystem::TrackMovement() {
@@ -251,54 +257,65 @@ void RenderSystem::CollectRenderers(const Mat4& viewProj) {
   for (MeshRenderer* renderer : moving_) {
     const Mesh* mesh = renderer->currentMesh();
     if (mesh == nullptr || mesh->indices.empty()) continue;
-    if (!frustum.Intersects(renderer->localBounds(), renderer->transform().localToWorldMatrix())) {
+    const Mat4& model = renderer->transform().localToWorldMatrix();
+    if (!frustum.Intersects(renderer->localBounds(), model)) {
       ++stats_.culled;
       continue;
     }
-    visible_.push_back(renderer);
+    visible_.push_back({renderer->renderOrder_, renderer, &model});
   }
   for (GridCell& cell : cells_) {
     if (cell.members.empty()) continue;
     if (cell.boundsStale) {
       cell.boundsStale = false;
-      cell.min = cell.members.front()->worldCentre_ - cell.members.front()->worldExtent_;
-      cell.max = cell.members.front()->worldCentre_ + cell.members.front()->worldExtent_;
-      for (const MeshRenderer* r : cell.members) {
-        cell.min = glm::min(cell.min, r->worldCentre_ - r->worldExtent_);
-        cell.max = glm::max(cell.max, r->worldCentre_ + r->worldExtent_);
+      cell.min = cell.members.front().centre - cell.members.front().extent;
+      cell.max = cell.members.front().centre + cell.members.front().extent;
+      for (const GridMember& m : cell.members) {
+        cell.min = glm::min(cell.min, m.centre - m.extent);
+        cell.max = glm::max(cell.max, m.centre + m.extent);
       }
     }
-    if (!frustum.Intersects((cell.min + cell.max) * 0.5f, (cell.max - cell.min) * 0.5f)) {
+    const Vec3 centre = (cell.min + cell.max) * 0.5f, extent = (cell.max - cell.min) * 0.5f;
+    if (!frustum.Intersects(centre, extent)) {
       stats_.culled += static_cast<int>(cell.members.size());
       continue;
     }
-    for (MeshRenderer* renderer : cell.members) {
-      if (frustum.Intersects(renderer->worldCentre_, renderer->worldExtent_)) {
-        visible_.push_back(renderer);
+    if (frustum.Contains(centre, extent)) {
+      for (const GridMember& m : cell.members) visible_.push_back({m.order, m.renderer, &m.model});
+      continue;
+    }
+    for (const GridMember& m : cell.members) {
+      if (frustum.Intersects(m.centre, m.extent)) {
+        visible_.push_back({m.order, m.renderer, &m.model});
       } else {
         ++stats_.culled;
       }
     }
   }
   // Batched in registration order, as a walk over every renderer would.
-  std::sort(visible_.begin(), visible_.end(), [](const MeshRenderer* a, const MeshRenderer* b) {
-    return a->renderOrder_ < b->renderOrder_;
-  });
-  for (MeshRenderer* renderer : visible_) {
+  std::sort(visible_.begin(), visible_.end(),
+            [](const Visible& a, const Visible& b) { return a.order < b.order; });
+  reshaped_.clear();
+  for (const Visible& v : visible_) {
+    MeshRenderer* renderer = v.renderer;
     const Mesh* mesh = renderer->currentMesh();
     if (mesh == nullptr || mesh->indices.empty()) continue;
-    const Mat4& model = renderer->transform().localToWorldMatrix();
+    const Mat4* model = v.model;
     if (renderer->gridCell_ >= 0 &&
         (mesh != renderer->gridMesh_ || mesh->version() != renderer->gridMeshVersion_)) {
-      // Another mesh since it was placed: its box is out of date.
-      MakeMoving(renderer);
-      if (!frustum.Intersects(renderer->localBounds(), model)) {
+      // Another mesh since it was placed: its box is out of date. It leaves the grid once the
+      // walk is over (its entry is read until then).
+      reshaped_.push_back(renderer);
+      if (!frustum.Intersects(renderer->localBounds(), *model)) {
         ++stats_.culled;
         continue;
       }
     }
-    AddInstance(*mesh, model, renderer->currentMaterial(), false);
+    const Material& material = renderer->currentMaterial();
+    if (renderer->runtimeMesh_ && AddMerged(*mesh, *model, material)) continue;
+    AddInstance(*mesh, *model, material, false);
   }
+  for (MeshRenderer* renderer : reshaped_) MakeMoving(renderer);
 }
 
 void RenderSystem::ClearQueue() {
@@ -311,6 +328,10 @@ void RenderSystem::ClearQueue() {
     batchIndex_.clear();
     batches_.clear();
   }
+  // Looks no piece has had for a second give their merged meshes back.
+  std::erase_if(merged_, [this](const auto& entry) {
+    return entry.second->queue + kMergedKeptQueues < queueNumber_;
+  });
 }
 
 RenderStats RenderSystem::CollectFrameStats() {
@@ -358,6 +379,53 @@ void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Materi
   batch.instances.insert(batch.instances.end(), m, m + 16);
   batch.instances.insert(batch.instances.end(), {c.r, c.g, c.b, c.a});
   if (c.a < 1.0f) batch.translucent = true;
+}
+
+bool RenderSystem::AddMerged(const Mesh& mesh, const Mat4& model, const Material& material) {
+  // Beyond this a mesh is cheaper drawn from its own buffers than copied every frame.
+  constexpr size_t kMergedVertexLimit = 512;
+  const size_t vertices = mesh.positions.size();
+  if (vertices > kMergedVertexLimit || mesh.normals.size() != vertices) return false;
+  const Color c = material.color();
+  MergeKey key{material.BatchKey(), {}};
+  const float channels[4] = {c.r, c.g, c.b, c.a};
+  std::memcpy(key.color, channels, sizeof channels);
+  std::unique_ptr<MergeGroup>& slot = merged_[key];
+  if (!slot) slot = std::make_unique<MergeGroup>();
+  MergeGroup& group = *slot;
+  Mesh& all = group.mesh;
+  if (group.queue != queueNumber_) {
+    group.queue = queueNumber_;
+    all.positions.clear();
+    all.normals.clear();
+    all.colors.clear();
+    all.uvs.clear();
+    all.indices.clear();
+    all.MarkChanged();
+    // Its batch takes the place of the first piece in the drawing order.
+    AddInstance(all, Mat4(1.0f), material, false, c);
+  }
+  // What the mesh vertex stage does with the instance's placement, done here once a frame.
+  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+  const auto base = static_cast<uint32_t>(all.positions.size());
+  const bool withColors = !all.colors.empty() || !mesh.colors.empty();
+  if (withColors) all.colors.resize(base, Color::White());
+  for (size_t i = 0; i < vertices; ++i) {
+    all.positions.push_back(Vec3(model * Vec4(mesh.positions[i], 1.0f)));
+    all.normals.push_back(normalMatrix * mesh.normals[i]);
+    all.uvs.push_back(i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0.0f));
+    if (withColors) all.colors.push_back(i < mesh.colors.size() ? mesh.colors[i] : Color::White());
+  }
+  if (mesh.subMeshes.empty()) {
+    for (uint32_t index : mesh.indices) all.indices.push_back(base + index);
+  } else {
+    // Every part of the mesh in the one material, as drawn part after part.
+    for (const Mesh::SubMesh& part : mesh.subMeshes) {
+      for (uint32_t i = part.firstIndex; i < part.firstIndex + part.indexCount; ++i)
+        all.indices.push_back(base + mesh.indices[i]);
+    }
+  }
+  return true;
 }
 
 void RenderSystem::DrawMesh(const Mesh& mesh, const Mat4& model, Color color) {

@@ -1,7 +1,9 @@
 #pragma once
 // Draws the world: the main camera's view of every MeshRenderer and every mesh queued with
-// DrawMesh (instanced: one draw call per mesh + material look, however many objects share it),
-// then world-space labels (TextMesh), full-screen passes and 2D overlays, in that order.
+// DrawMesh (instanced: one draw call per mesh + material look, however many objects share it;
+// small run-time meshes of one look, such as the pieces of a shattered block, are gathered into
+// one mesh each frame), then world-space labels (TextMesh), full-screen passes and 2D overlays, in
+// that order.
 //
 //   auto window = std::make_shared<Window>();
 //   auto& render = world.Get<RenderSystem>();
@@ -158,12 +160,45 @@ class RenderSystem : public Subsystem {
     size_t firstFloat = 0;
     uint64_t queue = 0;  // the queue (queueNumber_) it holds instances of
   };
+  // A renderer that stood still, with what culling and batching it need kept at hand (its world
+  // box and placement do not change while it stays in the grid), so a frame reads them in a row.
+  struct GridMember {
+    MeshRenderer* renderer = nullptr;
+    uint64_t order = 0;
+    Vec3 centre{0, 0, 0};  // world-aligned box
+    Vec3 extent{0, 0, 0};
+    Mat4 model{1.0f};
+  };
   // Renderers that stood still for a while, by the ground square of side kGridCell they stand on,
   // so a frame looks only at the squares in view. A cell's box holds every member's.
   struct GridCell {
-    std::vector<MeshRenderer*> members;
+    std::vector<GridMember> members;
     Vec3 min{0, 0, 0}, max{0, 0, 0};
     bool boundsStale = false;
+  };
+  // A renderer found in view this frame, with the placement to draw it at.
+  struct Visible {
+    uint64_t order;
+    MeshRenderer* renderer;
+    const Mat4* model;
+  };
+  // Small run-time meshes of one look (material and colour), such as the pieces of a shattered
+  // block, gathered each frame into one mesh in world space: one draw call for all of them.
+  struct MergeKey {
+    uint64_t material;
+    uint32_t color[4];
+    bool operator==(const MergeKey&) const = default;
+  };
+  struct MergeKeyHash {
+    size_t operator()(const MergeKey& k) const {
+      size_t h = k.material;
+      for (uint32_t c : k.color) h = h * 0x100000001B3ull ^ c;
+      return h;
+    }
+  };
+  struct MergeGroup {
+    Mesh mesh;
+    uint64_t queue = 0;  // the queue its mesh was filled for
   };
   struct BatchKey {
     const Mesh* mesh;
@@ -183,6 +218,8 @@ class RenderSystem : public Subsystem {
   void AddInstance(const Mesh& mesh, const Mat4& model, const Material& material, bool copy);
   void AddInstance(const Mesh& mesh, const Mat4& model, const Material& material, bool copy,
                    Color color);
+  // Adds a small run-time mesh to the merged mesh of its look; false when it is not one to merge.
+  bool AddMerged(const Mesh& mesh, const Mat4& model, const Material& material);
   // Adds this frame's DrawMesh instances to the batches being drawn.
   void AddDrawn();
   // Queues every enabled renderer inside the view; counts the others as culled.
@@ -215,7 +252,9 @@ class RenderSystem : public Subsystem {
   std::vector<MeshRenderer*> moving_;
   std::vector<GridCell> cells_;
   std::unordered_map<uint64_t, int> cellIndex_;
-  std::vector<MeshRenderer*> visible_;  // scratch of CollectRenderers
+  std::vector<Visible> visible_;           // scratch of CollectRenderers
+  std::vector<MeshRenderer*> reshaped_;    // scratch: grid members whose mesh changed
+  std::unordered_map<MergeKey, std::unique_ptr<MergeGroup>, MergeKeyHash> merged_;
   std::vector<Camera*> cameras_;
   std::vector<Light*> lights_;
   std::vector<TextMesh*> labels_;

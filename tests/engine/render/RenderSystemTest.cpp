@@ -179,6 +179,50 @@ TEST_F(SceneTest, IdenticalObjectsShareOneDrawCall) {
   EXPECT_EQ(render->drawCallsLastFrame(), 2);
 }
 
+// Pieces of a shattered block are small meshes of their own: those of one look are gathered
+// into one draw call a frame, and show exactly what drawing each on its own would.
+TEST_F(SceneTest, SmallRunTimeMeshesOfOneLookDrawInOneCallAndLookTheSame) {
+  std::vector<MeshRenderer*> pieces;
+  for (int i = 0; i < 24; ++i) {
+    const Color color = i % 3 == 0 ? Color{0, 0, 1, 1} : Color{1, 0, 0, 1};
+    MeshRenderer& piece = Add("box", {(i % 6) - 2.5f, (i / 6) - 1.5f, 2.0f}, 0.3f + 0.02f * i,
+                              color);
+    piece.transform().SetRotation(EulerToQuat({i * 17.0f, i * 29.0f, 0}));
+    if (i == 5) piece.transform().SetLocalScale({0.6f, 0.2f, 0.4f});  // a squashed one
+    pieces.push_back(&piece);
+  }
+  const Image drawnOneByOne = Capture();
+  for (MeshRenderer* piece : pieces)
+    piece->SetMesh(std::make_shared<Mesh>(*Mesh::FindBuiltin("box")));
+  const Image merged = Capture();
+  EXPECT_EQ(render->drawCallsLastFrame(), 2);  // one a colour
+  EXPECT_EQ(render->lastFrameStats().culled, 0);
+  ASSERT_EQ(merged.rgba.size(), drawnOneByOne.rgba.size());
+  int differing = 0;
+  for (size_t i = 0; i < merged.rgba.size(); ++i)
+    differing += std::abs(merged.rgba[i] - drawnOneByOne.rgba[i]) > 3 ? 1 : 0;
+  // Rounding may move an edge pixel; nothing more.
+  EXPECT_LT(differing, 40) << "of " << merged.rgba.size() / 4 << " pixels";
+
+  // Each piece is placed afresh every frame; one that leaves the view leaves the merged mesh.
+  pieces[0]->transform().SetPosition({0, 0, -20});
+  pieces[1]->transform().SetPosition({0, 3.5f, 2});
+  const Image moved = Capture();
+  EXPECT_EQ(render->lastFrameStats().culled, 1);
+  const Vec2 at = render->WorldToScreen({0, 3.5f, 2});
+  EXPECT_TRUE(Reddish(moved.At(static_cast<int>(at.x), static_cast<int>(at.y))));
+  const Vec2 left = render->WorldToScreen({-2.5f, -1.5f, 2});
+  EXPECT_TRUE(Near(moved.At(static_cast<int>(left.x), static_cast<int>(left.y)), kBackground));
+
+  // A big run-time mesh is drawn from its own buffers, not copied every frame.
+  Mesh big = Mesh::Sphere(0.5f, 40, 30);
+  ASSERT_GT(big.positions.size(), 512u);
+  big.RecalculateNormals();
+  pieces[2]->SetMesh(std::make_shared<Mesh>(big));
+  EXPECT_TRUE(render->RenderFrame());
+  EXPECT_EQ(render->drawCallsLastFrame(), 3);
+}
+
 TEST_F(SceneTest, DisabledAndDestroyedRenderersAreNotDrawn) {
   MeshRenderer& box = Add("box", {0, 0, 0}, 2.0f, {1, 0, 0, 1});
   box.gameObject().SetActive(false);
