@@ -9,17 +9,20 @@ layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec2 a_uv;
 layout(location = 4) in mat4 i_model;
 layout(location = 8) in vec4 i_color;
+layout(location = 9) in vec4 i_emission;
 uniform mat4 u_ViewProj;
 out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_color;
 out vec2 v_uv;
+out vec3 v_emission;
 void main() {
   vec4 world = i_model * vec4(a_position, 1.0);
   v_world = world.xyz;
   v_normal = transpose(inverse(mat3(i_model))) * a_normal;
   v_color = a_color * i_color;
   v_uv = a_uv;
+  v_emission = i_emission.rgb;
   gl_Position = u_ViewProj * world;
 }
 )";
@@ -47,13 +50,13 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec4 v_color;
 in vec2 v_uv;
+in vec3 v_emission;
 uniform vec3 u_CameraPos;
 uniform vec3 u_Ambient;
 uniform int u_LightCount;
 uniform vec3 u_LightDir[4];
 uniform vec3 u_LightColor[4];
 uniform float _Glossiness;
-uniform vec4 _EmissionColor;
 out vec4 fragColor;
 void main() {
   vec3 n = normalize(v_normal);
@@ -76,7 +79,7 @@ void main() {
                   _Glossiness * 0.6;
     }
   }
-  fragColor = vec4(v_color.rgb * diffuse * contact + specular + _EmissionColor.rgb, v_color.a);
+  fragColor = vec4(v_color.rgb * diffuse * contact + specular + v_emission, v_color.a);
 }
 )";
 

@@ -40,7 +40,7 @@ void Material::SetShader(std::string shader) {
 
 void Material::SetColor(const std::string& name, Color color) {
   colors_[name] = color;
-  if (name != kBaseColor) keyDirty_ = true;
+  if (name != kBaseColor) keyDirty_ = true;  // the emission is kept with the key
 }
 
 Color Material::GetColor(const std::string& name) const {
@@ -87,8 +87,13 @@ uint64_t Material::BatchKey() const {
   if (!keyDirty_) return key_;
   Hasher h;
   h.Add(shader_);
+  emission_ = Color{0, 0, 0, 0};
   for (const auto& [name, c] : colors_) {
     if (name == kBaseColor) continue;
+    if (name == kEmissionColor) {
+      emission_ = c;
+      continue;
+    }
     h.Add(name);
     for (float f : {c.r, c.g, c.b, c.a}) h.Add(f);
   }

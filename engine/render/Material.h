@@ -2,8 +2,9 @@
 // How a surface is drawn: a shader by name and its named properties. A data asset, e.g.
 //   {"type": "Material", "shader": "lit", "colors": {"_BaseColor": [0.9, 0.8, 0.5, 1]},
 //    "floats": {"_Glossiness": 0.2}}
-// "_BaseColor" is the main colour and is drawn per instance, so objects that differ only in it
-// still share one draw call.
+// "_BaseColor" is the main colour and "_EmissionColor" the light a surface gives off (black when
+// absent); both are drawn per instance, so objects that differ only in them still share one draw
+// call.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,6 +18,7 @@ class ComponentRegistry;
 class Material {
  public:
   static constexpr const char* kBaseColor = "_BaseColor";
+  static constexpr const char* kEmissionColor = "_EmissionColor";
 
   Material() = default;
   explicit Material(std::string shader, Color color = Color::White());
@@ -47,8 +49,14 @@ class Material {
   const std::map<std::string, Vec4>& vectors() const { return vectors_; }
   const std::map<std::string, std::string>& textures() const { return textures_; }
 
-  // Equal for materials that draw alike apart from the main colour (used to batch instances).
+  // Equal for materials that draw alike apart from the colours drawn per instance (used to batch
+  // instances).
   uint64_t BatchKey() const;
+  // "_EmissionColor", black when absent (kept with the batch key).
+  Color emission() const {
+    BatchKey();
+    return emission_;
+  }
 
  private:
   friend void RegisterRenderComponents(ComponentRegistry& registry);
@@ -59,6 +67,7 @@ class Material {
   std::map<std::string, Vec4> vectors_;
   std::map<std::string, std::string> textures_;
   mutable uint64_t key_ = 0;
+  mutable Color emission_{0, 0, 0, 0};
   mutable bool keyDirty_ = true;
 };
 

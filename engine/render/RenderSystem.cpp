@@ -26,7 +26,7 @@
 namespace delve::engine {
 namespace {
 
-constexpr int kFloatsPerInstance = 20;
+constexpr int kFloatsPerInstance = 24;  // model matrix, colour, emission
 constexpr int kMaxLights = 4;
 constexpr float kGridCell = 8.0f;  // world units
 // A renderer that stood still this many frames joins the grid.
@@ -376,8 +376,9 @@ void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Materi
     queuedBatches_.push_back(it->second);
   }
   const float* m = &model[0][0];
+  const Color e = material.emission();
   batch.instances.insert(batch.instances.end(), m, m + 16);
-  batch.instances.insert(batch.instances.end(), {c.r, c.g, c.b, c.a});
+  batch.instances.insert(batch.instances.end(), {c.r, c.g, c.b, c.a, e.r, e.g, e.b, e.a});
   if (c.a < 1.0f) batch.translucent = true;
 }
 
@@ -387,8 +388,9 @@ bool RenderSystem::AddMerged(const Mesh& mesh, const Mat4& model, const Material
   const size_t vertices = mesh.positions.size();
   if (vertices > kMergedVertexLimit || mesh.normals.size() != vertices) return false;
   const Color c = material.color();
+  const Color e = material.emission();
   MergeKey key{material.BatchKey(), {}};
-  const float channels[4] = {c.r, c.g, c.b, c.a};
+  const float channels[8] = {c.r, c.g, c.b, c.a, e.r, e.g, e.b, e.a};
   std::memcpy(key.color, channels, sizeof channels);
   std::unique_ptr<MergeGroup>& slot = merged_[key];
   if (!slot) slot = std::make_unique<MergeGroup>();
@@ -657,7 +659,7 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
     batch->mesh->BindForDraw();
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     constexpr GLsizei kStride = kFloatsPerInstance * sizeof(float);
-    for (GLuint i = 0; i < 5; ++i) {
+    for (GLuint i = 0; i < 6; ++i) {
       glEnableVertexAttribArray(4 + i);
       glVertexAttribPointer(
           4 + i, 4, GL_FLOAT, GL_FALSE, kStride,

@@ -155,7 +155,7 @@ class RenderSystem : public Subsystem {
   struct Batch {
     const Mesh* mesh = nullptr;
     const Material* material = nullptr;
-    std::vector<float> instances;  // model matrix (16) + colour (4) each
+    std::vector<float> instances;  // model matrix (16) + colour (4) + emission (4) each
     bool translucent = false;
     size_t firstFloat = 0;
     uint64_t queue = 0;  // the queue (queueNumber_) it holds instances of
@@ -186,7 +186,7 @@ class RenderSystem : public Subsystem {
   // block, gathered each frame into one mesh in world space: one draw call for all of them.
   struct MergeKey {
     uint64_t material;
-    uint32_t color[4];
+    uint32_t color[8];  // colour and emission
     bool operator==(const MergeKey&) const = default;
   };
   struct MergeKeyHash {

@@ -48,6 +48,7 @@ ShaderProgram::ShaderProgram(const std::string& name, const std::string& vertexS
   const char* inputs[] = {"a_position", "a_normal", "a_color", "a_uv", "i_model"};
   for (GLuint i = 0; i < 5; ++i) glBindAttribLocation(program_, i, inputs[i]);
   glBindAttribLocation(program_, 8, "i_color");
+  glBindAttribLocation(program_, 9, "i_emission");
   glLinkProgram(program_);
   glDeleteShader(vs);
   glDeleteShader(fs);

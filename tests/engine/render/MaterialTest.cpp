@@ -26,7 +26,7 @@ TEST(MaterialTest, PropertiesAndDefaults) {
   EXPECT_TRUE(m.HasProperty("_Offset"));
 }
 
-TEST(MaterialTest, BatchKeyIgnoresOnlyTheMainColour) {
+TEST(MaterialTest, BatchKeyIgnoresOnlyTheColoursDrawnPerInstance) {
   Material a("lit", {1, 0, 0, 1});
   Material b("lit", {0, 1, 0, 1});
   EXPECT_EQ(a.BatchKey(), b.BatchKey());
@@ -34,9 +34,14 @@ TEST(MaterialTest, BatchKeyIgnoresOnlyTheMainColour) {
   EXPECT_NE(a.BatchKey(), b.BatchKey());
   a.SetFloat("_Glossiness", 0.5f);
   EXPECT_EQ(a.BatchKey(), b.BatchKey());
-  a.SetColor("_EmissionColor", {1, 1, 1, 1});
+  EXPECT_EQ(a.emission().r, 0.0f);
+  a.SetColor(Material::kEmissionColor, {0.5f, 0.25f, 0, 1});
+  EXPECT_EQ(a.BatchKey(), b.BatchKey());
+  EXPECT_EQ(a.emission().r, 0.5f);
+  EXPECT_EQ(a.emission().g, 0.25f);
+  a.SetColor("_RimColor", {1, 1, 1, 1});
   EXPECT_NE(a.BatchKey(), b.BatchKey());
-  b.SetColor("_EmissionColor", {1, 1, 1, 1});
+  b.SetColor("_RimColor", {1, 1, 1, 1});
   b.SetShader("unlit");
   EXPECT_NE(a.BatchKey(), b.BatchKey());
 }

@@ -179,6 +179,20 @@ TEST_F(SceneTest, IdenticalObjectsShareOneDrawCall) {
   EXPECT_EQ(render->drawCallsLastFrame(), 2);
 }
 
+// Gems of every kind differ only in their colour and the light they give off: one draw call.
+TEST_F(SceneTest, ObjectsThatDifferOnlyInTheirGlowShareOneDrawCall) {
+  Add("box", {-1.5f, 0, 0}, 2.0f, {0.2f, 0.2f, 0.2f, 1});
+  MeshRenderer& glowing = Add("box", {1.5f, 0, 0}, 2.0f, {0.2f, 0.2f, 0.2f, 1});
+  glowing.material().SetColor(Material::kEmissionColor, {0.6f, 0, 0, 1});
+  const Image image = Capture();
+  EXPECT_EQ(render->drawCallsLastFrame(), 1);
+  const Vec2 a = render->WorldToScreen({-1.5f, 0, -1}), b = render->WorldToScreen({1.5f, 0, -1});
+  const Color plain = image.At(static_cast<int>(a.x), static_cast<int>(a.y));
+  const Color glow = image.At(static_cast<int>(b.x), static_cast<int>(b.y));
+  EXPECT_NEAR(glow.r - plain.r, 0.6f, 3.0f / 255) << ToString(plain) << " " << ToString(glow);
+  EXPECT_NEAR(glow.g, plain.g, 2.0f / 255);
+}
+
 // Pieces of a shattered block are small meshes of their own: those of one look are gathered
 // into one draw call a frame, and show exactly what drawing each on its own would.
 TEST_F(SceneTest, SmallRunTimeMeshesOfOneLookDrawInOneCallAndLookTheSame) {
