@@ -145,7 +145,8 @@ void BM_TntBlast(benchmark::State& state) {
       world.Step(kFrameTime);
       steady.push_back(WallMs() - t0);
       steadyCpu.push_back(ThreadCpuMs() - c0);
-      steadyDrawCalls = std::max(steadyDrawCalls, world.Get<engine::RenderSystem>().drawCallsLastFrame());
+      steadyDrawCalls =
+          std::max(steadyDrawCalls, world.Get<engine::RenderSystem>().drawCallsLastFrame());
     }
     auto* levelParameters = world.FindObjectOfType<game::LevelParameters>();
     const int rebuildsBefore = levelParameters->navMeshRebuilds();
@@ -175,7 +176,8 @@ void BM_TntBlast(benchmark::State& state) {
       world.Step(kFrameTime);
       after.push_back(WallMs() - s);
       afterCpu.push_back(ThreadCpuMs() - c);
-      afterDrawCalls = std::max(afterDrawCalls, world.Get<engine::RenderSystem>().drawCallsLastFrame());
+      afterDrawCalls =
+          std::max(afterDrawCalls, world.Get<engine::RenderSystem>().drawCallsLastFrame());
       if (i == 10) {  // every block shattered by now; the pieces carry hull colliders
         for (auto* piece : world.FindObjectsOfType<game::MeshDestroy>())
           pieces += piece->GetComponent<engine::MeshCollider>() != nullptr ? 1.0 : 0.0;

@@ -252,8 +252,8 @@ class RenderSystem : public Subsystem {
   std::vector<MeshRenderer*> moving_;
   std::vector<GridCell> cells_;
   std::unordered_map<uint64_t, int> cellIndex_;
-  std::vector<Visible> visible_;           // scratch of CollectRenderers
-  std::vector<MeshRenderer*> reshaped_;    // scratch: grid members whose mesh changed
+  std::vector<Visible> visible_;         // scratch of CollectRenderers
+  std::vector<MeshRenderer*> reshaped_;  // scratch: grid members whose mesh changed
   std::unordered_map<MergeKey, std::unique_ptr<MergeGroup>, MergeKeyHash> merged_;
   std::vector<Camera*> cameras_;
   std::vector<Light*> lights_;

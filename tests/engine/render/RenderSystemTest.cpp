@@ -199,8 +199,8 @@ TEST_F(SceneTest, SmallRunTimeMeshesOfOneLookDrawInOneCallAndLookTheSame) {
   std::vector<MeshRenderer*> pieces;
   for (int i = 0; i < 24; ++i) {
     const Color color = i % 3 == 0 ? Color{0, 0, 1, 1} : Color{1, 0, 0, 1};
-    MeshRenderer& piece = Add("box", {(i % 6) - 2.5f, (i / 6) - 1.5f, 2.0f}, 0.3f + 0.02f * i,
-                              color);
+    MeshRenderer& piece =
+        Add("box", {(i % 6) - 2.5f, (i / 6) - 1.5f, 2.0f}, 0.3f + 0.02f * i, color);
     piece.transform().SetRotation(EulerToQuat({i * 17.0f, i * 29.0f, 0}));
     if (i == 5) piece.transform().SetLocalScale({0.6f, 0.2f, 0.4f});  // a squashed one
     pieces.push_back(&piece);
