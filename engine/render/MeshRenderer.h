@@ -15,6 +15,22 @@ class MeshRenderer : public Component {
  public:
   std::string mesh = "box";
   std::shared_ptr<const Material> sharedMaterial;
+
+ private:
+  // What every frame reads of a renderer in view, kept together after the two fields above.
+  friend class RenderSystem;
+  std::shared_ptr<Material> own_;
+  std::shared_ptr<Mesh> runtimeMesh_;
+  mutable std::shared_ptr<Mesh> builtin_;
+  mutable std::string builtinName_;
+  const Mesh* gridMesh_ = nullptr;  // the mesh its grid bounds were taken from
+  uint64_t gridMeshVersion_ = 0;
+  // In the render grid's cell gridCell_ at gridIndex_, or (-1) in the list of moving renderers at
+  // gridIndex_, looked at every frame.
+  int gridCell_ = -1;
+  int gridIndex_ = -1;
+
+ public:
   bool castShadows = true;
 
   // This renderer's own copy of its material, made on the first call; later edits affect only
@@ -46,23 +62,12 @@ class MeshRenderer : public Component {
   const Bounds& localBounds() const;
 
  private:
-  friend class RenderSystem;
   bool registered_ = false;
   uint64_t renderOrder_ = 0;  // registration order: renderers are batched in it
-  // In the render grid's cell gridCell_ at gridIndex_, or (-1) in the list of moving renderers at
-  // gridIndex_, looked at every frame.
-  int gridCell_ = -1;
-  int gridIndex_ = -1;
   int64_t lastMovedFrame_ = 0;
-  const Mesh* gridMesh_ = nullptr;  // the mesh its grid bounds were taken from
-  uint64_t gridMeshVersion_ = 0;
   mutable const Mesh* boundsMesh_ = nullptr;
   mutable uint64_t boundsVersion_ = 0;
   mutable Bounds bounds_;
-  std::shared_ptr<Material> own_;
-  std::shared_ptr<Mesh> runtimeMesh_;
-  mutable std::shared_ptr<Mesh> builtin_;
-  mutable std::string builtinName_;
   mutable bool reportedMissing_ = false;
 };
 

@@ -296,7 +296,17 @@ void RenderSystem::CollectRenderers(const Mat4& viewProj) {
   std::sort(visible_.begin(), visible_.end(),
             [](const Visible& a, const Visible& b) { return a.order < b.order; });
   reshaped_.clear();
-  for (const Visible& v : visible_) {
+  // Renderers lie all over memory, and between two frames the caches have gone cold: ask for
+  // the ones a few places on while this one is batched.
+  constexpr size_t kAhead = 6;
+  for (size_t i = 0; i < visible_.size(); ++i) {
+    if (i + kAhead < visible_.size()) {
+      const char* next = reinterpret_cast<const char*>(&visible_[i + kAhead].renderer->mesh);
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + 64);
+      __builtin_prefetch(next + 128);
+    }
+    const Visible& v = visible_[i];
     MeshRenderer* renderer = v.renderer;
     const Mesh* mesh = renderer->currentMesh();
     if (mesh == nullptr || mesh->indices.empty()) continue;
@@ -596,7 +606,12 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
   order.clear();
   for (size_t i : queuedBatches_) {
     Batch& batch = batches_[i];
-    if (ShaderEntry* shader = ShaderFor(batch.material->shader()))
+    // A batch keeps its shader: the batch key includes the shader's name.
+    ShaderEntry* cached = batch.shader;
+    const bool ready = cached != nullptr && cached->program && !cached->failed &&
+                       cached->generation == Window::ContextGeneration();
+    if (!ready) batch.shader = ShaderFor(batch.material->shader());
+    if (ShaderEntry* shader = batch.shader)
       order.emplace_back(&batch, shader);
   }
   // Opaque first; blended ones after, so what they cover is already there.
@@ -613,47 +628,72 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
   glFrontFace(GL_CW);  // outward faces wind clockwise on screen under a left-handed view
   const float time = static_cast<float>(world().time().time);
   const Vec2 screen = ScreenSize();
+  // The frame's own uniforms go to each program once; state is set only where it changes.
+  framePrograms_.clear();
+  const ShaderProgram* current = nullptr;
+  int cull = -1, depthTest = 1, silhouette = -1, depthWrite = -1, blend = -1;
+  const auto set = [](int& state, bool want) {
+    if (state == static_cast<int>(want)) return false;
+    state = want ? 1 : 0;
+    return true;
+  };
   for (auto& [batch, shader] : order) {
     const ShaderProgram& program = *shader->program;
     const bool blended = batch->translucent || shader->options.transparent;
-    program.Use();
-    glUniformMatrix4fv(program.Uniform("u_ViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3f(program.Uniform("u_CameraPos"), cameraPos.x, cameraPos.y, cameraPos.z);
-    glUniform3f(program.Uniform("u_Ambient"), ambient_.r, ambient_.g, ambient_.b);
-    glUniform1i(program.Uniform("u_LightCount"), lightCount);
-    glUniform3fv(program.Uniform("u_LightDir"), lightCount, &lightDirs[0].x);
-    glUniform3fv(program.Uniform("u_LightColor"), lightCount, &lightColors[0].x);
-    glUniform1f(program.Uniform("u_Time"), time);
-    glUniform2f(program.Uniform("u_ScreenSize"), screen.x, screen.y);
+    if (&program != current) {
+      current = &program;
+      program.Use();
+      if (std::find(framePrograms_.begin(), framePrograms_.end(), &program) ==
+          framePrograms_.end()) {
+        framePrograms_.push_back(&program);
+        glUniformMatrix4fv(program.Uniform("u_ViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+        glUniform3f(program.Uniform("u_CameraPos"), cameraPos.x, cameraPos.y, cameraPos.z);
+        glUniform3f(program.Uniform("u_Ambient"), ambient_.r, ambient_.g, ambient_.b);
+        glUniform1i(program.Uniform("u_LightCount"), lightCount);
+        glUniform3fv(program.Uniform("u_LightDir"), lightCount, &lightDirs[0].x);
+        glUniform3fv(program.Uniform("u_LightColor"), lightCount, &lightColors[0].x);
+        glUniform1f(program.Uniform("u_Time"), time);
+        glUniform2f(program.Uniform("u_ScreenSize"), screen.x, screen.y);
+      }
+    }
     BindMaterial(program, *batch->material, 0);
 
-    if (shader->options.cullBackFaces) {
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_BACK);
-    } else {
-      glDisable(GL_CULL_FACE);
+    if (set(cull, shader->options.cullBackFaces)) {
+      if (cull != 0) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+      } else {
+        glDisable(GL_CULL_FACE);
+      }
     }
-    if (shader->options.depthTest) {
-      glEnable(GL_DEPTH_TEST);
-    } else {
-      glDisable(GL_DEPTH_TEST);
+    if (set(depthTest, shader->options.depthTest)) {
+      if (depthTest != 0) {
+        glEnable(GL_DEPTH_TEST);
+      } else {
+        glDisable(GL_DEPTH_TEST);
+      }
     }
-    if (shader->options.silhouette) {
-      glDepthFunc(GL_GREATER);
-      glEnable(GL_STENCIL_TEST);
-      glStencilMask(0xFF);
-      glStencilFunc(GL_EQUAL, 0, 0xFF);
-      glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-    } else {
-      glDepthFunc(GL_LEQUAL);
-      glDisable(GL_STENCIL_TEST);
+    if (set(silhouette, shader->options.silhouette)) {
+      if (silhouette != 0) {
+        glDepthFunc(GL_GREATER);
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+        glStencilFunc(GL_EQUAL, 0, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+      } else {
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_STENCIL_TEST);
+      }
     }
-    glDepthMask(shader->options.depthWrite && !blended ? GL_TRUE : GL_FALSE);
-    if (blended) {
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-      glDisable(GL_BLEND);
+    if (set(depthWrite, shader->options.depthWrite && !blended))
+      glDepthMask(depthWrite != 0 ? GL_TRUE : GL_FALSE);
+    if (set(blend, blended)) {
+      if (blend != 0) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      } else {
+        glDisable(GL_BLEND);
+      }
     }
 
     batch->mesh->BindForDraw();

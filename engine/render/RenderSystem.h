@@ -159,6 +159,7 @@ class RenderSystem : public Subsystem {
     bool translucent = false;
     size_t firstFloat = 0;
     uint64_t queue = 0;  // the queue (queueNumber_) it holds instances of
+    ShaderEntry* shader = nullptr;  // found on its first draw
   };
   // A renderer that stood still, with what culling and batching it need kept at hand (its world
   // box and placement do not change while it stays in the grid), so a frame reads them in a row.
@@ -267,6 +268,7 @@ class RenderSystem : public Subsystem {
   std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex_;
   std::vector<float> allInstances_;  // scratch of DrawBatches
   std::vector<std::pair<Batch*, ShaderEntry*>> drawOrder_;
+  std::vector<const ShaderProgram*> framePrograms_;  // scratch of DrawBatches
   std::deque<Material> queuedMaterials_;
   // DrawMesh instances of this frame, kept for every render until the next frame starts.
   struct Drawn {
