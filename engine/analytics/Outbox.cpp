@@ -361,7 +361,8 @@ size_t Outbox::Waiting() const {
   return pending_.size();
 }
 
-std::vector<OutboxEvent> Outbox::Peek(const std::string& service, size_t limit) const {
+std::vector<OutboxEvent> Outbox::Peek(const std::string& service, size_t limit) {
+  FlushPending(false);
   std::vector<OutboxEvent> out;
   Retrying(
       [&] {

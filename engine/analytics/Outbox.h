@@ -56,7 +56,9 @@ class Outbox {
   // Events and values still waiting in memory for the file.
   size_t Waiting() const;
 
-  std::vector<OutboxEvent> Peek(const std::string& service, size_t limit) const;
+  // The oldest events of `service` in the file; what waits in memory goes to the file first
+  // (when it is free), so that nothing is passed over.
+  std::vector<OutboxEvent> Peek(const std::string& service, size_t limit);
   bool Delete(const std::vector<int64_t>& ids);
   // Events kept, in the file and waiting for it.
   size_t Count(const std::string& service) const;
