@@ -611,8 +611,7 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
     const bool ready = cached != nullptr && cached->program && !cached->failed &&
                        cached->generation == Window::ContextGeneration();
     if (!ready) batch.shader = ShaderFor(batch.material->shader());
-    if (ShaderEntry* shader = batch.shader)
-      order.emplace_back(&batch, shader);
+    if (ShaderEntry* shader = batch.shader) order.emplace_back(&batch, shader);
   }
   // Opaque first; blended ones after, so what they cover is already there.
   const auto rank = [](const std::pair<Batch*, ShaderEntry*>& entry) {

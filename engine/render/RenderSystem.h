@@ -158,7 +158,7 @@ class RenderSystem : public Subsystem {
     std::vector<float> instances;  // model matrix (16) + colour (4) + emission (4) each
     bool translucent = false;
     size_t firstFloat = 0;
-    uint64_t queue = 0;  // the queue (queueNumber_) it holds instances of
+    uint64_t queue = 0;             // the queue (queueNumber_) it holds instances of
     ShaderEntry* shader = nullptr;  // found on its first draw
   };
   // A renderer that stood still, with what culling and batching it need kept at hand (its world
