@@ -128,9 +128,10 @@ def check_budget(page, width, height, ratio):
 class Collector:
     """A progression collector on another port: answers init and events (with the CORS answers a
     page needs), and keeps what it was sent. With `endless`, it answers events with a body that
-    never ends (and no length), as a hostile collector would."""
+    never ends (and no length), as a hostile collector would; with `hang`, it holds every request
+    unanswered until stopped."""
 
-    def __init__(self, endless=False):
+    def __init__(self, endless=False, hang=False):
         self.posts = []
         collector = self
 
@@ -151,6 +152,9 @@ class Collector:
             def do_POST(self):
                 body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
                 collector.posts.append((self.path, dict(self.headers), body))
+                if hang:
+                    collector.released.wait(60)
+                    return
                 answer = json.dumps({"enabled": True, "server_ts": int(time.time())}).encode() \
                     if self.path.endswith("/init") else b"{}"
                 if endless and self.path.endswith("/events"):
@@ -173,11 +177,13 @@ class Collector:
                 self.end_headers()
                 self.wfile.write(answer)
 
+        self.released = threading.Event()
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def stop(self):
+        self.released.set()
         self.server.shutdown()
 
 
@@ -349,6 +355,32 @@ class Suite:
             page.close()
             collector.stop()
 
+    def analytics_services_apart(self):
+        """A progression collector that never answers holds back nothing of the app events."""
+        hanging, app_events = Collector(hang=True), Collector()
+        width, height, ratio = PHONE
+        page = self.browser.open(self.server.url + "index.html?nosw", self.browser.new_context(),
+                                 width, height, ratio)
+        try:
+            wait_playing(page, frames=5)
+            settings = json.dumps({"analytics": {
+                "collector_url": hanging.url, "game_key": "webkey", "secret_key": "s",
+                "app_events_url": app_events.url, "app_id": "77", "client_token": "t"}})
+            page.eval(PUT_SAVED_FILE % (json.dumps(settings), json.dumps("/data/settings.json")))
+            page.reload()
+            wait_playing(page, frames=5)
+            deadline = time.time() + 10  # well inside the hanging request's 15 s timeout
+            while time.time() < deadline and not any(
+                    p.endswith("/activities") for p, _, _ in app_events.posts):
+                time.sleep(0.1)
+            assert any(p.endswith("/init") for p, _, _ in hanging.posts), hanging.posts
+            assert any(p.endswith("/77/activities") for p, _, _ in app_events.posts), \
+                "no app events while the progression collector hangs"
+        finally:
+            page.close()
+            hanging.stop()
+            app_events.stop()
+
     def landscape(self):
         width, height, ratio = LANDSCAPE
         page = self.browser.open(self.server.url + "index.html?nosw", self.browser.new_context(),
@@ -382,6 +414,7 @@ def main():
                  ("landscape", suite.landscape),
                  ("analytics_through_fetch", suite.analytics_through_fetch),
                  ("analytics_endless_answer", suite.analytics_endless_answer),
+                 ("analytics_services_apart", suite.analytics_services_apart),
                  ("phone_level1", suite.phone_level1)]
         # These go on from the phone's profile; offline last, as it takes the server away.
         after = [("reload_keeps_progress", suite.reload_keeps_progress),
