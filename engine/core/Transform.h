@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -86,6 +87,10 @@ class Transform {
   // moved. A watched transform that is out of date is listed in every slot watching it.
   uint8_t watchedBy_ = 0;
   uint8_t listedIn_ = 0;
+  // Where in each slot's list this transform stands while listed, so unwatching it (a body
+  // switched off, an object destroyed) clears its entry without a search.
+  static constexpr int kWatchSlots = 8;
+  uint32_t listedAt_[kWatchSlots] = {};
 };
 
 }  // namespace delve::engine

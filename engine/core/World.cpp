@@ -22,7 +22,8 @@ World::World(WorldOptions options) : options_(options), random_(options.seed) {
 
 World::~World() {
   const std::vector<GameObject*> roots = roots_;
-  for (GameObject* root : roots) DestroyNow(*root);
+  for (GameObject* root : roots) DestroyNow(*root, /*keepRootListed=*/true);
+  roots_.clear();
   RemoveDestroyed();
   routines_.clear();
   // Newest first: a subsystem may use the ones made before it until it is gone itself.
@@ -125,7 +126,7 @@ void World::OnActiveChanged(GameObject& object, bool wasActive) {
 void World::OnParentChanged(GameObject& object, bool wasRoot, bool wasActive) {
   SceneChanged();
   const bool isRoot = object.transform().parent() == nullptr;
-  if (wasRoot && !isRoot) std::erase(roots_, &object);
+  if (wasRoot && !isRoot) EraseRoot(object);
   if (!wasRoot && isRoot) roots_.push_back(&object);
   OnActiveChanged(object, wasActive);
 }
@@ -170,8 +171,10 @@ void World::DestroySceneObjects(const std::vector<GameObject*>& keep) {
   for (GameObject* root : roots) {
     if (root->dontDestroyOnLoad_ || std::find(keep.begin(), keep.end(), root) != keep.end())
       continue;
-    DestroyNow(*root);
+    DestroyNow(*root, /*keepRootListed=*/true);
   }
+  // Once for all: roots one by one would shift the whole list for each.
+  std::erase_if(roots_, [](const GameObject* root) { return root->destroyed_; });
   RemoveDestroyed();
 }
 
@@ -180,7 +183,13 @@ void World::DestroyImmediate(GameObject& object) {
   RemoveDestroyed();
 }
 
-void World::DestroyNow(GameObject& object) {
+void World::EraseRoot(GameObject& object) {
+  // From the back: a new object is made a root and then given its parent at once.
+  const auto it = std::find(roots_.rbegin(), roots_.rend(), &object);
+  if (it != roots_.rend()) roots_.erase(std::next(it).base());
+}
+
+void World::DestroyNow(GameObject& object, bool keepRootListed) {
   if (object.destroyed_) return;
   SceneChanged();
   std::vector<GameObject*> subtree;
@@ -204,8 +213,8 @@ void World::DestroyNow(GameObject& object) {
   for (GameObject* o : subtree) o->destroyed_ = true;
   if (object.transform().parent() != nullptr) {
     object.transform().DetachFromParent();
-  } else {
-    std::erase(roots_, &object);
+  } else if (!keepRootListed) {
+    EraseRoot(object);
   }
   removalDue_ = true;
 }
@@ -274,6 +283,7 @@ void World::WatchTransform(Transform& transform, int slot) {
   transform.watchedBy_ |= bit;
   if ((transform.listedIn_ & bit) == 0) {
     transform.listedIn_ |= bit;
+    transform.listedAt_[slot] = static_cast<uint32_t>(movedTransforms_[slot].size());
     movedTransforms_[slot].push_back(&transform);
   }
 }
@@ -283,14 +293,16 @@ void World::UnwatchTransform(Transform& transform, int slot) {
   transform.watchedBy_ &= static_cast<uint8_t>(~bit);
   if ((transform.listedIn_ & bit) != 0) {
     transform.listedIn_ &= static_cast<uint8_t>(~bit);
-    std::erase(movedTransforms_[slot], &transform);
+    movedTransforms_[slot][transform.listedAt_[slot]] = nullptr;
   }
 }
 
 void World::ListMoved(Transform& transform) {
   const uint8_t due = transform.watchedBy_ & static_cast<uint8_t>(~transform.listedIn_);
   for (int slot = 0; slot < kTransformWatchSlots; ++slot) {
-    if ((due >> slot) & 1u) movedTransforms_[slot].push_back(&transform);
+    if (((due >> slot) & 1u) == 0) continue;
+    transform.listedAt_[slot] = static_cast<uint32_t>(movedTransforms_[slot].size());
+    movedTransforms_[slot].push_back(&transform);
   }
   transform.listedIn_ |= due;
 }

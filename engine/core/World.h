@@ -134,7 +134,7 @@ class World {
   // bodies, the render grid) and want to hear of the few that moved instead of checking all.
   // A slot lists each watched transform whose world placement changed (its own values, its
   // parent or an ancestor) once, until taken. Up to kTransformWatchSlots slots per world.
-  static constexpr int kTransformWatchSlots = 8;
+  static constexpr int kTransformWatchSlots = Transform::kWatchSlots;
   int OpenTransformWatch();
   // Starts watching; the transform is listed at once.
   void WatchTransform(Transform& transform, int slot);
@@ -148,11 +148,15 @@ class World {
     std::vector<Transform*>& taken = takenTransforms_[slot];
     taken.swap(listed);
     const uint8_t bit = static_cast<uint8_t>(1u << slot);
+    // Entries of transforms unwatched since they were listed are empty.
     for (Transform* t : taken) {
+      if (t == nullptr) continue;
       t->listedIn_ &= static_cast<uint8_t>(~bit);
       t->Refresh();
     }
-    for (Transform* t : taken) fn(*t);
+    for (Transform* t : taken) {
+      if (t != nullptr) fn(*t);
+    }
     taken.clear();
   }
 
@@ -241,7 +245,9 @@ class World {
   void ResumeRoutines();
   void ScheduleWait(RunningRoutine& running);
   void ProcessDestroys();
-  void DestroyNow(GameObject& object);
+  // `keepRootListed`: the caller takes destroyed roots out of roots_ itself, all at once.
+  void DestroyNow(GameObject& object, bool keepRootListed = false);
+  void EraseRoot(GameObject& object);
   void DestroyComponentNow(Component& component);
   // Outside a frame, or at its end: inside one, removal waits so no list shifts under a loop.
   void RemoveDestroyed(bool endOfFrame = false);

@@ -146,5 +146,28 @@ TEST(TransformWatchTest, ListsEachWatchedTransformOnceAfterAnyWriteThatMovesIt) 
   EXPECT_EQ(Taken(world, b), (std::vector<std::string>{"grandchild"}));
 }
 
+// Bodies are switched off and objects destroyed while they are listed (a level's gems hidden at
+// start, a level torn down): their entries go, and the others keep their order.
+TEST(TransformWatchTest, UnwatchingListedTransformsKeepsTheRestInOrder) {
+  World world;
+  const int slot = world.OpenTransformWatch();
+  std::vector<GameObject*> objects;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    objects.push_back(&world.CreateObject(name));
+    world.WatchTransform(objects.back()->transform(), slot);
+  }
+  Taken(world, slot);
+  for (GameObject* o : objects) o->transform().SetPosition({1, 0, 0});
+  world.UnwatchTransform(objects[1]->transform(), slot);
+  world.UnwatchTransform(objects[3]->transform(), slot);
+  world.DestroyImmediate(*objects[1]);
+  world.WatchTransform(world.CreateObject("e").transform(), slot);
+  world.WatchTransform(objects[3]->transform(), slot);  // listed again, at the end
+  EXPECT_EQ(Taken(world, slot), (std::vector<std::string>{"a", "c", "e", "d"}));
+  objects[2]->transform().SetPosition({2, 0, 0});
+  objects[0]->transform().SetPosition({2, 0, 0});
+  EXPECT_EQ(Taken(world, slot), (std::vector<std::string>{"c", "a"}));
+}
+
 }  // namespace
 }  // namespace delve::engine
