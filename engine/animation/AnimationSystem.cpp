@@ -4,27 +4,26 @@
 
 #include "engine/animation/Animation.h"
 #include "engine/animation/Animator.h"
-#include "engine/core/RefList.h"
 
 namespace delve::engine {
 namespace {
 
 template <class T>
-void AdvanceAll(std::vector<Ref<T>>& list, float dt) {
+void AdvanceAll(RefList<T>& list, float dt) {
   // Event handlers may enable or disable animators: walk a copy.
-  const std::vector<Ref<T>> snapshot = list;
+  const std::vector<Ref<T>> snapshot = list.Items();
   for (const Ref<T>& r : snapshot) {
     if (T* live = r.get()) live->Advance(dt);
   }
-  std::erase_if(list, [](const Ref<T>& r) { return !r; });
+  list.Prune();
 }
 
 }  // namespace
 
-void AnimationSystem::Add(Animator& animator) { AddOnce(animators_, animator); }
-void AnimationSystem::Remove(Animator& animator) { RemoveFrom(animators_, animator); }
-void AnimationSystem::Add(Animation& animation) { AddOnce(animations_, animation); }
-void AnimationSystem::Remove(Animation& animation) { RemoveFrom(animations_, animation); }
+void AnimationSystem::Add(Animator& animator) { animators_.Add(animator); }
+void AnimationSystem::Remove(Animator& animator) { animators_.Remove(animator); }
+void AnimationSystem::Add(Animation& animation) { animations_.Add(animation); }
+void AnimationSystem::Remove(Animation& animation) { animations_.Remove(animation); }
 
 void AnimationSystem::OnAnimate(float dt) {
   AdvanceAll(animators_, dt);

@@ -3,7 +3,7 @@
 // once per frame (OnAnimate).
 #include <vector>
 
-#include "engine/core/Ref.h"
+#include "engine/core/RefList.h"
 #include "engine/core/Subsystem.h"
 
 namespace delve::engine {
@@ -23,8 +23,8 @@ class AnimationSystem : public Subsystem {
   void OnAnimate(float dt) override;
 
  private:
-  std::vector<Ref<Animator>> animators_;
-  std::vector<Ref<Animation>> animations_;
+  RefList<Animator> animators_;
+  RefList<Animation> animations_;
 };
 
 }  // namespace delve::engine

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/core/RefList.h"
 #include "engine/core/World.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/TrailRenderer.h"
@@ -24,24 +23,24 @@ Mat4 Placement(Vec3 position, const Quat& rotation, Vec3 scale) {
 
 }  // namespace
 
-void ParticleSimulator::Add(ParticleSystem& system) { AddOnce(systems_, system); }
-void ParticleSimulator::Remove(ParticleSystem& system) { RemoveFrom(systems_, system); }
-void ParticleSimulator::Add(TrailRenderer& trail) { AddOnce(trails_, trail); }
-void ParticleSimulator::Remove(TrailRenderer& trail) { RemoveFrom(trails_, trail); }
+void ParticleSimulator::Add(ParticleSystem& system) { systems_.Add(system); }
+void ParticleSimulator::Remove(ParticleSystem& system) { systems_.Remove(system); }
+void ParticleSimulator::Add(TrailRenderer& trail) { trails_.Add(trail); }
+void ParticleSimulator::Remove(TrailRenderer& trail) { trails_.Remove(trail); }
 
 void ParticleSimulator::OnFrame(float dt) {
   // A stop action may disable a system, which edits the list: walk a copy.
-  const std::vector<Ref<ParticleSystem>> snapshot = systems_;
+  const std::vector<Ref<ParticleSystem>> snapshot = systems_.Items();
   for (const Ref<ParticleSystem>& r : snapshot) {
     if (ParticleSystem* s = r.get(); s != nullptr && s->IsActiveAndEnabled()) s->Simulate(dt);
   }
-  std::erase_if(systems_, [](const Ref<ParticleSystem>& r) { return !r; });
+  systems_.Prune();
 }
 
 void ParticleSimulator::OnLateFrame(float /*dt*/) {
-  std::erase_if(trails_, [](const Ref<TrailRenderer>& r) { return !r; });
-  for (const Ref<TrailRenderer>& r : trails_) {
-    if (r->IsActiveAndEnabled()) r->Record();
+  trails_.Prune();
+  for (const Ref<TrailRenderer>& r : trails_.Items()) {
+    if (TrailRenderer* t = r.get(); t != nullptr && t->IsActiveAndEnabled()) t->Record();
   }
   if (RenderSystem* render = world().Find<RenderSystem>()) Draw(*render);
 }
@@ -49,7 +48,7 @@ void ParticleSimulator::OnLateFrame(float /*dt*/) {
 void ParticleSimulator::Draw(RenderSystem& render) {
   const Camera* camera = render.MainCamera();
   const Quat facing = camera != nullptr ? camera->transform().rotation() : kIdentityRotation;
-  for (const Ref<ParticleSystem>& r : systems_) {
+  for (const Ref<ParticleSystem>& r : systems_.Items()) {
     const ParticleSystem* s = r.get();
     if (s == nullptr || !s->IsActiveAndEnabled() || !s->drawInScene || s->particleCount() == 0)
       continue;
@@ -63,7 +62,7 @@ void ParticleSimulator::Draw(RenderSystem& render) {
     }
   }
   const double now = world().time().time;
-  for (const Ref<TrailRenderer>& r : trails_) {
+  for (const Ref<TrailRenderer>& r : trails_.Items()) {
     const TrailRenderer* t = r.get();
     if (t == nullptr || !t->IsActiveAndEnabled() || t->positionCount() < 2) continue;
     const std::shared_ptr<Mesh> mesh = Mesh::FindBuiltin(t->mesh);

@@ -4,7 +4,7 @@
 // queues their meshes with the RenderSystem, when the world has one.
 #include <vector>
 
-#include "engine/core/Ref.h"
+#include "engine/core/RefList.h"
 #include "engine/core/Subsystem.h"
 
 namespace delve::engine {
@@ -28,8 +28,8 @@ class ParticleSimulator : public Subsystem {
  private:
   void Draw(RenderSystem& render);
 
-  std::vector<Ref<ParticleSystem>> systems_;
-  std::vector<Ref<TrailRenderer>> trails_;
+  RefList<ParticleSystem> systems_;
+  RefList<TrailRenderer> trails_;
 };
 
 }  // namespace delve::engine

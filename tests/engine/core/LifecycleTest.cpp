@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/RefList.h"
 #include "engine/core/World.h"
 
 namespace delve::engine {
@@ -298,6 +299,37 @@ TEST(CoreLifecycle, FixedStepsFollowGameTime) {
   for (int i = 0; i < 60; ++i) world.Step(1 / 60.f);
   EXPECT_NEAR(c.steps, 50, 1);  // one second of 0.02 s steps
   EXPECT_FLOAT_EQ(c.dt, 0.02f);
+}
+
+// What a subsystem keeps of its enabled components: order of adding, once each, and neither the
+// removed nor the destroyed after a prune (a new one may take a destroyed one's address).
+TEST(RefListTest, KeepsAddingOrderAndDropsTheRemovedAndTheDestroyed) {
+  World world;
+  RefList<Marker> list;
+  std::vector<Marker*> m;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    m.push_back(&world.CreateObject(name).AddComponent<Marker>());
+    list.Add(*m.back());
+  }
+  const auto names = [&] {
+    list.Prune();
+    std::vector<std::string> out;
+    for (const Ref<Marker>& r : list.Items()) out.push_back(r.get() ? r->gameObject().name() : "?");
+    return out;
+  };
+  list.Add(*m[0]);  // listed already
+  list.Remove(*m[1]);
+  list.Add(*m[1]);  // back, at the end
+  list.Remove(*m[2]);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "d", "b"}));
+  world.DestroyImmediate(m[3]->gameObject());  // gone without being removed
+  Marker& e = world.CreateObject("e").AddComponent<Marker>();
+  list.Add(e);
+  list.Add(*m[2]);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "e", "c"}));
+  list.Remove(*m[0]);
+  list.Remove(e);
+  EXPECT_EQ(names(), (std::vector<std::string>{"b", "c"}));
 }
 
 }  // namespace
