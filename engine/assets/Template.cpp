@@ -6,6 +6,7 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldCodec.h"
 #include "engine/core/World.h"
 
@@ -153,6 +154,7 @@ class Builder {
       ReadContext::Scope scope(ctx, "position");
       Vec3 p;
       FieldCodec<Vec3>::Read(node["position"], p, ctx);
+      codec_detail::CheckRule(p, FieldRange::Between(-kWorldLimit, kWorldLimit), ctx);
       t.SetLocalPosition(p);
     }
     if (node.contains("rotation")) {
@@ -165,6 +167,7 @@ class Builder {
       ReadContext::Scope scope(ctx, "scale");
       Vec3 s;
       FieldCodec<Vec3>::Read(node["scale"], s, ctx);
+      codec_detail::CheckRule(s, FieldRange::Between(-kWorldLimit, kWorldLimit), ctx);
       t.SetLocalScale(s);
     }
   }

@@ -24,6 +24,11 @@ struct Color {
 
 constexpr Quat kIdentityRotation{1.0f, 0.0f, 0.0f, 0.0f};
 
+// How far from the origin anything an asset places may lie, and the largest size or scale it may
+// give, in world units: far beyond any level (the largest map is 256 units across), and small
+// enough that float positions there still resolve millimetres and tile counts stay small.
+inline constexpr float kWorldLimit = 10000.0f;
+
 // The rotation whose +Z axis points along `forward` and whose +Y axis is as close to `up` as
 // possible. A zero forward gives the identity; a forward parallel to `up` still gives a valid
 // rotation.

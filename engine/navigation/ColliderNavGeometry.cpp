@@ -1,6 +1,8 @@
 #include "engine/navigation/ColliderNavGeometry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/core/World.h"
 #include "engine/navigation/NavGeometry.h"
@@ -56,6 +58,29 @@ void ColliderNavGeometry::CollectNavGeometry(uint32_t layer_mask, NavGeometry& o
     Collected bounds;
     if (Add(*collider, layer_mask, out, &bounds)) collected_.push_back(std::move(bounds));
   }
+}
+
+std::string ColliderNavGeometry::OutermostObject() const {
+  const Collider* outermost = nullptr;
+  float reach = -1.0f;
+  for (const Collected& c : collected_) {
+    if (!c.collider) continue;
+    float r = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+      r = std::max({r, std::abs(c.lo[axis]), std::abs(c.hi[axis])});
+      if (!std::isfinite(c.lo[axis]) || !std::isfinite(c.hi[axis]))
+        r = std::numeric_limits<float>::infinity();
+    }
+    if (r > reach) {
+      reach = r;
+      outermost = c.collider.get();
+    }
+  }
+  if (outermost == nullptr) return {};
+  std::string path;
+  for (const Transform* t = &outermost->transform(); t != nullptr; t = t->parent())
+    path = t->gameObject().name() + (path.empty() ? "" : "/" + path);
+  return path;
 }
 
 bool ColliderNavGeometry::CollectRemainingNavGeometryIn(uint32_t layer_mask, const glm::vec3& lo,

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -21,6 +22,10 @@ class ColliderNavGeometry : public NavGeometrySource {
   // that only removes or switches off colliders (a broken block) leaves.
   bool CollectRemainingNavGeometryIn(uint32_t layer_mask, const glm::vec3& lo, const glm::vec3& hi,
                                      NavGeometry& out) override;
+  // The object of the last collection whose collider reaches farthest from the origin (or is
+  // not finite), as its path from the root ("Level/Floor"): the one to blame when the geometry
+  // is out of range. Empty when nothing was collected.
+  std::string OutermostObject() const;
 
  private:
   struct Collected {

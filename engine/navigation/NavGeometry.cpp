@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -79,6 +80,7 @@ void NavGeometry::AddBox(const glm::vec3& center, const glm::vec3& half_extents,
 void NavGeometry::Clear() {
   soup_.clear();
   bounds_min_ = bounds_max_ = glm::vec3(0.0f);
+  all_finite_ = true;
 }
 
 void NavGeometry::Push(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
@@ -87,6 +89,7 @@ void NavGeometry::Push(const glm::vec3& a, const glm::vec3& b, const glm::vec3& 
     soup_.insert(soup_.end(), {v->x, v->y, v->z});
     bounds_min_ = glm::min(bounds_min_, *v);
     bounds_max_ = glm::max(bounds_max_, *v);
+    all_finite_ = all_finite_ && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
   }
 }
 

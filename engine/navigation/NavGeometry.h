@@ -25,6 +25,8 @@ class NavGeometry {
   const std::vector<float>& Soup() const { return soup_; }
   glm::vec3 BoundsMin() const { return bounds_min_; }
   glm::vec3 BoundsMax() const { return bounds_max_; }
+  // False once any corner was not a finite number (its bounds then say nothing).
+  bool AllFinite() const { return all_finite_; }
 
  private:
   void Push(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c);
@@ -32,6 +34,7 @@ class NavGeometry {
   std::vector<float> soup_;
   glm::vec3 bounds_min_{0.0f};
   glm::vec3 bounds_max_{0.0f};
+  bool all_finite_ = true;
 };
 
 }  // namespace delve::engine

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+
+#include "engine/math/MathUtil.h"
 
 namespace delve::engine {
 namespace {
@@ -60,7 +63,41 @@ void NavMesh::RemoveTile(int tx, int tz) {
   if (ref) nav_->removeTile(ref, nullptr, nullptr);
 }
 
-void NavMesh::BeginBuild(const NavGeometry& geometry) {
+std::string NavMesh::RangeProblem(const glm::vec3& lo, const glm::vec3& hi) const {
+  // Every step in double: the bounds of bad geometry may be far outside what an int holds.
+  char text[160];
+  for (int axis = 0; axis < 3; ++axis) {
+    if (!std::isfinite(lo[axis]) || !std::isfinite(hi[axis]) || lo[axis] < -kWorldLimit ||
+        hi[axis] > kWorldLimit) {
+      std::snprintf(text, sizeof text, "reaches %c = %g .. %g, beyond %g units from the origin",
+                    "xyz"[axis], static_cast<double>(lo[axis]), static_cast<double>(hi[axis]),
+                    static_cast<double>(kWorldLimit));
+      return std::string("navigation geometry ") + text;
+    }
+  }
+  const double tile = builder_.TileWorldSize();
+  const double across = std::floor(hi.x / tile) - std::floor(lo.x / tile) + 1.0;
+  const double along = std::floor(hi.z / tile) - std::floor(lo.z / tile) + 1.0;
+  if (across * along > static_cast<double>(settings_.max_tiles)) {
+    std::snprintf(text, sizeof text,
+                  "spans %.0f x %.0f navigation tiles of %g units, more than max_tiles %d", across,
+                  along, tile, settings_.max_tiles);
+    return std::string("navigation geometry ") + text;
+  }
+  return {};
+}
+
+bool NavMesh::BeginBuild(const NavGeometry& geometry) {
+  if (!geometry.Empty()) {
+    std::string problem = geometry.AllFinite()
+                              ? RangeProblem(geometry.BoundsMin(), geometry.BoundsMax())
+                              : "navigation geometry has a corner that is not a finite number";
+    if (!problem.empty()) {
+      FinishBuild();  // a build under way ends as it would have
+      last_error_ = std::move(problem);
+      return false;
+    }
+  }
   pending_.reset();  // this build looks at every tile again
   ++build_count_;
   last_error_.clear();
@@ -75,10 +112,11 @@ void NavMesh::BeginBuild(const NavGeometry& geometry) {
     min_y_ = geometry.BoundsMin().y;
     max_y_ = geometry.BoundsMax().y;
   }
+  return true;
 }
 
 bool NavMesh::Build(const NavGeometry& geometry) {
-  BeginBuild(geometry);
+  if (!BeginBuild(geometry)) return false;
   std::map<std::pair<int, int>, std::vector<int>> buckets;
   if (has_range_) Bucket(geometry, tiles_x0_, tiles_x1_, tiles_z0_, tiles_z1_, buckets);
 
@@ -212,7 +250,7 @@ bool NavMesh::ProcessTile(const std::vector<float>& soup, const std::vector<unsi
 }
 
 bool NavMesh::BuildInSteps(const NavGeometry& geometry, int tiles_now) {
-  BeginBuild(geometry);
+  if (!BeginBuild(geometry)) return false;
   auto pending = std::make_unique<Pending>();
   pending->geometry = geometry;
   if (has_range_)

@@ -70,6 +70,10 @@ class NavMesh {
     FinishBuild();
     return last_stats_;
   }
+  // Empty when geometry with these bounds can be built: finite, within kWorldLimit of the
+  // origin, and over no more tiles than max_tiles. Else what is wrong, in words. Build and
+  // BuildInSteps refuse such geometry this way before anything is allocated for its tiles.
+  std::string RangeProblem(const glm::vec3& lo, const glm::vec3& hi) const;
   // Goes up by one with every Build, so users can tell that refs from before are stale.
   int BuildCount() const { return build_count_; }
   int TileCount() const;
@@ -97,7 +101,8 @@ class NavMesh {
 
  private:
   // Starts a full build: forgets any build in progress and takes the geometry's tile range.
-  void BeginBuild(const NavGeometry& geometry);
+  // False, with last_error_ set and the mesh left as it was, for geometry out of range.
+  bool BeginBuild(const NavGeometry& geometry);
   struct TileState {
     std::vector<float> input;  // triangles and areas the tile was built from
     bool has_tile = false;

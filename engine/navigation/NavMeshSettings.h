@@ -18,8 +18,9 @@ struct NavMeshSettings {
   // tiles also build faster in all: the polygon step grows steeply with the blocks in a tile.
   // A broken block touches two or three tiles of 4; smaller tiles cost more in their borders.
   float tile_size = 4.0f;
-  int max_tiles = 2048;  // tiles alive at once (4 units each: up to about 180x180)
-  int max_polys_per_tile = 2048;
+  // Tiles alive at once: the largest map (256 x 256) with the rooms beside it, at 4 units a tile.
+  int max_tiles = 8192;
+  int max_polys_per_tile = 512;  // a tile has 20 x 20 cells: far fewer polygons
   // Walkable areas count only when they connect to the floor at this height (within max_climb),
   // which drops block and wall tops. Set floor_connected_only = false to keep every upward face.
   float floor_y = 0.0f;

@@ -37,6 +37,13 @@ bool NavSystem::BuildNavMesh(uint32_t layer_mask) {
   built_mask_ = layer_mask;
   if (!mesh_->BuildInSteps(geometry, kTilesAtOnce)) {
     last_error_ = mesh_->LastError();
+    const bool outOfRange =
+        !geometry.AllFinite() ||
+        !mesh_->RangeProblem(geometry.BoundsMin(), geometry.BoundsMax()).empty();
+    if (outOfRange && source == &colliderSource_) {
+      const std::string outermost = colliderSource_.OutermostObject();
+      if (!outermost.empty()) last_error_ += " (farthest out: object '" + outermost + "')";
+    }
     return false;
   }
   return true;

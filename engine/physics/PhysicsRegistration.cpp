@@ -16,14 +16,14 @@ template <class T>
 TypeBuilder<T>& ColliderFields(TypeBuilder<T>& builder) {
   // Explicit member types let the base's member pointers convert to the derived type's.
   return builder.template Field<bool>("isTrigger", &T::isTrigger)
-      .template Field<Vec3>("center", &T::center);
+      .template Field<Vec3>("center", &T::center, FieldRange::Between(-kWorldLimit, kWorldLimit));
 }
 
 }  // namespace
 
 void RegisterPhysicsComponents(ComponentRegistry& registry) {
   auto box = registry.Component<BoxCollider>("BoxCollider");
-  ColliderFields(box).Field("size", &BoxCollider::size);
+  ColliderFields(box).Field("size", &BoxCollider::size, FieldRange::NonNegative(kWorldLimit));
   auto sphere = registry.Component<SphereCollider>("SphereCollider");
   ColliderFields(sphere).Field("radius", &SphereCollider::radius, FieldRange::Positive(1000));
   auto capsule = registry.Component<CapsuleCollider>("CapsuleCollider");

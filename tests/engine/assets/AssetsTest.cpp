@@ -202,6 +202,9 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
   Write("templates/huge.json", R"({"components": [{"type": "Mover", "offset": [0, 1e309, 0]}]})");
   Write("templates/beyond_float.json", R"({"components": [{"type": "Mover", "speed": 1e39}]})");
   Write("templates/slow.json", R"({"components": [{"type": "Mover", "speed": 0}]})");
+  Write("templates/far.json",
+        R"({"children": [{"name": "Far", "position": [-2147483649, 0, 0]}]})");
+  Write("templates/vast.json", R"({"name": "Floor", "scale": [1e7, 1, 1]})");
   Write("templates/many.json",
         R"({"components": [{"type": "Mover", "count": 18446744073709551615}]})");
   Write("templates/picture.json",
@@ -238,6 +241,9 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
       {"templates/slow.json",
        {"/components/0/speed", "the value 0 is out of range", "above 0 and at most 100"}},
       {"templates/many.json", {"/components/0/count", "out of range", "-2147483648..2147483647"}},
+      {"templates/far.json",
+       {"far.json", "/children/0/position/0", "out of range", "-10000..10000"}},
+      {"templates/vast.json", {"vast.json", "/scale/0", "the value 1e+07 is out of range"}},
       {"templates/picture.json", {"/components/0/picture", "/etc/shadow", "relative path"}},
       {"templates/pictures.json", {"/components/0/pictures/1", "leaves the assets folder"}},
       {"templates/token.json", {"/components/0/tuning", "unknown asset token @asset:x"}},

@@ -91,6 +91,28 @@ void ExpectSameMesh(NavMesh& a, NavMesh& b, const char* when) {
   }
 }
 
+// Placed in code, past what a template may give, a collider far out is named when the build of
+// the world's colliders refuses it.
+TEST(NavComponentsTest, AColliderFarOutIsNamedWhenTheBuildRefusesIt) {
+  World world;
+  GameObject& level = world.CreateObject("Level");
+  GameObject& floor = world.CreateObject("Floor", &level);
+  floor.transform().SetPosition({0, -0.5f, 0});
+  floor.AddComponent<BoxCollider>().size = {30, 1, 30};
+  GameObject& rock = world.CreateObject("Rock", &level);
+  rock.transform().SetPosition({-2147483649.0f, 0.5f, 0});
+  rock.AddComponent<BoxCollider>();
+  NavMeshSurface& surface = level.AddComponent<NavMeshSurface>();
+  EXPECT_FALSE(surface.BuildNavMesh());
+  const std::string error = world.Get<NavSystem>().lastError();
+  EXPECT_NE(error.find("beyond 10000 units"), std::string::npos) << error;
+  EXPECT_NE(error.find("object 'Level/Rock'"), std::string::npos) << error;
+  // Moved back in, the same colliders build.
+  rock.transform().SetPosition({3.5f, 0.5f, 0});
+  EXPECT_TRUE(surface.BuildNavMesh()) << world.Get<NavSystem>().lastError();
+  EXPECT_TRUE(world.Get<NavSystem>().mesh().IsOnMesh({-5.0f, 0.0f, -5.0f}));
+}
+
 TEST(NavComponentsTest, RebuildRoundABrokenBlockGivesTheFullBuildsMesh) {
   World world;
   GameObject& floor = world.CreateObject("Floor");

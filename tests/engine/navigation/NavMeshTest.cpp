@@ -1,6 +1,7 @@
 #include <DetourNavMesh.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -150,6 +151,39 @@ TEST(NavMeshTest, EmptyGeometryClearsTheMesh) {
   ASSERT_TRUE(mesh.Build(NavGeometry{}));
   EXPECT_EQ(mesh.TileCount(), 0);
   EXPECT_FALSE(mesh.IsOnMesh({5.0f, 0.0f, 5.0f}));
+}
+
+// Geometry far out, huge or not a number is refused before a tile is allocated for it; the mesh
+// built before stays as it was.
+TEST(NavMeshTest, GeometryOutOfRangeIsRefusedAndTheMeshKept) {
+  const float nan = std::nanf("");
+  const struct {
+    const char* what;
+    glm::vec3 centre, half;
+    const char* mentions;
+  } cases[] = {
+      {"a position past an int", {-2147483649.0f, 0, 0}, {0.5f, 0.5f, 0.5f}, "x = -2.14748e+09"},
+      {"a floor scaled 1e7", {0, -0.5f, 0}, {5e6f, 0.5f, 5e6f}, "beyond 10000 units"},
+      {"a size past an int", {0, 0, 0}, {1.0f, 1.0f, 1073741824.5f}, "z = -1.07374e+09"},
+      {"not a number", {nan, 0, 0}, {0.5f, 0.5f, 0.5f}, "not a finite number"},
+      // Inside the limit, but 2,500 x 2,500 tiles: far more than the mesh holds.
+      {"a floor of 10,000 units", {0, -0.5f, 0}, {5000, 0.5f, 5000}, "more than max_tiles 8192"},
+  };
+  for (const auto& c : cases) {
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.Build(NavTestLevel{}.Geometry()));
+    const int tiles = mesh.TileCount();
+    NavGeometry geometry = NavTestLevel{}.Geometry();
+    geometry.AddBox(c.centre, c.half);
+    for (const bool inSteps : {false, true}) {
+      EXPECT_FALSE(inSteps ? mesh.BuildInSteps(geometry, 2) : mesh.Build(geometry)) << c.what;
+      EXPECT_NE(mesh.LastError().find(c.mentions), std::string::npos)
+          << c.what << ": " << mesh.LastError();
+      EXPECT_FALSE(mesh.BuildPending());
+      EXPECT_EQ(mesh.TileCount(), tiles) << c.what;
+      EXPECT_TRUE(mesh.IsOnMesh({5.0f, 0.0f, 5.0f})) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Sphere overlap and ray queries, rigid body forces, switching a body to kinematic and trigger,
 // convex mesh colliders and the editor registration.
+#include "engine/assets/AssetError.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsRegistration.h"
@@ -199,6 +200,43 @@ TEST(PhysicsRegistrationTest, EveryComponentAndFieldIsRegisteredByMemberName) {
     ASSERT_NE(info, nullptr) << type;
     for (const char* field : fields) EXPECT_NE(info->FindField(field), nullptr) << type << field;
   }
+}
+
+// A collider of a size or centre far beyond any level would hand the navigation build a tile
+// count beyond an int; the template naming it is refused instead.
+TEST(PhysicsRegistrationTest, ColliderSizesAndCentresBeyondTheWorldLimitAreRefused) {
+  ComponentRegistry registry;
+  RegisterPhysicsComponents(registry);
+  const struct {
+    const char* type;
+    const char* field;
+    const char* value;
+    const char* path;
+  } cases[] = {
+      {"BoxCollider", "size", "[-2147483649, 1, 1]", "/size/0"},
+      {"BoxCollider", "size", "[1, 1e7, 1]", "/size/1"},
+      {"SphereCollider", "center", "[0, 0, -20000]", "/center/2"},
+  };
+  for (const auto& c : cases) {
+    const TypeInfo* info = registry.FindComponent(c.type);
+    ASSERT_NE(info, nullptr);
+    const std::shared_ptr<Component> component = info->createComponent();
+    ReadContext ctx("templates/wall.json", nullptr);
+    ReadContext::Scope scope(ctx, c.field);
+    try {
+      info->FindField(c.field)->read(component.get(), nlohmann::json::parse(c.value), ctx);
+      ADD_FAILURE() << c.type << " " << c.field << " " << c.value << " was accepted";
+    } catch (const AssetError& e) {
+      const std::string what = e.what();
+      for (const char* part : {"templates/wall.json", c.path, "out of range"})
+        EXPECT_NE(what.find(part), std::string::npos) << what;
+    }
+  }
+  // The largest level's floor is well inside.
+  const TypeInfo* box = registry.FindComponent("BoxCollider");
+  const std::shared_ptr<Component> floor = box->createComponent();
+  ReadContext ctx("templates/floor.json", nullptr);
+  box->FindField("size")->read(floor.get(), nlohmann::json::parse("[256, 1, 256]"), ctx);
 }
 
 }  // namespace
