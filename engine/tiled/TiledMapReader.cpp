@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <sstream>
 
@@ -60,12 +61,70 @@ std::string ReadFile(const std::filesystem::path& file, const Where& where) {
   return buffer.str();
 }
 
+// Thrown from the parser's callback to stop a document with too much in it.
+struct TooMuch {
+  std::string problem;
+};
+
+// Counts what the parser has made so far and stops it at the first array of tile data longer
+// than the largest layer, or once the document holds more values than any map needs: what a
+// refused file costs is bounded by the limits, not by its size.
+class ValueCounter {
+ public:
+  bool operator()(int /*depth*/, json::parse_event_t event, json& parsed) {
+    using Event = json::parse_event_t;
+    switch (event) {
+      case Event::key:
+        dataNext_ = parsed.is_string() && parsed.get_ref<const std::string&>() == "data";
+        return true;
+      case Event::array_start:
+        arrays_.push_back({dataNext_, 0});
+        dataNext_ = false;
+        return true;
+      case Event::object_start:
+        arrays_.push_back({false, -1});  // not an array: its members are not counted here
+        dataNext_ = false;
+        return true;
+      case Event::array_end:
+      case Event::object_end:
+        if (!arrays_.empty()) arrays_.pop_back();
+        break;
+      case Event::value:
+        break;
+    }
+    dataNext_ = false;
+    if (++values_ > TiledMapReader::kMaxValues)
+      throw TooMuch{"holds more than " + std::to_string(TiledMapReader::kMaxValues) +
+                    " values; a map needs far fewer"};
+    if (!arrays_.empty() && arrays_.back().count >= 0 && arrays_.back().isData &&
+        ++arrays_.back().count > kMaxLayerTiles)
+      throw TooMuch{"a layer's \"data\" holds more than " + std::to_string(kMaxLayerTiles) +
+                    " tiles (" + std::to_string(TiledMapReader::kMaxSide) + " x " +
+                    std::to_string(TiledMapReader::kMaxSide) + ", the largest map)"};
+    return true;
+  }
+
+ private:
+  static constexpr int64_t kMaxLayerTiles =
+      int64_t{TiledMapReader::kMaxSide} * TiledMapReader::kMaxSide;
+  struct Open {
+    bool isData;
+    int64_t count;  // -1: an object
+  };
+  std::vector<Open> arrays_;
+  size_t values_ = 0;
+  bool dataNext_ = false;
+};
+
 json ParseJson(const std::string& text, const Where& where) {
   if (const size_t deep = JsonNestingPast(text); deep != std::string_view::npos)
     where.Fail(JsonLineAndColumn(text, deep) + ": arrays and objects nested deeper than " +
                std::to_string(kMaxJsonNesting) + " levels");
   try {
-    return json::parse(text);
+    ValueCounter counter;
+    return json::parse(text, std::ref(counter));
+  } catch (const TooMuch& e) {
+    where.Fail(e.problem);
   } catch (const json::parse_error& e) {
     size_t line = 1, column = 1;
     for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {

@@ -25,6 +25,10 @@ class TiledMapReader {
   // Group layers inside groups, and class properties inside class properties: deeper than any
   // map an editor makes, and shallow enough that reading them cannot exhaust the stack.
   static constexpr int kMaxNesting = 64;
+  // Values in one document (numbers, strings, arrays, objects; in XML, elements and the tiles of
+  // a layer's data), counted while it is read: a file inside the byte limit can still hold
+  // millions of tiles, each a value in memory. A legal map needs a fraction of this.
+  static constexpr size_t kMaxValues = size_t{1} << 21;
 
   // Reads a .tmj or .tmx file (by its extension). Throws TiledError, also for running out of
   // memory, always naming the file.

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <pugixml.hpp>
+#include <string_view>
 
 #include "engine/tiled/TiledMapReader.h"
 
@@ -247,12 +249,72 @@ pugi::xml_node Root(pugi::xml_document& doc, const std::string& text, const std:
   return root;
 }
 
+// Tiles written in a layer's data: CSV numbers, or <tile> elements.
+size_t CountTiles(const pugi::xml_node& data) {
+  const std::string_view encoding = data.attribute("encoding").value();
+  if (encoding.empty())
+    return static_cast<size_t>(
+        std::distance(data.children("tile").begin(), data.children("tile").end()));
+  if (encoding != "csv") return 0;  // base64: its size is checked before it is decoded
+  size_t count = 0;
+  bool inToken = false;
+  for (const char* p = data.text().get(); *p; ++p) {
+    const bool separator = *p == ',' || *p == ' ' || *p == '\n' || *p == '\r' || *p == '\t';
+    if (!separator && !inToken) ++count;
+    inToken = !separator;
+  }
+  return count;
+}
+
+// Before anything is turned into JSON values: every element counts, and each layer's tiles,
+// which may be no more than the layer's size (the map's when the layer states none that fits).
+// The walk is not recursive, so any depth of groups is counted.
+class CountWalker : public pugi::xml_tree_walker {
+ public:
+  CountWalker(const pugi::xml_node& map, std::string file) : file_(std::move(file)) {
+    mapCells_ = Cells(map, TiledMapReader::kMaxSide * TiledMapReader::kMaxSide);
+  }
+  bool for_each(pugi::xml_node& node) override {
+    if (node.type() != pugi::node_element) return true;
+    ++values_;
+    if (std::strcmp(node.name(), "data") == 0 && std::strcmp(node.parent().name(), "layer") == 0) {
+      const size_t expected = Cells(node.parent(), mapCells_);
+      const size_t tiles = CountTiles(node);
+      if (tiles > expected)
+        throw TiledError(file_ + ": layer '" + node.parent().attribute("name").value() +
+                         "': \"data\" has " + std::to_string(tiles) + " tiles, expected " +
+                         std::to_string(expected));
+      values_ += tiles;
+    }
+    if (values_ > TiledMapReader::kMaxValues)
+      throw TiledError(file_ + ": holds more than " + std::to_string(TiledMapReader::kMaxValues) +
+                       " elements and tiles; a map needs far fewer");
+    return true;
+  }
+
+ private:
+  // width x height of a node when both are whole numbers within the largest map, else `fallback`.
+  static size_t Cells(const pugi::xml_node& node, size_t fallback) {
+    const long long w = node.attribute("width").as_llong(-1);
+    const long long h = node.attribute("height").as_llong(-1);
+    if (w <= 0 || h <= 0 || w > TiledMapReader::kMaxSide || h > TiledMapReader::kMaxSide)
+      return fallback;
+    return static_cast<size_t>(w * h);
+  }
+
+  std::string file_;
+  size_t mapCells_ = 0;
+  size_t values_ = 0;
+};
+
 }  // namespace
 
 json TiledXml::MapToJson(const std::string& text, const std::string& file) {
   pugi::xml_document doc;
   const pugi::xml_node m = Root(doc, text, file, "map");
   const Source src{text, file};
+  CountWalker counter(m, file);
+  doc.traverse(counter);
   json map;
   map["type"] = "map";
   CopyString(m, "orientation", map);

@@ -157,5 +157,59 @@ TEST_F(TiledXmlTest, ASizeBombIsRefusedWithoutALargeAllocation) {
   EXPECT_LT(PeakKilobytes() - before, 64 * 1024) << "kB of peak memory added by reading the bombs";
 }
 
+// Inside the byte limit a file can still hold millions of tiles: one layer far longer than the
+// map, or more layers than a map needs. Each is refused while it is read, before the tiles are
+// values in memory, in either format.
+TEST_F(TiledXmlTest, TooManyTilesAreRefusedBeforeTheyAreAllRead) {
+  const auto zeros = [](size_t n) {
+    std::string text;
+    text.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) text += i == 0 ? "0" : ",0";
+    return text;
+  };
+  const auto tmj = [](const std::vector<std::string>& layers) {
+    std::string text = R"({"type":"map","width":256,"height":256,"tilewidth":32,"tileheight":32,)"
+                       R"("tilesets":[{"firstgid":1,"source":"mine.tsx"}],"layers":[)";
+    for (size_t i = 0; i < layers.size(); ++i)
+      text += std::string(i ? "," : "") + R"({"type":"tilelayer","name":"g)" + std::to_string(i) +
+              R"(","data":[)" + layers[i] + "]}";
+    return text + "]}";
+  };
+  const auto tmx = [](const std::vector<std::string>& layers) {
+    std::string text = R"(<map width="256" height="256" tilewidth="32" tileheight="32">)"
+                       R"(<tileset firstgid="1" source="mine.tsx"/>)";
+    for (size_t i = 0; i < layers.size(); ++i)
+      text += R"(<layer name="g)" + std::to_string(i) + R"(" width="256" height="256">)" +
+              R"(<data encoding="csv">)" + layers[i] + "</data></layer>";
+    return text + "</map>";
+  };
+  const std::string huge = zeros(size_t{8} << 20);  // 8 M tiles, 16 MiB
+  const std::vector<std::string> many(33, zeros(256 * 256));
+  const struct {
+    const char* name;
+    std::string text;
+    const char* expected;
+  } cases[] = {
+      {"long.tmj", tmj({huge}), "a layer's \"data\" holds more than 65536 tiles"},
+      {"long.tmx", tmx({huge}), "layer 'g0': \"data\" has 8388608 tiles, expected 65536"},
+      {"many.tmj", tmj(many), "holds more than 2097152 values"},
+      {"many.tmx", tmx(many), "holds more than 2097152 elements and tiles"},
+  };
+  const long before = PeakKilobytes();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = Write(c.name, c.text);
+    try {
+      TiledMapReader::Read(file);
+      ADD_FAILURE() << "read a map of too many tiles";
+    } catch (const TiledError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(file.string() + ": ", 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+  }
+  // The texts and the file's bytes, read, are all it costs: 8 M tiles as values would be 128 MiB.
+  EXPECT_LT(PeakKilobytes() - before, 96 * 1024) << "kB of peak memory added by the reads";
+}
+
 }  // namespace
 }  // namespace delve::engine
