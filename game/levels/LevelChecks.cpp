@@ -170,7 +170,7 @@ std::vector<std::string> LevelChecks::WinnabilityProblems(const LevelMap& level)
 std::vector<std::string> LevelChecks::IgnoredSettings(const engine::TiledMap& map) {
   std::vector<std::string> warnings;
   for (const engine::TiledLayer& layer : map.layers) {
-    const std::string name = "layer '" + layer.name + "'";
+    const std::string name = LevelMap::LayerLabel(layer.name);
     if (!layer.visible)
       warnings.push_back(name + " is hidden in the editor, but the game builds it all the same");
     if (layer.offsetX != 0.0f || layer.offsetY != 0.0f)
@@ -178,6 +178,7 @@ std::vector<std::string> LevelChecks::IgnoredSettings(const engine::TiledMap& ma
                          " has an offset, which the game ignores (it places every tile "
                          "and object on the map's grid)");
     for (const engine::TiledObject& object : layer.objects) {
+      if (object.visible && object.rotation == 0.0f) continue;
       std::string label = name + ": object " + std::to_string(object.id);
       if (!object.name.empty()) label += " '" + object.name + "'";
       if (!object.visible)

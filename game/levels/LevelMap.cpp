@@ -61,11 +61,13 @@ struct TileInfo {
   Fail(map.file, "tileset '" + ref.tileset->name + "': " + tile, what + " (used at " + where + ")");
 }
 
-TileInfo Classify(const engine::TiledMap& map, uint32_t gid, const std::string& where) {
+// `place` names the cell for a message: built only when there is one to give.
+template <class Place>
+TileInfo Classify(const engine::TiledMap& map, uint32_t gid, const Place& place) {
   const auto ref = map.ResolveGid(gid);
-  if (!ref) Fail(map.file, where, "GID " + std::to_string(gid) + " is in no tileset");
+  if (!ref) Fail(map.file, place(), "GID " + std::to_string(gid) + " is in no tileset");
   if (ref->tile == nullptr || ref->tile->type.empty())
-    FailTile(map, *ref, where, "has no class (floor, wall or block)");
+    FailTile(map, *ref, place(), "has no class (floor, wall or block)");
   TileInfo info;
   const std::string& type = ref->tile->type;
   if (type == "floor") {
@@ -76,15 +78,15 @@ TileInfo Classify(const engine::TiledMap& map, uint32_t gid, const std::string& 
     info.kind = Kind::kBlock;
     const engine::TiledProperty* d = ref->tile->properties.Find("durability");
     if (d == nullptr || d->type != "int")
-      FailTile(map, *ref, where, "is a block without an int property 'durability'");
+      FailTile(map, *ref, place(), "is a block without an int property 'durability'");
     const int64_t v = d->value.get<int64_t>();
     if (v < 1 || v > kMaxDurability)
-      FailTile(map, *ref, where,
+      FailTile(map, *ref, place(),
                "has durability " + std::to_string(v) + ", expected 1 to " +
                    std::to_string(kMaxDurability));
     info.durability = static_cast<int>(v);
   } else {
-    FailTile(map, *ref, where,
+    FailTile(map, *ref, place(),
              "has the unknown class '" + type + "' (expected floor, wall or block)");
   }
   return info;
@@ -411,17 +413,22 @@ void ReadTiles(Build& b) {
   const size_t cells = static_cast<size_t>(map.width) * static_cast<size_t>(map.height);
   b.solid.assign(cells, {});
   b.replaced.assign(cells, false);
-  std::vector<std::string> solidLayer(cells);
+  // Per cell only what stands there and which layer put it: a layer's name (which may be long)
+  // goes into a message only when there is one.
+  std::vector<uint32_t> solidLayer(cells, 0);
   std::vector<bool> floor(cells, false);
   bool anyTileLayer = false;
-  for (const engine::TiledLayer& layer : map.layers) {
+  for (size_t l = 0; l < map.layers.size(); ++l) {
+    const engine::TiledLayer& layer = map.layers[l];
     if (layer.kind != engine::TiledLayer::Kind::kTiles) continue;
     anyTileLayer = true;
     for (int row = 0; row < layer.height; ++row) {
       for (int column = 0; column < layer.width; ++column) {
         const uint32_t gid = layer.GidAt(column, row);
         if (gid == 0) continue;
-        const std::string where = "layer '" + layer.name + "': " + Build::CellName(column, row);
+        const auto where = [&] {
+          return LevelMap::LayerLabel(layer.name) + ": " + Build::CellName(column, row);
+        };
         const TileInfo info = Classify(map, gid, where);
         const size_t i = b.Index(column, row);
         if (info.kind == Kind::kFloor) {
@@ -429,17 +436,17 @@ void ReadTiles(Build& b) {
           continue;
         }
         if (b.solid[i].kind != Kind::kNone)
-          Fail(map.file, where,
-               std::string(info.kind == Kind::kWall ? "a wall" : "a block") +
-                   " on a cell that layer '" + solidLayer[i] + "' already fills");
+          Fail(map.file, where(),
+               std::string(info.kind == Kind::kWall ? "a wall" : "a block") + " on a cell that " +
+                   LevelMap::LayerLabel(map.layers[solidLayer[i]].name) + " already fills");
         if (info.kind == Kind::kBlock &&
             (info.durability < level.minDurability || info.durability > level.maxDurability))
-          Fail(map.file, where,
+          Fail(map.file, where(),
                "a block of durability " + std::to_string(info.durability) +
                    " is outside the level's " + std::to_string(level.minDurability) + ".." +
                    std::to_string(level.maxDurability));
         b.solid[i] = info;
-        solidLayer[i] = layer.name;
+        solidLayer[i] = static_cast<uint32_t>(l);
       }
     }
   }
@@ -466,8 +473,9 @@ void ReadObjects(Build& b) {
   int starts = 0;
   for (const engine::TiledLayer& layer : map.layers) {
     if (layer.kind != engine::TiledLayer::Kind::kObjects) continue;
+    const std::string layerLabel = LevelMap::LayerLabel(layer.name);
     for (const engine::TiledObject& object : layer.objects) {
-      std::string label = "layer '" + layer.name + "': object " + std::to_string(object.id);
+      std::string label = layerLabel + ": object " + std::to_string(object.id);
       if (!object.name.empty()) label += " '" + object.name + "'";
       const std::string kind = object.type.empty() ? object.name : object.type;
       const float mapWidth = static_cast<float>(map.width) * static_cast<float>(map.tileWidth);
@@ -549,6 +557,14 @@ void DefaultCameraBounds(const engine::TiledMap& map, LevelMap& level) {
 }
 
 }  // namespace
+
+std::string LevelMap::LayerLabel(const std::string& name) {
+  if (name.size() <= kMaxShownName) return "layer '" + name + "'";
+  size_t cut = kMaxShownName;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return "layer '" + name.substr(0, cut) + "...' (a name of " + std::to_string(name.size()) +
+         " bytes)";
+}
 
 engine::Vec3 LevelMap::CellCentre(int column, int row) const {
   return {static_cast<float>(column) + 0.5f - static_cast<float>(width) * 0.5f, 0.0f,

@@ -65,6 +65,11 @@ class LevelMap {
       "CountOfMonstersOnLevel", "DroppedMinerals", "EnemiesTemplates", "ColorDurabilityList",
       "Camera_X_MinMax",        "Camera_Z_MinMax"};
 
+  // "layer 'NAME'" for messages and labels, a name longer than kMaxShownName bytes cut short
+  // (at a character boundary): each marker keeps a label, and a layer's name may be megabytes.
+  static constexpr size_t kMaxShownName = 120;
+  static std::string LayerLabel(const std::string& name);
+
   // World position of a cell's centre on the floor (y = 0).
   engine::Vec3 CellCentre(int column, int row) const;
 

@@ -362,6 +362,21 @@ TEST_F(BadMapTest, ErrorsNameTheFileThePlaceAndTheProblem) {
       {"block on a wall",
        [&](json& m) { blocks(m)[0] = 3; },
        {"layer 'blocks': column 0, row 0", "a block on a cell that layer 'ground' already fills"}},
+      {"a layer named with megabytes",
+       [&](json& m) {
+         m["layers"][1]["name"] = std::string(4 << 20, 'x');
+         blocks(m)[0] = 3;
+       },
+       {"layer '" + std::string(LevelMap::kMaxShownName, 'x') +
+            "...' (a name of 4194304 bytes): column 0, row 0",
+        "a block on a cell that layer 'ground' already fills"}},
+      {"an object layer named with megabytes",
+       [&](json& m) {
+         m["layers"][2]["name"] = std::string(4 << 20, 'y');
+         start(m)["x"] = 48;
+         start(m)["y"] = 48;
+       },
+       {"...' (a name of 4194304 bytes): object 1 'player_start'", "stands on a block"}},
       {"durability above the level's",
        [&](json& m) {
          blocks(m)[9] = 7;
