@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/storage/BoundedWaitVfs.h"
 #include "engine/storage/DataFolderLock.h"
 #include "engine/storage/FileOps.h"
 #include "engine/storage/WalHeader.h"
@@ -236,8 +237,10 @@ std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::TryOpen() {
   if (std::optional<std::string> damaged = CheckWalHeader(wal)) return Problem{false, *damaged};
   if (!exists && fs::exists(wal_status)) return Problem{false, "is missing but its log is there"};
 
-  const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                 options_.vfs.empty() ? nullptr : options_.vfs.c_str());
+  const char* bounded = BoundedWaitVfs::Over(options_.vfs);
+  const char* vfs = bounded ? bounded : options_.vfs.empty() ? nullptr : options_.vfs.c_str();
+  const int rc =
+      sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
   if (rc != SQLITE_OK) {
     Problem problem = SqliteProblem("cannot be opened");
     if (db_ == nullptr)
@@ -246,8 +249,8 @@ std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::TryOpen() {
     return problem;
   }
   sqlite3_extended_result_codes(db_, 1);
-  // A second copy of the game holding the file should delay a write, not fail it at once.
-  sqlite3_busy_timeout(db_, static_cast<int>(options_.busy_timeout.count()));
+  base_vfs_ = BoundedWaitVfs::Base(vfs);
+  sqlite3_busy_handler(db_, &SqlitePreferenceStore::OnBusy, this);
   // While the file is being judged, closing must not fold a leftover WAL into it: a file we
   // reject is kept exactly as found.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -573,6 +576,80 @@ void SqlitePreferenceStore::Close() {
   seal_total_ = 0;
 }
 
+int SqlitePreferenceStore::OnBusy(void* self, int tries) {
+  auto* store = static_cast<SqlitePreferenceStore*>(self);
+  // Another program's lock: opening may wait for it, a write on the frame only briefly.
+  const auto budget = std::chrono::duration_cast<std::chrono::microseconds>(
+      BoundedWaitVfs::Bounded() ? store->options_.write_wait : store->options_.busy_timeout);
+  const int64_t step = std::clamp<int64_t>(budget.count() / 4, 1, 1000);
+  if (store->base_vfs_ == nullptr || (tries + 1) * step > budget.count()) return 0;
+  // The sleep of the VFS under the bounded one: this wait is the one meant to last.
+  store->base_vfs_->xSleep(store->base_vfs_, static_cast<int>(step));
+  return 1;
+}
+
+bool SqlitePreferenceStore::Wedged(int extended_code) {
+  switch (extended_code) {
+    case SQLITE_IOERR_LOCK:
+    case SQLITE_IOERR_UNLOCK:
+    case SQLITE_IOERR_RDLOCK:
+    case SQLITE_IOERR_SHMLOCK:
+    case SQLITE_IOERR_SHMMAP:
+    case SQLITE_IOERR_CHECKRESERVEDLOCK:
+      return true;
+    default:
+      // A lock this connection left held (its unlock failed) reads as busy or as a broken
+      // locking protocol to itself for ever; another program's lock reads as busy too, and then
+      // reopening costs little.
+      return (extended_code & 0xff) == SQLITE_PROTOCOL || (extended_code & 0xff) == SQLITE_BUSY;
+  }
+}
+
+bool SqlitePreferenceStore::Reconnect() {
+  auto values = values_;
+  const int64_t records = seal_records_;
+  const uint32_t total = seal_total_;
+  Close();
+  const std::optional<Problem> problem = TryOpen();
+  if (!problem) {
+    Log(LogLevel::kWarning, "preferences",
+        "the connection to " + Quote(path_) + " had stopped working; reopened it");
+    return true;
+  }
+  // What the game has seen stays; the next write tries again.
+  values_ = std::move(values);
+  seal_records_ = records;
+  seal_total_ = total;
+  reopen_problem_ = OneLine(problem->text);
+  return false;
+}
+
+bool SqlitePreferenceStore::Write(const std::string& what, const std::function<bool()>& body,
+                                  const std::function<void()>& done) {
+  const BoundedWaitVfs::Scope bounded;
+  if (db_ == nullptr && !Reconnect()) {
+    return Refuse(what + " to " + Quote(path_) + ": it could not be reopened (" + reopen_problem_ +
+                  ")");
+  }
+  // The first failure is told only if there is no second try.
+  quiet_ = true;
+  const bool committed = InTransaction(what, body);
+  quiet_ = false;
+  if (committed) {
+    done();
+    return true;
+  }
+  if (!Wedged(last_code_) || !Reconnect()) {
+    Log(LogLevel::kError, "preferences",
+        last_error_.substr(std::string_view("preferences: ").size()));
+    return false;
+  }
+  // A fresh connection, on the values as the file has them.
+  if (!InTransaction(what, body)) return false;
+  done();
+  return true;
+}
+
 int SqlitePreferenceStore::GetInt(std::string_view key, int default_value) const {
   auto it = values_.find(key);
   return it == values_.end() ? default_value : it->second;
@@ -587,16 +664,17 @@ bool SqlitePreferenceStore::SetInt(std::string_view key, int value) {
 }
 
 bool SqlitePreferenceStore::DeleteAll() {
-  bool ok = InTransaction("cannot delete all preferences", [this] {
-    return Exec(db_, "DELETE FROM prefs") &&
-           Exec(db_, "UPDATE seal SET records = 0, total = 0 WHERE id = 1");
-  });
-  if (ok) {
-    values_.clear();
-    seal_records_ = 0;
-    seal_total_ = 0;
-  }
-  return ok;
+  return Write(
+      "cannot delete all preferences",
+      [this] {
+        return Exec(db_, "DELETE FROM prefs") &&
+               Exec(db_, "UPDATE seal SET records = 0, total = 0 WHERE id = 1");
+      },
+      [this] {
+        values_.clear();
+        seal_records_ = 0;
+        seal_total_ = 0;
+      });
 }
 
 PreferenceStore::Entries SqlitePreferenceStore::List() const {
@@ -614,37 +692,44 @@ bool SqlitePreferenceStore::Commit(const Entries& sets) {
     }
     changes[key] = value;
   }
-  int64_t records = seal_records_;
-  uint32_t total = seal_total_;
-  for (const auto& [key, value] : changes) {
-    if (auto old = values_.find(key); old != values_.end()) {
-      total -= RecordChecksum(key, old->second);
-    } else {
-      ++records;
-    }
-    total += RecordChecksum(key, value);
-  }
-  bool ok = InTransaction("cannot save " + DescribeKeys(sets), [&] {
+  // Worked out inside the transaction: a reopened connection starts from the file's values.
+  int64_t records = 0;
+  uint32_t total = 0;
+  auto body = [&] {
+    records = seal_records_;
+    total = seal_total_;
     for (const auto& [key, value] : changes) {
-      sqlite3_reset(upsert_);
-      sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int(upsert_, 2, value);
-      sqlite3_bind_int64(upsert_, 3, RecordChecksum(key, value));
-      if (sqlite3_step(upsert_) != SQLITE_DONE) return false;
+      if (auto old = values_.find(key); old != values_.end()) {
+        total -= RecordChecksum(key, old->second);
+      } else {
+        ++records;
+      }
+      total += RecordChecksum(key, value);
     }
+    bool ok = true;
+    for (auto it = changes.begin(); ok && it != changes.end(); ++it) {
+      sqlite3_reset(upsert_);
+      sqlite3_bind_text(upsert_, 1, it->first.data(), static_cast<int>(it->first.size()),
+                        SQLITE_TRANSIENT);
+      sqlite3_bind_int(upsert_, 2, it->second);
+      sqlite3_bind_int64(upsert_, 3, RecordChecksum(it->first, it->second));
+      ok = sqlite3_step(upsert_) == SQLITE_DONE;
+    }
+    if (ok) {
+      sqlite3_reset(seal_);
+      sqlite3_bind_int64(seal_, 1, records);
+      sqlite3_bind_int64(seal_, 2, total);
+      ok = sqlite3_step(seal_) == SQLITE_DONE;
+    }
+    sqlite3_reset(upsert_);
     sqlite3_reset(seal_);
-    sqlite3_bind_int64(seal_, 1, records);
-    sqlite3_bind_int64(seal_, 2, total);
-    return sqlite3_step(seal_) == SQLITE_DONE;
-  });
-  sqlite3_reset(upsert_);
-  sqlite3_reset(seal_);
-  if (ok) {
+    return ok;
+  };
+  return Write("cannot save " + DescribeKeys(sets), body, [&] {
     for (const auto& [key, value] : changes) values_[key] = value;
     seal_records_ = records;
     seal_total_ = total;
-  }
-  return ok;
+  });
 }
 
 const std::string& SqlitePreferenceStore::LastError() const { return last_error_; }
@@ -663,13 +748,14 @@ bool SqlitePreferenceStore::InTransaction(const std::string& what,
 }
 
 bool SqlitePreferenceStore::Fail(const std::string& what) {
+  last_code_ = sqlite3_extended_errcode(db_);
   return Refuse(what + " to " + Quote(path_) + ": " + sqlite3_errmsg(db_));
 }
 
 bool SqlitePreferenceStore::Refuse(const std::string& what) {
   last_error_ = "preferences: " + what;
   last_write_failed_ = true;
-  Log(LogLevel::kError, "preferences", what);
+  if (!quiet_) Log(LogLevel::kError, "preferences", what);
   return false;
 }
 

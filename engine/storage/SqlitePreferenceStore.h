@@ -13,6 +13,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_vfs;
 
 namespace delve::engine {
 
@@ -47,8 +48,10 @@ class SqlitePreferenceStore : public PreferenceStore {
     ValueCheck check;
     int open_attempts = 4;
     std::chrono::milliseconds retry_delay{250};
-    // How long one statement waits for another program's lock.
+    // How long one statement waits for another program's lock while the store is opened.
     std::chrono::milliseconds busy_timeout{500};
+    // How long a write waits for one: writes come from the frame, which must not stall.
+    std::chrono::milliseconds write_wait{4};
     // The SQLite VFS to open the file through; empty: SQLite's default.
     std::string vfs;
   };
@@ -105,12 +108,30 @@ class SqlitePreferenceStore : public PreferenceStore {
   void Close();
   // Runs `body` inside one immediate transaction; on failure rolls back and reports `what`.
   bool InTransaction(const std::string& what, const std::function<bool()>& body);
+  // A write from the game: `body` in a transaction, with every wait bounded, then `done` once it
+  // committed. A connection that stopped working is closed and reopened, and the write tried
+  // once more on the new one.
+  bool Write(const std::string& what, const std::function<bool()>& body,
+             const std::function<void()>& done);
+  // Closes the connection and opens the file again; false leaves it closed (values kept) and
+  // the next write tries again.
+  bool Reconnect();
+  // An error after which this connection may never work again.
+  static bool Wedged(int extended_code);
+  static int OnBusy(void* self, int tries);
   bool Fail(const std::string& what);
   bool Refuse(const std::string& what);
 
   std::filesystem::path path_;
   Options options_;
   sqlite3* db_ = nullptr;
+  // Sleeps for the busy handler, never cut short.
+  sqlite3_vfs* base_vfs_ = nullptr;
+  // The extended code of the last failed write.
+  int last_code_ = 0;
+  std::string reopen_problem_;
+  // Failures are recorded but not logged (a write about to be tried again).
+  bool quiet_ = false;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* seal_ = nullptr;
   std::map<std::string, int, std::less<>> values_;

@@ -13,6 +13,8 @@ int g_nth = 0;
 int g_calls = 0;
 int g_read_error = FaultyVfs::kEio;
 int g_errno = 0;  // of the last failed read
+int g_exclusive_unlocks = 0;
+long g_slept = 0;
 sqlite3_vfs* g_real = nullptr;
 
 struct File {
@@ -74,6 +76,11 @@ int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** ou
   return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
 }
 int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  if (flags == (SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE) &&
+      g_mode == FaultyVfs::Mode::kUnlockFails && ++g_exclusive_unlocks == g_nth) {
+    // Refused by the system: the lock stays held, as the system's VFS reports it.
+    return SQLITE_BUSY;
+  }
   if ((flags & SQLITE_SHM_LOCK) && (Fails() || g_mode == FaultyVfs::Mode::kLockedAlways)) {
     return SQLITE_BUSY;
   }
@@ -137,7 +144,10 @@ void (*DlSym(sqlite3_vfs*, void* handle, const char* symbol))(void) {
 }
 void DlClose(sqlite3_vfs*, void* handle) { g_real->xDlClose(g_real, handle); }
 int Randomness(sqlite3_vfs*, int size, char* out) { return g_real->xRandomness(g_real, size, out); }
-int Sleep(sqlite3_vfs*, int microseconds) { return g_real->xSleep(g_real, microseconds); }
+int Sleep(sqlite3_vfs*, int microseconds) {
+  g_slept += microseconds;
+  return g_real->xSleep(g_real, microseconds);
+}
 int CurrentTime(sqlite3_vfs*, double* out) { return g_real->xCurrentTime(g_real, out); }
 int GetLastError(sqlite3_vfs*, int size, char* out) {
   if (g_errno != 0) return g_errno;
@@ -181,9 +191,12 @@ void FaultyVfs::Reset(Mode mode, int nth, int read_error) {
   g_nth = nth;
   g_read_error = read_error;
   g_errno = 0;
+  g_exclusive_unlocks = 0;
   g_calls = 0;
 }
 
 int FaultyVfs::Calls() { return g_calls; }
+
+long FaultyVfs::SleptMicroseconds() { return g_slept; }
 
 }  // namespace delve::engine::storage_test

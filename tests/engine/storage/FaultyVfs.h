@@ -13,7 +13,8 @@ class FaultyVfs {
     kFullDisk,      // every write fails with SQLITE_FULL
     kReadOnly,      // files open read-only, as a file without write permission does
     kLockedAlways,  // every lock is refused as busy
-    kReadsFail      // every read fails
+    kReadsFail,     // every read fails
+    kUnlockFails    // the `nth` release of an exclusive lock on the -shm is refused
   };
 
   // What a failed read returns. The system's VFS turns EIO (and a device gone) into
@@ -25,6 +26,8 @@ class FaultyVfs {
   static void Reset(Mode mode = Mode::kNone, int nth = 0, int read_error = kEio);
   // File calls seen since Reset.
   static int Calls();
+  // The sleeps asked of the VFS since the program started.
+  static long SleptMicroseconds();
 };
 
 }  // namespace delve::engine::storage_test

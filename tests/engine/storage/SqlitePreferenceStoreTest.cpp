@@ -627,6 +627,33 @@ TEST_F(StorageSqliteFaultTest, WritesOnAFullDiskFailVisiblyAndChangeNothing) {
   EXPECT_EQ(reopened.GetInt("Pickaxe_Speed"), 3);
 }
 
+// A release of a lock the system refused (ENOLCK) leaves the lock held, and the connection that
+// holds it can never take it again. Saving must neither stall on it nor stop working.
+TEST_F(StorageSqliteFaultTest, ALockThatCouldNotBeReleasedNeverStallsOrStopsSaving) {
+  // Which release fails: the read mark's update or the write lock, in the first writes after it.
+  for (int nth = 1; nth <= 4; ++nth) {
+    SCOPED_TRACE("release " + std::to_string(nth) + " refused");
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directory(dir_.path());
+    {
+      SqlitePreferenceStore store(dir_.path(), Quick(FaultyVfs::kName));
+      ASSERT_TRUE(store.SetInt("player_gems_collected", 1));
+      FaultyVfs::Reset(FaultyVfs::Mode::kUnlockFails, nth);
+      for (int gems = 2; gems <= 5; ++gems) {
+        const long slept = FaultyVfs::SleptMicroseconds();
+        EXPECT_TRUE(store.SetInt("player_gems_collected", gems)) << store.LastError();
+        EXPECT_FALSE(store.LastWriteFailed());
+        // The frame's write asks for a few milliseconds of waiting at most (SQLite's own retry
+        // would ask for ten seconds).
+        EXPECT_LE(FaultyVfs::SleptMicroseconds() - slept, 10'000) << "saving " << gems;
+      }
+      FaultyVfs::Reset();
+    }
+    SqlitePreferenceStore reopened(dir_.path(), Quick());
+    EXPECT_EQ(reopened.GetInt("player_gems_collected"), 5);
+  }
+}
+
 TEST_F(StorageSqliteTest, AValueNoWriteMayMakeIsRefused) {
   SqlitePreferenceStore store(dir_.path(), Quick());
   ASSERT_TRUE(store.SetInt("player_gems_collected", 10));
