@@ -20,6 +20,7 @@
 #include "engine/storage/BoundedWaitVfs.h"
 #include "engine/storage/DataFolderLock.h"
 #include "engine/storage/FileOps.h"
+#include "engine/storage/WalFrames.h"
 #include "engine/storage/WalHeader.h"
 
 namespace delve::engine {
@@ -167,6 +168,7 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_d
 
 SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& data_dir, Options options)
     : path_(data_dir / kFileName), options_(std::move(options)) {
+  KeepDamagedLog();
   std::optional<Problem> problem;
   std::optional<std::string> holder;
   // A read the disk failed can look like damage (SQLite reports some of them as a malformed
@@ -559,6 +561,50 @@ void SqlitePreferenceStore::MoveAside(const std::string& problem) {
       if (error == EEXIST) continue;
       throw cannot(path_, aside, error);
     }
+    moved_aside_ = aside;
+    return;
+  }
+}
+
+void SqlitePreferenceStore::KeepDamagedLog() {
+  namespace fs = std::filesystem;
+  const WalFrames log(path_);
+  // A running game's log is its own to write, even when no connection of it is open right now.
+  if (log.Damage().empty() || DataFolderLock::HolderElsewhere(path_.parent_path())) return;
+  // Copies, not moves: the store stays in place and opens with what the log still gives back.
+  for (int n = 1;; ++n) {
+    const fs::path aside = path_.string() + ".corrupt-" + std::to_string(n);
+    bool taken = Exists(aside);
+    for (const char* suffix : kSidecarSuffixes) taken = taken || Exists(aside.string() + suffix);
+    if (taken) continue;
+    std::vector<fs::path> copies;
+    std::error_code ec;
+    auto copy = [&](const fs::path& from, const fs::path& to) {
+      // Never over a file that is there: a copy made under another name by a racing opener.
+      if (fs::copy_file(from, to, fs::copy_options::none, ec)) copies.push_back(to);
+      return !ec;
+    };
+    bool ok = copy(path_, aside);
+    if (!ok && ec == std::errc::file_exists) continue;
+    for (const char* suffix : kSidecarSuffixes) {
+      if (ok && Exists(path_.string() + suffix))
+        ok = copy(path_.string() + suffix, aside.string() + suffix);
+    }
+    if (!ok) {
+      const std::string reason = ec.message();
+      for (const fs::path& made : copies) fs::remove(made, ec);
+      throw PreferenceStoreUnavailable("preferences: " + Quote(path_) + " " + log.Damage() +
+                                       ", but it cannot be kept aside as " + Quote(aside) + ": " +
+                                       reason + "; nothing was changed");
+    }
+    // Cut what SQLite would not replay: the frames past the damage would otherwise still look
+    // like lost commits after the next kill.
+    fs::resize_file(path_.string() + "-wal", log.KeptBytes(), ec);
+    Log(LogLevel::kWarning, "preferences",
+        Quote(path_) + " " + log.Damage() + "; kept it with its log as " + Quote(aside) +
+            " and opened the progress saved before the damage");
+    opening_notice_ =
+        "recent progress could not be restored (kept as " + aside.filename().string() + ")";
     moved_aside_ = aside;
     return;
   }

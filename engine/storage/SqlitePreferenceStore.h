@@ -38,7 +38,10 @@ class PreferenceStoreUnavailable : public std::runtime_error {
 // (never replacing an earlier one), reported, and replaced by an empty store. A passing problem is
 // retried briefly, then thrown as PreferenceStoreUnavailable without touching the file. So is a
 // store saved by a newer version of the game, and any file while another process (a running game)
-// holds the data folder: what looks wrong from beside a running game is never moved.
+// holds the data folder: what looks wrong from beside a running game is never moved. A log that
+// is damaged past its header (a commit in it would be lost when replayed) is copied aside with
+// the store as prefs.sqlite.corrupt-N; the store opens with what the log still gives back, and
+// the player is told that recent progress could not be restored.
 class SqlitePreferenceStore : public PreferenceStore {
  public:
   static constexpr const char* kFileName = "prefs.sqlite";
@@ -74,7 +77,8 @@ class SqlitePreferenceStore : public PreferenceStore {
   const std::string& OpeningNotice() const override { return opening_notice_; }
 
   const std::filesystem::path& FilePath() const { return path_; }
-  // Where an unusable file found at opening was moved; empty if the file was fine.
+  // Where an unusable file (or a store with a damaged log) found at opening was kept; empty if
+  // the files were fine.
   const std::optional<std::filesystem::path>& MovedAsidePath() const { return moved_aside_; }
 
   // The checksum stored with a record.
@@ -105,6 +109,9 @@ class SqlitePreferenceStore : public PreferenceStore {
   // A failed SQLite call, judged by its error code.
   Problem SqliteProblem(const std::string& what) const;
   void MoveAside(const std::string& problem);
+  // A log that would lose commits when replayed: copies the store with it aside and cuts the log
+  // to what replays; the store then opens with the progress saved before the damage.
+  void KeepDamagedLog();
   void Close();
   // Runs `body` inside one immediate transaction; on failure rolls back and reports `what`.
   bool InTransaction(const std::string& what, const std::function<bool()>& body);
