@@ -225,8 +225,8 @@ void WalFrames::Judge(const std::filesystem::path& database, const std::filesyst
       const Sum after_computed = FrameSum(before_computed, frame, page_size, big);
       const bool follows = after_stored == stored || after_computed == stored;
       if (follows && commit && page != 0 && (ours || before_ours)) {
-        damage_ = "its log is damaged at frame " + std::to_string(failed_at) + " of " +
-                  std::to_string(frames) + " or more; a commit after it would be lost";
+        damage_ = "its log is damaged at frame " + std::to_string(failed_at) +
+                  "; the commit in frame " + std::to_string(frames) + " after it would be lost";
       }
       before_stored = stored;
       before_computed = follows ? stored : after_stored;

@@ -377,7 +377,7 @@ TEST_F(StorageWalTest, ALogInUseIsNotJudged) {
   std::string damaged = killed.Files().at("-wal");
   damaged[killed.FrameAt(1) + 24 + 200] ^= 0x10;
   killed.CopyTo(dir_.path(), damaged);
-  ASSERT_THAT(WalFrames(File()).Damage(), HasSubstr("frame 1 "));
+  ASSERT_THAT(WalFrames(File()).Damage(), HasSubstr("damaged at frame 1;"));
 
   {
     sqlite3* here = nullptr;
