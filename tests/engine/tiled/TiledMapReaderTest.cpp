@@ -264,6 +264,17 @@ TEST_F(TiledReaderTest, ErrorsNameTheFileAndWhatIsWrong) {
   } catch (const TiledError& e) {
     EXPECT_NE(std::string(e.what()).find("d.tmj: line 3, column"), std::string::npos) << e.what();
   }
+  // A file one byte over the limit says its own size, not the limit's.
+  fs::resize_file(Write("big.tmj", ""), TiledMapReader::kMaxFileBytes + 1);
+  try {
+    TiledMapReader::Read(dir / "big.tmj");
+    ADD_FAILURE();
+  } catch (const TiledError& e) {
+    EXPECT_NE(std::string(e.what()).find("big.tmj: the file is 33554433 bytes; a map or tileset "
+                                         "may be at most 33554432 bytes (32 MiB)"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 // Maps whose groups or class properties nest `levels` deep, one level a line, in either format.
