@@ -63,8 +63,9 @@ struct Source {
     size_t line = 1;
     for (ptrdiff_t i = 0; i < offset && static_cast<size_t>(i) < text.size(); ++i)
       if (text[static_cast<size_t>(i)] == '\n') ++line;
-    throw TiledError(file + ": line " + std::to_string(line) + ": <" + node.name() + "> '" +
-                     node.attribute("name").value() + "': " + problem);
+    const std::string name = node.attribute("name").value();
+    throw TiledError(file + ": line " + std::to_string(line) + ": <" + node.name() + ">" +
+                     (name.empty() ? "" : " '" + name + "'") + ": " + problem);
   }
 };
 

@@ -285,13 +285,17 @@ struct Build {
   }
 };
 
+// The marker builds the chosen piece's template; where the pieces file names it goes with it.
+void Builds(LevelMap::Marker& m, const LevelPieces::Choice& choice) {
+  m.templatePath = choice.templatePath;
+  m.templateNamedAt = choice.namedAt;
+}
+
 // One function per kind of map object: checks the object where it stands and fills in what it
 // builds (the template and the container of the level it goes in; no template: an empty marker).
 void ResolvePad(Build& b, LevelMap::Marker& m) {
   b.RefuseOtherProperties(m, {"kind"});
-  const LevelPieces::Choice& choice = b.ChooseBy(m, "kind", b.pieces.pads);
-  m.templatePath = choice.templatePath;
-  m.templateNamedAt = choice.namedAt;
+  Builds(m, b.ChooseBy(m, "kind", b.pieces.pads));
   m.container = "Pads";
   b.RequireOpen(m.label, m.kind, m.position);
   for (const LevelMap::Marker& other : b.level.markers) {
@@ -306,18 +310,14 @@ void ResolvePad(Build& b, LevelMap::Marker& m) {
 
 void ResolveArtifact(Build& b, LevelMap::Marker& m) {
   b.RefuseOtherProperties(m, {"artifact"});
-  const LevelPieces::Choice& choice = b.ChooseBy(m, "artifact", b.pieces.artifacts);
-  m.templatePath = choice.templatePath;
-  m.templateNamedAt = choice.namedAt;
+  Builds(m, b.ChooseBy(m, "artifact", b.pieces.artifacts));
   m.container = "Artifacts";
   b.RequireOpen(m.label, m.kind, m.position);
 }
 
 void ResolvePickup(Build& b, LevelMap::Marker& m) {
   b.RefuseOtherProperties(m, {"kind"});
-  const LevelPieces::Choice& choice = b.ChooseBy(m, "kind", b.pieces.pickups);
-  m.templatePath = choice.templatePath;
-  m.templateNamedAt = choice.namedAt;
+  Builds(m, b.ChooseBy(m, "kind", b.pieces.pickups));
   m.container = "Pickups";
   b.RequireOpen(m.label, m.kind, m.position);
 }
@@ -325,9 +325,7 @@ void ResolvePickup(Build& b, LevelMap::Marker& m) {
 // Props only decorate: a crystal that wobbles when brushed, a rock that sparkles.
 void ResolveProp(Build& b, LevelMap::Marker& m) {
   b.RefuseOtherProperties(m, {"kind"});
-  const LevelPieces::Choice& choice = b.ChooseBy(m, "kind", b.pieces.props);
-  m.templatePath = choice.templatePath;
-  m.templateNamedAt = choice.namedAt;
+  Builds(m, b.ChooseBy(m, "kind", b.pieces.props));
   m.container = "Props";
   b.RequireOpen(m.label, m.kind, m.position);
 }
@@ -336,9 +334,7 @@ void ResolveProp(Build& b, LevelMap::Marker& m) {
 void ResolveDoor(Build& b, LevelMap::Marker& m) {
   const std::string& file = b.map.file;
   b.RefuseOtherProperties(m, {"kind", "facing"});
-  const LevelPieces::Choice& choice = b.ChooseBy(m, "kind", b.pieces.doors);
-  m.templatePath = choice.templatePath;
-  m.templateNamedAt = choice.namedAt;
+  Builds(m, b.ChooseBy(m, "kind", b.pieces.doors));
   m.container = "Doors";
   const Facing* facing = &kFacings[0];
   if (const engine::TiledProperty* p = m.properties.Find("facing")) {
