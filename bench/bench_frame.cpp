@@ -9,14 +9,19 @@
 // the slowest frame in which a block broke or the navigation mesh was rebuilt against the median
 // of the others. The autopilot's own planning is not the game's cost: its time inside each frame
 // is taken out of the CPU figures and reported apart (autopilot_*, and the frame with it); wall
-// time is the whole frame.
+// time is the whole frame. BM_PeakMemory: the peak resident size (peak_mb) of the program playing
+// a level in a process of its own.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -115,6 +120,17 @@ class Scratch {
   }
   ~Scratch() { fs::remove_all(root_); }
   fs::path assets() const { return root_ / "assets"; }
+  // A copy of the assets whose first level is the generated one, for a program of its own to
+  // start on with --level 0.
+  fs::path AssetsStartingWith(int level) {
+    const fs::path copy = root_ / ("assets-first" + std::to_string(level));
+    if (!fs::exists(copy)) {
+      fs::copy(assets(), copy, fs::copy_options::recursive);
+      fs::copy_file(assets() / BigLevelPath(level), copy / "levels/level1.tmj",
+                    fs::copy_options::overwrite_existing);
+    }
+    return copy;
+  }
   fs::path FreshDataDir() {
     const fs::path dir = root_ / ("data-" + std::to_string(++runs_));
     fs::create_directories(dir);
@@ -409,6 +425,120 @@ BENCHMARK(BM_LevelLoad)
     ->Apply(EveryLevel)
     ->Arg(kBigLevel160)
     ->Arg(kBigLevel256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Starts the program for BM_PeakMemory from a small process forked before the benchmarks grow:
+// Linux counts a child's peak from the size of the process it was forked from, so a child of
+// this one, hundreds of megabytes in by then, could not tell its own.
+class Launcher {
+ public:
+  Launcher() {
+    int request[2], reply[2];
+    if (pipe(request) != 0 || pipe(reply) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(request[1]);
+      close(reply[0]);
+      Serve(request[0], reply[1]);
+      _exit(0);
+    }
+    close(request[0]);
+    close(reply[1]);
+    out_ = request[1];
+    in_ = reply[0];
+  }
+  ~Launcher() {
+    if (pid_ <= 0) return;
+    close(out_);
+    waitpid(pid_, nullptr, 0);
+    close(in_);
+  }
+  // Runs the program with `args` (the first: its path) to its end; its peak resident size in
+  // kilobytes, or -1 when it could not run or failed.
+  long PeakKb(const std::vector<std::string>& args) {
+    if (pid_ <= 0) return -1;
+    std::string message;
+    for (const std::string& a : args) message += a + '\0';
+    const uint32_t size = static_cast<uint32_t>(message.size());
+    long peak = -1;
+    if (write(out_, &size, sizeof size) != sizeof size ||
+        write(out_, message.data(), size) != static_cast<ssize_t>(size) ||
+        read(in_, &peak, sizeof peak) != sizeof peak)
+      return -1;
+    return peak;
+  }
+
+ private:
+  static void Serve(int in, int out) {
+    for (;;) {
+      uint32_t size = 0;
+      if (read(in, &size, sizeof size) != sizeof size) return;
+      std::string message(size, '\0');
+      for (size_t got = 0; got < size;) {
+        const ssize_t n = read(in, message.data() + got, size - got);
+        if (n <= 0) return;
+        got += static_cast<size_t>(n);
+      }
+      std::vector<char*> argv;
+      for (size_t i = 0; i < message.size(); i += std::strlen(&message[i]) + 1)
+        argv.push_back(&message[i]);
+      argv.push_back(nullptr);
+      long peak = -1;
+      const pid_t child = fork();
+      if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      int status = 0;
+      rusage usage{};
+      if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status) &&
+          WEXITSTATUS(status) == 0)
+        peak = usage.ru_maxrss;
+      if (write(out, &peak, sizeof peak) != sizeof peak) return;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1, in_ = -1;
+};
+// Made while the process is still small (after the driver settings above, which it passes on).
+Launcher& TheLauncher() {
+  static Launcher launcher;
+  return launcher;
+}
+const bool kLauncherStarted = (TheLauncher(), true);
+
+// The peak memory of the program playing a level: started headless in a process of its own on
+// the level, two seconds of play, its peak resident size as the system counts it.
+void BM_PeakMemory(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  const std::string assets =
+      (level < 0 ? TheScratch().AssetsStartingWith(level) : TheScratch().assets()).string();
+  double peakMb = 0;
+  for (auto _ : state) {
+    const double w0 = WallMs();
+    const long peakKb =
+        TheLauncher().PeakKb({DELVE_BENCH_PROGRAM, "--headless", "--assets", assets, "--data-dir",
+                              TheScratch().FreshDataDir().string(), "--level",
+                              std::to_string(std::max(level, 0)), "--frames", "120"});
+    if (peakKb < 0) {
+      state.SkipWithError("the program failed on the level");
+      break;
+    }
+    state.SetIterationTime((WallMs() - w0) * 1e-3);
+    peakMb = std::max(peakMb, static_cast<double>(peakKb) / 1024.0);
+  }
+  state.counters["peak_mb"] = peakMb;
+}
+BENCHMARK(BM_PeakMemory)
+    ->Apply(EveryLevel)
+    ->Arg(kBigLevel160)
+    ->Arg(kBigLevel256)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -33,8 +33,10 @@ void LevelManager::Start() {
   LevelAnalytics::LevelStarted(world(), ShownLevelNumber());
 
   if (engine::GameObject* holder = ParentOfLevelObject.get()) {
-    for (engine::Transform* child : holder->transform().children())
-      world().Destroy(&child->gameObject());
+    // At once, not at the end of the frame: what it held never starts, and with several
+    // managers on one holder only one level is ever alive, not one more per manager.
+    const std::vector<engine::Transform*> children = holder->transform().children();
+    for (engine::Transform* child : children) world().DestroyImmediate(child->gameObject());
     if (InList(currentLevelIndex)) {
       if (const auto level = levelRefsList[static_cast<size_t>(currentLevelIndex)].levelGO.Get())
         levelObject_ = &engine::Instantiate(world(), *level, holder);

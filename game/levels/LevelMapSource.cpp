@@ -1,5 +1,7 @@
 #include "game/levels/LevelMapSource.h"
 
+#include <unordered_set>
+
 #include "engine/assets/AssetError.h"
 #include "engine/assets/AssetPath.h"
 #include "engine/assets/Template.h"
@@ -45,9 +47,11 @@ void LevelMapSource::CheckAssetPaths(const LevelMap& level, const std::filesyste
   Check(level, root, "DroppedMinerals", level.DroppedMinerals);
   Check(level, root, "EnemiesTemplates", level.EnemiesTemplates);
   Check(level, root, "ColorDurabilityList", level.ColorDurabilityList);
-  // A marker's template comes from the pieces file: a missing one is that file's fault.
+  // A marker's template comes from the pieces file: a missing one is that file's fault. Each path
+  // is looked up once: thousands of props name the same two templates.
+  std::unordered_set<std::string> found;
   for (const LevelMap::Marker& m : level.markers) {
-    if (m.templatePath.empty()) continue;
+    if (m.templatePath.empty() || !found.insert(m.templatePath).second) continue;
     const std::string namedAt = m.templateNamedAt.empty() ? level.file : m.templateNamedAt;
     std::filesystem::path file;
     try {

@@ -10,6 +10,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/navigation/NavSystem.h"
 #include "engine/sdk/PublisherSdk.h"
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Image.h"
@@ -108,6 +109,22 @@ TEST_F(LevelProgressionTest, FirstRunPlaysTheFirstLevelAndReportsIt) {
   GameAction::LevelFailed.Raise();
   EXPECT_TRUE(world.FindByName("Lost")->activeSelf());
   EXPECT_EQ(Calls().back(), (engine::SdkCall{"LevelFailed", {}}));
+}
+
+// Each manager replaces what the holder holds before its level is built: the levels of the
+// managers before it never start, so the cost grows with the managers, not with their square.
+TEST_F(LevelProgressionTest, SeveralManagersOnOneHolderLeaveOneLevelThatStartsOnce) {
+  Write("levels/l0.json",
+        {{"name", "Level0"},
+         {"components", {{{"type", "NavMeshSurface"}}, {{"type", "NavMeshBakeOnStart"}}}}});
+  json scene = Scene(1, false, 0);
+  const json game = scene["objects"].back();
+  for (int i = 0; i < 5; ++i) scene["objects"].push_back(game);
+  Write("scenes/many.json", scene);
+  Load("scenes/many.json");
+  EXPECT_EQ(Played(), std::vector<std::string>{"Level0"});
+  EXPECT_EQ(world.Get<engine::NavSystem>().mesh().BuildCount(), 1)
+      << "the levels replaced in the same frame built their navigation too";
 }
 
 TEST_F(LevelProgressionTest, NextAfterTheLastLevelWrapsToTheFirst) {
