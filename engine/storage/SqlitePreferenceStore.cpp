@@ -571,6 +571,10 @@ void SqlitePreferenceStore::KeepDamagedLog() {
   const WalFrames log(path_);
   // A running game's log is its own to write, even when no connection of it is open right now.
   if (log.Damage().empty() || DataFolderLock::HolderElsewhere(path_.parent_path())) return;
+  // A failing disk can return wrong bytes without an error: damage is believed when a second
+  // reading finds the same.
+  const WalFrames again(path_);
+  if (again.Damage() != log.Damage() || again.KeptBytes() != log.KeptBytes()) return;
   // Copies, not moves: the store stays in place and opens with what the log still gives back.
   for (int n = 1;; ++n) {
     const fs::path aside = path_.string() + ".corrupt-" + std::to_string(n);

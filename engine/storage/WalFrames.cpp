@@ -145,10 +145,11 @@ WalFrames::WalFrames(const std::filesystem::path& database) {
       CheckWalHeader(wal)) {
     return;
   }
-  Judge(database, wal);
+  Judge(database, wal, static_cast<uint64_t>(wal_info.st_size));
 }
 
-void WalFrames::Judge(const std::filesystem::path& database, const std::filesystem::path& wal) {
+void WalFrames::Judge(const std::filesystem::path& database, const std::filesystem::path& wal,
+                      uint64_t size) {
   const std::filesystem::path shm = database.string() + "-shm";
   std::vector<struct stat> files(2);
   stat(database.c_str(), &files[0]);
@@ -233,6 +234,11 @@ void WalFrames::Judge(const std::filesystem::path& database, const std::filesyst
       before_ours = ours;
     }
     if (whole * frame_size < chunk.size()) break;
+  }
+  if (damage_.empty() && frames < (size - kHeaderSize) / frame_size) {
+    // The read failed before the end: a passing problem, not a judgement of the log (opening
+    // reports the cause).
+    return;
   }
   kept_bytes_ = kHeaderSize + uint64_t{kept_frames} * frame_size;
   if (!damage_.empty()) return;

@@ -41,7 +41,8 @@ class WalFrames {
   bool InUse() const { return in_use_; }
 
  private:
-  void Judge(const std::filesystem::path& database, const std::filesystem::path& wal);
+  void Judge(const std::filesystem::path& database, const std::filesystem::path& wal,
+             uint64_t size);
 
   std::string damage_;
   uint64_t kept_bytes_ = 0;
