@@ -15,6 +15,7 @@
 #include "app/CommandLine.h"
 #include "app/Session.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Event.h"
 #include "engine/platform/PixelBudget.h"
 #include "engine/render/RenderSystem.h"
@@ -42,6 +43,20 @@ EM_JS(int, delve_page_fixed_step, (), {
 });
 EM_JS(void, delve_page_stopped, (const char* text, int code),
       { Module["delveStopped"](UTF8ToString(text), code); });
+// SDL's audio opens at the context's rate: at the synthesiser's own, the mixer takes each sound as
+// it was made (no resampling, which costs hundreds of ms for the music in wasm) and the browser
+// resamples to the speakers on its audio thread. A browser that cannot run a context at that rate
+// gets SDL's default one.
+EM_JS(void, delve_page_audio_rate, (int rate), {
+  if (typeof AudioContext === "undefined") return;
+  var sdl = (Module["SDL2"] = Module["SDL2"] || {});
+  if (sdl.audioContext) return;
+  try {
+    sdl.audioContext = new AudioContext({sampleRate: rate});
+  } catch (e) {
+    console.warn("delve: no audio context at " + rate + " Hz: " + e);
+  }
+});
 // clang-format on
 
 struct Page {
@@ -148,6 +163,7 @@ int main(int argc, char** argv) {
     page->session = std::make_unique<delve::app::Session>(options, nullptr, persisting);
     // Opening may have created the store, or set a damaged one aside: keep that too.
     delve_page_persist();
+    delve_page_audio_rate(delve::engine::synth::kSampleRate);
     page->session->Start();
     delve::app::WindowHost host;
     host.pacesFrames = true;
