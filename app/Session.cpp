@@ -39,6 +39,7 @@
 #include "game/core/SavedValues.h"
 #include "game/levels/LevelManager.h"
 #include "game/levels/LevelMapSource.h"
+#include "game/presentation/SoundBank.h"
 
 #ifndef DELVE_SOURCE_ASSETS
 #define DELVE_SOURCE_ASSETS ""
@@ -375,7 +376,11 @@ void Session::OpenWindow(const WindowHost& host) {
   windowOptions.deviceResolution = !host.choosesDrawingSize;
   auto window = std::make_shared<engine::Window>(windowOptions);
   world_->Get<engine::RenderSystem>().SetWindow(window);
-  world_->Get<engine::AudioSystem>().OpenDevice();
+  auto& audio = world_->Get<engine::AudioSystem>();
+  audio.OpenDevice();
+  // The sounds start being made now, while the loading scene waits, not when the mine first
+  // plays them.
+  game::SoundBank::RegisterAll(audio);
   windowLoop_ = WindowLoop{};
   windowLoop_.last = SDL_GetPerformanceCounter();
   windowLoop_.swapInterval = windowOptions.vsync ? 1 : 0;

@@ -70,7 +70,7 @@ void AudioSystem::Load(Entry& entry) {
 
 bool AudioSystem::Ready(Entry& entry) {
   if (!entry.chunks.empty()) return true;
-  // Still being made on its thread: not yet. A deferred one is made here, on first need.
+  // Still being made (on its thread, or waiting for its turn between frames): not yet.
   if (!entry.rendering.valid() ||
       entry.rendering.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
     return false;
@@ -83,6 +83,7 @@ bool AudioSystem::Ready(Entry& entry) {
 }
 
 void AudioSystem::WaitForSounds() {
+  FinishMakingSounds();
   for (auto& [name, entry] : sounds_) {
     if (entry.rendering.valid()) entry.rendering.wait();
     Ready(entry);

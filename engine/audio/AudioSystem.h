@@ -38,7 +38,8 @@ class AudioSystem : public Subsystem {
   // the game then plays silently.
   bool OpenDevice();
   bool deviceOpen() const { return open_; }
-  // Blocks until every registered sound is ready to play (the PCM made on worker threads).
+  // Blocks until every registered sound is ready to play (the PCM made on worker threads, or
+  // now where they wait for their turn between frames).
   void WaitForSounds();
 
   using Pcm = std::vector<int16_t>;
