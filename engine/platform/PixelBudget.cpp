@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <vector>
 
 namespace delve::engine {
 
@@ -20,11 +23,20 @@ DrawingSize PixelBudget::Choose(double cssWidth, double cssHeight, double device
 }
 
 bool PixelBudget::OnFrame(double ms) {
-  recent_.push_back(ms >= options_.longFrameMs);
+  recent_.push_back(ms);
   if (static_cast<int>(recent_.size()) > options_.window) recent_.pop_front();
-  const auto longFrames = std::count(recent_.begin(), recent_.end(), true);
-  if (longFrames < options_.longFramesToLower || pixels_ <= options_.minPixels) return false;
-  pixels_ = std::max(options_.minPixels, pixels_ * options_.lowerBy);
+  const auto isLong = [this](double frame) { return frame >= options_.longFrameMs; };
+  if (std::count_if(recent_.begin(), recent_.end(), isLong) < options_.longFramesToLower ||
+      pixels_ <= options_.minPixels)
+    return false;
+  std::vector<double> longFrames;
+  std::copy_if(recent_.begin(), recent_.end(), std::back_inserter(longFrames), isLong);
+  // A frame's time grows with the pixels it fills: the typical long frame says how far to go.
+  auto middle = longFrames.begin() + static_cast<std::ptrdiff_t>(longFrames.size() / 2);
+  std::nth_element(longFrames.begin(), middle, longFrames.end());
+  const double share =
+      std::clamp(options_.longFrameMs / *middle, options_.lowestShare, options_.lowerBy);
+  pixels_ = std::max(options_.minPixels, pixels_ * share);
   // The frames that lowered it say nothing about the new size.
   recent_.clear();
   return true;

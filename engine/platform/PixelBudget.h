@@ -3,7 +3,8 @@
 // (a phone's browser: CSS pixels times the device pixel ratio). The full device resolution can
 // cost more than the GPU fills in a frame, so the drawing size is the layout size scaled by at
 // most the device ratio and at most what a budget of pixels allows; frames that run long lower the
-// budget, down to a floor.
+// budget, down to a floor. Each change of size costs a long frame of its own (the GPU reallocates
+// the canvas), so frames far over the limit lower it in one step to about what they can afford.
 #include <deque>
 
 namespace delve::engine {
@@ -21,7 +22,8 @@ class PixelBudget {
     double longFrameMs = 34;     // a frame this long or longer is long
     int window = 30;             // frames looked at
     int longFramesToLower = 10;  // this many long frames in the window lower the budget
-    double lowerBy = 0.7;        // the new budget, as a share of the old
+    double lowerBy = 0.7;        // the new budget, as a share of the old, at most
+    double lowestShare = 0.25;   // and at least (frames many times too long)
   };
 
   PixelBudget();
@@ -36,7 +38,7 @@ class PixelBudget {
  private:
   Options options_;
   double pixels_;
-  std::deque<bool> recent_;
+  std::deque<double> recent_;  // the last frames' times, ms
 };
 
 }  // namespace delve::engine

@@ -47,5 +47,25 @@ TEST(PixelBudget, LongFramesLowerTheBudgetDownToTheFloor) {
   EXPECT_GE(size.width, 206) << "but never under half of it";
 }
 
+TEST(PixelBudget, FramesFarTooLongLowerItFurtherInOneStep) {
+  // Every change of size costs a frame of its own: frames three times too long go most of the way
+  // at once, frames just over the limit take the usual step.
+  struct Case {
+    double frameMs, wantPixels;
+  };
+  for (const Case c :
+       {Case{40.0, 420000}, Case{102.0, 200000}, Case{68.0, 300000}, Case{1000.0, 150000}}) {
+    PixelBudget::Options options;
+    options.pixels = 600000;
+    options.minPixels = 100000;
+    PixelBudget budget(options);
+    bool lowered = false;
+    for (int i = 0; i < options.longFramesToLower && !lowered; ++i)
+      lowered = budget.OnFrame(c.frameMs);
+    EXPECT_TRUE(lowered) << c.frameMs;
+    EXPECT_NEAR(budget.pixels(), c.wantPixels, 1.0) << c.frameMs << " ms frames";
+  }
+}
+
 }  // namespace
 }  // namespace delve::engine
