@@ -38,6 +38,8 @@ EM_JS(void, delve_page_frame,
         Module["delveFrame"](frames, time, intervalMs, workMs, width, height, UTF8ToString(scene),
                              sceneTime, budget);
       });
+EM_JS(int, delve_page_hold, (const char* scene, double sceneTime),
+      { return Module["delveHold"](UTF8ToString(scene), sceneTime) ? 1 : 0; });
 EM_JS(int, delve_page_fixed_step, (), {
   return new URLSearchParams(location.search).has("fixedstep") ? 1 : 0;
 });
@@ -99,6 +101,10 @@ void Frame() {
     delve::app::Session& session = *page->session;
     auto& render = session.world().Get<delve::engine::RenderSystem>();
     if (render.window() != nullptr) FitCanvas(*render.window());
+    // A test replaying timed touches holds the game at a moment of a scene until it has sent
+    // them (pre.js): its touches then land on the same frame however slowly the machine runs.
+    if (delve_page_hold(page->scene.c_str(), session.world().time().time - page->sceneStart) != 0)
+      return;
     if (!session.StepWindowFrame()) {
       const int code = session.FinishWindow();
       Stop("the game ended", code);

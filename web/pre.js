@@ -13,6 +13,10 @@
   delve.startedAt = performance.now();
   delve.firstFrameAt = null;
   delve.firstMineFrameAt = null;
+  // {scene, time}: the game stops stepping once that scene's clock reaches `time` (a test sets it
+  // before the page loads, then moves it on after each touch it sends); null plays on.
+  delve.hold = delve.hold || null;
+  delve.holding = false;
 
   Module["preRun"] = Module["preRun"] || [];
   Module["preRun"].push(function () {
@@ -73,6 +77,11 @@
 
   Module["delveEvent"] = function (name, frame, time) {
     delve.events.push({ name: name, frame: frame, time: time });
+  };
+  Module["delveHold"] = function (scene, sceneTime) {
+    var hold = delve.hold;
+    delve.holding = !!hold && scene === hold.scene && sceneTime >= hold.time;
+    return delve.holding;
   };
   Module["delveFrame"] = function (frames, time, intervalMs, workMs, width, height, scene, sceneTime,
                                    budget) {

@@ -78,12 +78,38 @@ class Browser:
         self.next_id = 0
         self.events = []
 
-    def send(self, method, params=None, session=None, timeout=60):
+    def post(self, method, params=None, session=None):
+        """Sends a command without waiting for its answer (one that may never come: Page.crash)."""
         self.next_id += 1
         message = {"id": self.next_id, "method": method, "params": params or {}}
         if session:
             message["sessionId"] = session
         self.ws.send(json.dumps(message))
+
+    def wait_event(self, method, session=None, timeout=60):
+        """The next event `method` (of `session`'s page, when given), kept or still to come."""
+        def matches(event):
+            return event.get("method") == method and (session is None or
+                                                     event.get("sessionId") == session)
+        deadline = time.time() + timeout
+        while True:
+            for i, event in enumerate(self.events):
+                if matches(event):
+                    del self.events[i]
+                    return event.get("params", {})
+            if time.time() > deadline:
+                raise TimeoutError(f"no {method} within {timeout} s")
+            self.ws.settimeout(max(0.1, deadline - time.time()))
+            try:
+                message = json.loads(self.ws.recv())
+            except websocket.WebSocketTimeoutException:
+                continue
+            if "method" in message:
+                self.events.append(message)
+                del self.events[:-2000]
+
+    def send(self, method, params=None, session=None, timeout=60):
+        self.post(method, params, session)
         deadline = time.time() + timeout
         while True:
             self.ws.settimeout(max(0.1, deadline - time.time()))
@@ -102,12 +128,16 @@ class Browser:
         """An isolated profile inside the browser: its own storage, service workers and locks."""
         return self.send("Target.createBrowserContext")["browserContextId"]
 
-    def open(self, url, context, width, height, ratio, touch=True):
+    def open(self, url, context, width, height, ratio, touch=True, before=None):
+        """A page of `context` at a phone's size; `before` runs ahead of the page's own scripts."""
         target = self.send("Target.createTarget", {"url": "about:blank",
                                                     "browserContextId": context})["targetId"]
         session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         page = Page(self, target, session)
         page.emulate(width, height, ratio, touch)
+        if before:
+            page.before = page.send("Page.addScriptToEvaluateOnNewDocument",
+                                    {"source": before})["identifier"]
         page.navigate(url)
         return page
 
@@ -127,6 +157,7 @@ class Browser:
 class Page:
     def __init__(self, browser, target, session):
         self.browser, self.target, self.session = browser, target, session
+        self.before = None
         self.send("Page.enable")
         self.send("Runtime.enable")
 
@@ -141,6 +172,12 @@ class Page:
                        "type": "portraitPrimary" if height >= width else "landscapePrimary",
                        "angle": 0 if height >= width else 90}})
         self.send("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
+
+    def forget_before(self):
+        """Later loads of the page run without the script `open` was given."""
+        if self.before:
+            self.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": self.before})
+            self.before = None
 
     def navigate(self, url):
         self.send("Page.navigate", {"url": url})

@@ -4,8 +4,9 @@
   run_web_tests.py SITE_DIR [TEST...]
 
 Level 1 from the touches of the desktop's input script to a purchase and a win, a screenshot of
-the lit level, progress kept across a reload, a second tab refused, the autopilot winning levels
-1-3, the other phone sizes, and a reload with the server gone (the service worker's copy). The
+the lit level, progress kept across a reload, a tab killed in the middle of copying a save, a
+second tab refused, the autopilot winning levels 1-3, the other phone sizes, and a reload with the
+server gone (the service worker's copy). The
 page's window.delve (web/pre.js) tells what happened; nothing is read from pixels but the check
 that the picture is not blank."""
 import base64
@@ -15,7 +16,10 @@ import hmac
 import http.server
 import json
 import os
+import shutil
+import sqlite3
 import sys
+import tempfile
 import threading
 import time
 import traceback
@@ -66,19 +70,38 @@ class ScriptTouches:
         return (cx + (x - x0) * self.scale, cy - (y - y0) * self.scale)
 
 
+# Counts the touch events the page has received (the test waits for each to arrive).
+COUNT_TOUCHES = """(() => {
+  delve.touchesSeen = 0;
+  for (const kind of ['touchstart', 'touchmove', 'touchend', 'touchcancel'])
+    window.addEventListener(kind, () => delve.touchesSeen++, true);
+  return true;
+})()"""
+
+
+def hold_at(t):
+    return f"delve.hold = {{scene: '{GAME_ROOM}', time: {t}}}"
+
+
 def play_script(page, events, width, height):
-    """Sends each touch once the game room's clock reaches its time (the script's own clock)."""
+    """Plays each touch at its time on the game room's clock (the script's own). The page holds
+    the game at that moment while the touch goes in, so it lands on the same frame however slowly
+    this machine runs. The page was opened holding at the room's start (hold_at(0))."""
     touches = ScriptTouches(width, height)
     held = {}
-    for t, action, finger, x, y in events:
-        page.wait_for(f"window.delve && delve.scene === '{GAME_ROOM}' && delve.sceneTime >= {t}",
-                      120, f"game time {t}", poll=0.004)
+    page.eval(COUNT_TOUCHES)
+    for sent, (t, action, finger, x, y) in enumerate(events, 1):
+        page.eval(hold_at(t))
+        page.wait_for(f"delve.holding && delve.scene === '{GAME_ROOM}' && delve.sceneTime >= {t}",
+                      120, f"game time {t}", poll=0.01)
         held[finger] = touches.place(action, finger, x, y)
         points = [(f, px, py) for f, (px, py) in held.items()]
         kind = {"down": "touchStart", "move": "touchMove", "up": "touchEnd"}[action]
         if kind == "touchEnd":
             points = [(finger, *held.pop(finger))]
         page.touch(kind, points)
+        page.wait_for(f"delve.touchesSeen >= {sent}", 30, f"the touch at {t} in the page", poll=0.01)
+    page.eval("delve.hold = null")
 
 
 def event_seen(page, name):
@@ -201,6 +224,84 @@ PUT_SAVED_FILE = """new Promise((done, fail) => {
 })"""
 
 
+# Keeps every state the game commits (its preferences at each copy it asks for) and, for the
+# copies that finished, the newest state each one holds at least.
+RECORD_SAVES = """(() => {
+  const prefs = () => delve.report().preferences;
+  delve.states = [prefs()];
+  delve.safe = 0;
+  const persist = Module.delvePersist;
+  Module.delvePersist = function () { delve.states.push(prefs()); persist(); };
+  const syncfs = FS.syncfs;
+  FS.syncfs = function (populate, callback) {
+    const reached = delve.states.length - 1;
+    return syncfs.call(FS, populate, function (err) {
+      if (populate === false && !err) delve.safe = Math.max(delve.safe, reached);
+      callback(err);
+    });
+  };
+  return true;
+})()"""
+
+# The next copy stops in the debugger once the progress's log is handed to IndexedDB: the page is
+# then frozen in the middle of the copy, its transaction open, when the test kills it.
+PAUSE_MID_COPY = """(() => {
+  const store = IDBFS.storeRemoteEntry;
+  IDBFS.storeRemoteEntry = function (objectStore, path) {
+    const result = store.apply(this, arguments);
+    if (path === '/data/prefs.sqlite-wal') debugger;
+    return result;
+  };
+  return true;
+})()"""
+
+# Every file of the page's saved folder, base64, as IndexedDB holds it now.
+READ_SAVED_FILES = """new Promise((done, fail) => {
+  const open = indexedDB.open('/data');
+  open.onerror = () => fail(open.error);
+  open.onsuccess = () => {
+    const files = {};
+    const cursor = open.result.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA')
+        .openCursor();
+    cursor.onerror = () => fail(cursor.error);
+    cursor.onsuccess = () => {
+      const at = cursor.result;
+      if (!at) return done(files);
+      if (at.value.contents) {
+        let text = '';
+        for (let i = 0; i < at.value.contents.length; i += 8192)
+          text += String.fromCharCode.apply(null, at.value.contents.subarray(i, i + 8192));
+        files[at.key] = btoa(text);
+      }
+      at.continue();
+    };
+  };
+})"""
+
+
+def stored_preferences(files):
+    """The saved progress in the page's stored prefs.sqlite and its log, opened as SQLite opens
+    them after a crash: the pair must be whole, and its records are returned."""
+    assert "/data/prefs.sqlite" in files, f"no saved progress among {sorted(files)}"
+    folder = tempfile.mkdtemp(prefix="delve-web-saved-")
+    try:
+        for name in ("prefs.sqlite", "prefs.sqlite-wal"):
+            if "/data/" + name in files:
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(base64.b64decode(files["/data/" + name]))
+        db = sqlite3.connect(os.path.join(folder, "prefs.sqlite"))
+        try:
+            check = db.execute("PRAGMA integrity_check").fetchone()[0]
+            assert check == "ok", f"the stored progress is damaged: {check}"
+            return dict(db.execute("SELECT key, value FROM prefs"))
+        except sqlite3.DatabaseError as e:
+            raise AssertionError(f"the stored progress cannot be read: {e}") from e
+        finally:
+            db.close()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def wait_playing(page, frames=30, timeout=60):
     page.wait_for(f"window.delve && delve.scene === '{GAME_ROOM}' && delve.frames >= {frames}",
                   timeout, "the game room playing")
@@ -227,11 +328,15 @@ class Suite:
     def phone_level1(self):
         width, height, ratio = PHONE
         self.context = self.browser.new_context()
-        # A fixed 1/60 s a frame, as the script was written for: the same play at any frame rate.
-        page = self.browser.open(self.server.url + "index.html?dev&seed=1&fixedstep", self.context, width,
-                                 height, ratio)
+        # A fixed 1/60 s a frame, as the script was written for, held at the game room's start
+        # until the script's first touch: the same play at any frame rate and machine load.
+        page = self.browser.open(self.server.url + "index.html?dev&seed=1&fixedstep", self.context,
+                                 width, height, ratio,
+                                 before=f"window.delve = {{}}; {hold_at(0)};")
         self.phone = page
-        wait_playing(page, frames=5)
+        page.wait_for(f"window.delve && delve.holding && delve.scene === '{GAME_ROOM}'", 60,
+                      "the game room")
+        page.forget_before()
         check_budget(page, width, height, ratio)
         play_script(page, load_script(SCRIPT), width, height)
         page.wait_for("delve.events.some(e => e.name === 'LevelWon')", 60, "LevelWon")
@@ -381,6 +486,60 @@ class Suite:
             hanging.stop()
             app_events.stop()
 
+    def killed_mid_save(self):
+        """A tab killed while a save is being copied to IndexedDB: the copy in storage is still one
+        whole state the game reached, at most that last save behind."""
+        width, height, ratio = PHONE
+        context = self.browser.new_context()
+        page = self.browser.open(self.server.url + "index.html?dev&seed=1&nosw", context, width,
+                                 height, ratio)
+        wait_playing(page, frames=5)
+        page.eval(RECORD_SAVES)
+
+        def tap_developer_gems():
+            # The top bar's left end, under ?dev: a tap adds gems, and each addition is saved.
+            saves = page.eval("delve.states.length")
+            page.touch("touchStart", [(0, 20, 20)])
+            page.touch("touchEnd", [(0, 20, 20)])
+            page.wait_for(f"delve.states.length > {saves}", 10, "the gems saved")
+
+        for _ in range(2):
+            tap_developer_gems()
+            page.wait_for("delve.safe === delve.states.length - 1", 10, "the save copied out")
+        copied = page.eval("delve.states[delve.safe]")
+        assert copied.get("player_gems_collected", 0) > 0, copied
+
+        page.send("Debugger.enable")
+        page.send("Inspector.enable")
+        page.eval(PAUSE_MID_COPY)
+        tap_developer_gems()
+        paused = self.browser.wait_event("Debugger.paused", page.session, 30)
+        seen = page.send("Debugger.evaluateOnCallFrame", {
+            "callFrameId": paused["callFrames"][0]["callFrameId"],
+            "expression": "JSON.stringify({states: delve.states, safe: delve.safe})",
+            "returnByValue": True})["result"]["value"]
+        seen = json.loads(seen)
+        page.browser.post("Page.crash", None, page.session)
+        self.browser.wait_event("Inspector.targetCrashed", page.session, 30)
+        page.close()
+
+        # Same profile, a page of the site that is not the game: what storage holds.
+        reader = self.browser.open(self.server.url + "manifest.webmanifest", context, width, height,
+                                   ratio)
+        try:
+            reader.wait_for("document.readyState === 'complete'", 30, "the reader page")
+            kept = stored_preferences(reader.eval(READ_SAVED_FILES))
+            reached = seen["states"][seen["safe"]:]
+            assert kept in reached, (f"storage holds {kept}, not a state reached since the last "
+                                     f"finished copy: {reached}")
+            # And the game starts from it.
+            reader.navigate(self.server.url + "index.html?nosw")
+            wait_playing(reader, frames=5)
+            gems = reader.eval("delve.report().preferences.player_gems_collected")
+            assert gems == kept["player_gems_collected"], f"{gems} gems after the reload, {kept}"
+        finally:
+            reader.close()
+
     def landscape(self):
         width, height, ratio = LANDSCAPE
         page = self.browser.open(self.server.url + "index.html?nosw", self.browser.new_context(),
@@ -415,6 +574,7 @@ def main():
                  ("analytics_through_fetch", suite.analytics_through_fetch),
                  ("analytics_endless_answer", suite.analytics_endless_answer),
                  ("analytics_services_apart", suite.analytics_services_apart),
+                 ("killed_mid_save", suite.killed_mid_save),
                  ("phone_level1", suite.phone_level1)]
         # These go on from the phone's profile; offline last, as it takes the server away.
         after = [("reload_keeps_progress", suite.reload_keeps_progress),
