@@ -61,7 +61,7 @@ test-web:
 
 # Figures of the browser build (download, first frame, frame times, memory): printed, not tested.
 BENCH_SECONDS ?= 60
-BENCH_CPUS ?= 0-3
+BENCH_CPUS ?= 10-13
 bench-web: web
 	/usr/bin/python3 tests/web/bench_web.py $(WEB_OUT) $(BENCH_SECONDS) $(BENCH_CPUS)
 

@@ -13,6 +13,7 @@
   delve.startedAt = performance.now();
   delve.firstFrameAt = null;
   delve.firstMineFrameAt = null;
+  delve.sizeChangedAt = 0;
   // {scene, time}: the game stops stepping once that scene's clock reaches `time` (a test sets it
   // before the page loads, then moves it on after each touch it sends); null plays on.
   delve.hold = delve.hold || null;
@@ -93,12 +94,18 @@
     if (delve.firstFrameAt === null) delve.firstFrameAt = performance.now();
     delve.frames = frames;
     delve.time = time;
+    if (width !== delve.width || height !== delve.height)
+      delve.sizeChangedAt = delve.frameIntervals.length;  // the drawing size's last change
     delve.width = width;
     delve.height = height;
     if (intervalMs > 0) delve.frameIntervals.push(intervalMs);
     delve.workMs.push(workMs);
-    if (delve.frameIntervals.length > 4000) delve.frameIntervals.splice(0, 2000);
-    if (delve.workMs.length > 4000) delve.workMs.splice(0, 2000);
+    // A few minutes of frames at most.
+    if (delve.frameIntervals.length > 20000) {
+      delve.frameIntervals.splice(0, 10000);
+      delve.workMs.splice(0, 10000);
+      delve.sizeChangedAt = Math.max(0, delve.sizeChangedAt - 10000);
+    }
   };
   Module["delveStopped"] = function (text, code) {
     delve.stopped = { text: text, code: code };

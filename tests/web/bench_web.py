@@ -6,7 +6,13 @@ asserted: bench_web.py SITE_DIR [SECONDS] [CPUS]
   first frame the first frame of the mine, after navigation
   frame CPU   the game's own work a frame (median, p99), and the frame intervals (median, p99, max)
               at the drawing size the pixel budget chose, over SECONDS of autopilot play
-  memory      the wasm heap at the end"""
+  long frames the intervals over 50 ms: all of them, those once the drawing size had settled,
+              and how many of those the game's own work made long (the rest waited on the
+              browser: compositing and the GPU process, SwiftShader's software rendering here)
+  memory      the wasm heap at the end
+
+CPUS (taskset's list, default 10-13) should be cores nothing else runs on for the figures to mean
+much; the machine's load average is printed with them."""
 import gzip
 import os
 import sys
@@ -26,7 +32,7 @@ def percentile(values, p):
 def main():
     site = sys.argv[1] if len(sys.argv) > 1 else os.path.join(b.ROOT, "build/web")
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
-    cpus = sys.argv[3] if len(sys.argv) > 3 else "0-3"
+    cpus = sys.argv[3] if len(sys.argv) > 3 else "10-13"
     total = 0
     for name in PAGE_FILES:
         with open(os.path.join(site, name), "rb") as f:
@@ -35,6 +41,8 @@ def main():
         print(f"download {name:22s} {size / 1048576:6.2f} MB gzipped")
     print(f"download total                 {total / 1048576:6.2f} MB gzipped")
 
+    print(f"machine load average           {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores, "
+          f"chromium on cores {cpus}")
     server = b.Server(site)
     browser = b.Browser(cpus=cpus)
     try:
@@ -45,10 +53,11 @@ def main():
         # The page's clock starts at navigation (performance.now() is 0 there).
         first = page.eval("delve.firstMineFrameAt")
         print(f"first frame of the mine        {first / 1000:6.2f} s after navigation")
-        page.eval("delve.frameIntervals.length = 0; delve.workMs.length = 0")
+        page.eval("delve.frameIntervals.length = 0; delve.workMs.length = 0; delve.sizeChangedAt = 0")
         time.sleep(seconds)
         intervals = page.eval("delve.frameIntervals")
         work = page.eval("delve.workMs")
+        settled = page.eval("delve.sizeChangedAt") + 2  # the change's own frame, and the next
         w, h = page.eval("delve.width"), page.eval("delve.height")
         print(f"drawing size                   {w}x{h} (pixel budget {page.eval('delve.budget')})")
         print(f"frames                         {len(intervals)} in {seconds:.0f} s")
@@ -57,6 +66,13 @@ def main():
         print(f"frame interval ms              median {percentile(intervals, 0.5):.1f}  "
               f"p99 {percentile(intervals, 0.99):.1f}  max {max(intervals):.1f}  "
               f"over 50 ms: {sum(1 for v in intervals if v > 50)}")
+        # intervals[i] runs from the start of the frame whose work is work[i - 1] to the next one's:
+        # the game made it late when it would have been on time without that work.
+        late = [i for i in range(max(settled, 1), len(intervals)) if intervals[i] > 50]
+        ours = [i for i in late if intervals[i] - work[i - 1] <= 50]
+        print(f"once the size settled          {len(intervals) - min(settled, len(intervals))} frames "
+              f"(from frame {settled}), over 50 ms: {len(late)}, of which the game's own work: "
+              f"{len(ours)}")
         print(f"wasm memory                    {page.eval('delve.memoryBytes()') / 1048576:.0f} MB")
     finally:
         browser.close()
