@@ -313,16 +313,20 @@ class Suite:
         self.browser = b.Browser()
         self.results = []
 
-    def run(self, name, fn):
+    def run(self, name, fn, part=False):
+        """Runs one test (or, with `part`, its first part: only a failure is reported)."""
         start = time.time()
         try:
             fn()
-            self.results.append((name, None))
-            print(f"PASS {name} ({time.time() - start:.0f} s)", flush=True)
+            if not part:
+                self.results.append((name, None))
+                print(f"PASS {name} ({time.time() - start:.0f} s)", flush=True)
+            return True
         except Exception as e:  # one failure does not hide the others
             self.results.append((name, e))
             print(f"FAIL {name} ({time.time() - start:.0f} s): {e}", flush=True)
             traceback.print_exc()
+            return False
 
     # Level 1 through touches, then the same profile: reload, a second tab, offline.
     def phone_level1(self):
@@ -388,7 +392,8 @@ class Suite:
         assert page.eval("navigator.serviceWorker.controller !== null"), "not served by the worker"
         assert page.eval("delve.report().preferences.current_level_index") == 1
 
-    def autopilot_levels_1_to_3(self):
+    # The autopilot plays its three levels in a page of its own while the other tests run.
+    def autopilot_start(self):
         width, height, ratio = SMALL_PHONE
         page = self.browser.open(self.server.url + "index.html?autoplay&levels=3&seed=1&nosw",
                                  self.browser.new_context(), width, height, ratio)
@@ -396,6 +401,14 @@ class Suite:
             wait_playing(page, frames=5)
             check_budget(page, width, height, ratio)
             check_lit(page, "level 1 at 360x800")
+        except Exception:
+            page.close()
+            raise
+        self.autopilot = page
+
+    def autopilot_levels_1_to_3(self):
+        page = self.autopilot
+        try:
             page.wait_for("delve.report().autopilot.levelsWon >= 3", 900, "three levels won")
             levels = page.eval("delve.report().autopilot.levels")
             assert [l["level"] for l in levels[:3]] == [1, 2, 3] and all(l["won"] for l in levels[:3]), levels
@@ -569,8 +582,9 @@ def main():
         return 0
     suite = Suite(site)
     try:
-        tests = [("autopilot_levels_1_to_3", suite.autopilot_levels_1_to_3),
-                 ("landscape", suite.landscape),
+        autopilot = not only or "autopilot_levels_1_to_3" in only
+        autopilot = autopilot and suite.run("autopilot_levels_1_to_3", suite.autopilot_start, part=True)
+        tests = [("landscape", suite.landscape),
                  ("analytics_through_fetch", suite.analytics_through_fetch),
                  ("analytics_endless_answer", suite.analytics_endless_answer),
                  ("analytics_services_apart", suite.analytics_services_apart),
@@ -592,6 +606,8 @@ def main():
             else:
                 suite.results.append((name, "phone_level1 failed"))
                 print(f"FAIL {name}: needs phone_level1", flush=True)
+        if autopilot:
+            suite.run("autopilot_levels_1_to_3", suite.autopilot_levels_1_to_3)
     finally:
         suite.close()
     failed = [n for n, e in suite.results if e is not None]
