@@ -196,17 +196,26 @@ class Page:
                                f"{result['exceptionDetails'].get('exception', {}).get('description', '')}")
         return result["result"].get("value")
 
-    def wait_for(self, expression, timeout, what=None, poll=0.05):
+    def wait_for(self, expression, timeout, what=None, poll=0.05, progress=None):
+        """Polls `expression` until it is true. With `progress` (an expression such as the frame
+        count), `timeout` counts from its last change: a slow machine is waited for as long as
+        the page moves on."""
         deadline = time.time() + timeout
+        last = None
         while time.time() < deadline:
             try:
                 value = self.eval(expression)
+                if progress is not None:
+                    now = self.eval(progress)
+                    if now != last:
+                        last, deadline = now, time.time() + timeout
             except RuntimeError:
                 value = None  # the page is still loading
             if value:
                 return value
             time.sleep(poll)
-        raise TimeoutError(f"{what or expression} within {timeout} s; page says "
+        raise TimeoutError(f"{what or expression} within {timeout} s"
+                           f"{' of no progress' if progress else ''}; page says "
                            f"{self.eval('JSON.stringify(window.delve && window.delve.stopped)')}")
 
     def touch(self, kind, points):

@@ -79,6 +79,15 @@ COUNT_TOUCHES = """(() => {
 })()"""
 
 
+def wait_game(page, condition, what, game_seconds):
+    """Waits for `condition` as long as the game plays on, for at most `game_seconds` of the game's
+    own time: a slow machine only makes it take longer."""
+    start = page.eval("delve.time")
+    page.wait_for(f"({condition}) || delve.time > {start + game_seconds}", 60, what,
+                  progress="delve.frames")
+    assert page.eval(condition), f"{what}: not within {game_seconds} s of game time"
+
+
 def hold_at(t):
     return f"delve.hold = {{scene: '{GAME_ROOM}', time: {t}}}"
 
@@ -93,7 +102,7 @@ def play_script(page, events, width, height):
     for sent, (t, action, finger, x, y) in enumerate(events, 1):
         page.eval(hold_at(t))
         page.wait_for(f"delve.holding && delve.scene === '{GAME_ROOM}' && delve.sceneTime >= {t}",
-                      120, f"game time {t}", poll=0.01)
+                      60, f"game time {t}", poll=0.01, progress="delve.frames")
         held[finger] = touches.place(action, finger, x, y)
         points = [(f, px, py) for f, (px, py) in held.items()]
         kind = {"down": "touchStart", "move": "touchMove", "up": "touchEnd"}[action]
@@ -343,7 +352,7 @@ class Suite:
         page.forget_before()
         check_budget(page, width, height, ratio)
         play_script(page, load_script(SCRIPT), width, height)
-        page.wait_for("delve.events.some(e => e.name === 'LevelWon')", 60, "LevelWon")
+        wait_game(page, "delve.events.some(e => e.name === 'LevelWon')", "LevelWon", 60)
         assert event_seen(page, "UpgradeBought"), "no purchase"
         # The browser lets sound start only from a gesture: the first touch's end unlocked it.
         audio = page.eval("Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state")
@@ -351,11 +360,11 @@ class Suite:
         saved = page.eval("delve.report().preferences")
         assert saved.get("Pickaxe_Durability") == 1, saved
         # The script taps NEXT LEVEL after the win: the next level is saved.
-        page.wait_for("delve.report().preferences.current_level_index === 1", 30, "level 2 saved")
+        wait_game(page, "delve.report().preferences.current_level_index === 1", "level 2 saved", 30)
         self.saved = page.eval("delve.report().preferences")
         # Level 2 is loaded and faded in on its own time: a slow machine takes seconds for it.
-        page.wait_for("delve.events.filter(e => e.name === 'OnLevelStarted').length >= 2", 60,
-                      "level 2 started")
+        wait_game(page, "delve.events.filter(e => e.name === 'OnLevelStarted').length >= 2",
+                  "level 2 started", 60)
         wait_lit(page, "level 2 on the phone")
 
     def reload_keeps_progress(self):
@@ -409,7 +418,7 @@ class Suite:
     def autopilot_levels_1_to_3(self):
         page = self.autopilot
         try:
-            page.wait_for("delve.report().autopilot.levelsWon >= 3", 900, "three levels won")
+            wait_game(page, "delve.report().autopilot.levelsWon >= 3", "three levels won", 900)
             levels = page.eval("delve.report().autopilot.levels")
             assert [l["level"] for l in levels[:3]] == [1, 2, 3] and all(l["won"] for l in levels[:3]), levels
         finally:
