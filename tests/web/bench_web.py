@@ -15,6 +15,7 @@ CPUS (taskset's list, default 10-13) should be cores nothing else runs on for th
 much; the machine's load average is printed with them."""
 import gzip
 import os
+import re
 import sys
 import time
 
@@ -27,6 +28,36 @@ PAGE_FILES = ["index.html", "delve.js", "delve.wasm", "delve.data", "sw.js", "ma
 def percentile(values, p):
     values = sorted(values)
     return values[min(len(values) - 1, int(len(values) * p))] if values else float("nan")
+
+
+def process_cpu(root_pid):
+    """CPU seconds so far of Chromium's processes by kind (browser, renderer, gpu-process, ...),
+    from /proc: where the machine's time per frame goes, whatever else the machine runs."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    parents, cpu, kinds = {}, {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                args = f.read()  # Chromium rewrites its own into one string
+        except OSError:
+            continue
+        pid = int(entry)
+        parents[pid] = int(fields[1])
+        cpu[pid] = (int(fields[11]) + int(fields[12])) / ticks
+        kind = re.search(rb"--type=([\w-]+)", args)
+        kinds[pid] = kind.group(1).decode() if kind else "browser"
+    totals = {}
+    for pid in cpu:
+        p = pid
+        while p in parents and p != root_pid:
+            p = parents[p]
+        if p == root_pid:
+            totals[kinds[pid]] = totals.get(kinds[pid], 0.0) + cpu[pid]
+    return totals
 
 
 def main():
@@ -54,7 +85,9 @@ def main():
         first = page.eval("delve.firstMineFrameAt")
         print(f"first frame of the mine        {first / 1000:6.2f} s after navigation")
         page.eval("delve.frameIntervals.length = 0; delve.workMs.length = 0; delve.sizeChangedAt = 0")
+        cpu_before = process_cpu(browser.proc.pid)
         time.sleep(seconds)
+        cpu_after = process_cpu(browser.proc.pid)
         intervals = page.eval("delve.frameIntervals")
         work = page.eval("delve.workMs")
         settled = page.eval("delve.sizeChangedAt") + 2  # the change's own frame, and the next
@@ -73,6 +106,11 @@ def main():
         print(f"once the size settled          {len(intervals) - min(settled, len(intervals))} frames "
               f"(from frame {settled}), over 50 ms: {len(late)}, of which the game's own work: "
               f"{len(ours)}")
+        frames = max(1, len(intervals))
+        spent = {k: cpu_after[k] - cpu_before.get(k, 0.0) for k in cpu_after}
+        print("CPU a frame, by process        " + "  ".join(
+            f"{k} {v * 1000 / frames:.1f} ms" for k, v in sorted(spent.items(), key=lambda kv: -kv[1])
+            if v > 0))
         print(f"wasm memory                    {page.eval('delve.memoryBytes()') / 1048576:.0f} MB")
     finally:
         browser.close()
