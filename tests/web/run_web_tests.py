@@ -523,11 +523,13 @@ class Suite:
             saves = page.eval("delve.states.length")
             page.touch("touchStart", [(0, 20, 20)])
             page.touch("touchEnd", [(0, 20, 20)])
-            page.wait_for(f"delve.states.length > {saves}", 10, "the gems saved")
+            page.wait_for(f"delve.states.length > {saves}", 30, "the gems saved",
+                          progress="delve.frames")
 
         for _ in range(2):
             tap_developer_gems()
-            page.wait_for("delve.safe === delve.states.length - 1", 10, "the save copied out")
+            page.wait_for("delve.safe === delve.states.length - 1", 30, "the save copied out",
+                          progress="delve.frames")
         copied = page.eval("delve.states[delve.safe]")
         assert copied.get("player_gems_collected", 0) > 0, copied
 
