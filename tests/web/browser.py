@@ -108,7 +108,11 @@ class Browser:
                 self.events.append(message)
                 del self.events[:-2000]
 
-    def send(self, method, params=None, session=None, timeout=60):
+    # A command's answer is waited for this long: a browser sharing a machine loaded many times
+    # over has been seen to answer nothing for over a minute and then go on.
+    ANSWER_TIMEOUT = 300
+
+    def send(self, method, params=None, session=None, timeout=ANSWER_TIMEOUT):
         self.post(method, params, session)
         deadline = time.time() + timeout
         while True:
@@ -161,7 +165,7 @@ class Page:
         self.send("Page.enable")
         self.send("Runtime.enable")
 
-    def send(self, method, params=None, timeout=60):
+    def send(self, method, params=None, timeout=Browser.ANSWER_TIMEOUT):
         return self.browser.send(method, params, self.session, timeout)
 
     def emulate(self, width, height, ratio, touch):
@@ -188,7 +192,7 @@ class Page:
         self.send("Page.reload", {"ignoreCache": False})
         self.wait_for("window.__delveOldDocument === undefined", timeout, "the reloaded page")
 
-    def eval(self, expression, timeout=60):
+    def eval(self, expression, timeout=Browser.ANSWER_TIMEOUT):
         result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
                                                 "awaitPromise": True}, timeout)
         if "exceptionDetails" in result:
