@@ -33,12 +33,18 @@ std::filesystem::path DataDirectory::Resolve(std::optional<std::string> flag_val
   std::filesystem::path dir = Choose(flag_value);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (!ec && !std::filesystem::is_directory(dir, ec)) {
-    ec = std::make_error_code(std::errc::not_a_directory);
-  }
   if (ec) {
     throw std::runtime_error("cannot create the data folder '" + dir.string() +
                              "': " + ec.message());
+  }
+  // is_directory answers false on a failed look as well: the failure is the cause to name.
+  const std::filesystem::file_status status = std::filesystem::status(dir, ec);
+  if (ec) {
+    throw std::runtime_error("cannot use the data folder '" + dir.string() + "': " + ec.message());
+  }
+  if (!std::filesystem::is_directory(status)) {
+    throw std::runtime_error("cannot use the data folder '" + dir.string() +
+                             "': it is not a folder");
   }
   return dir;
 }

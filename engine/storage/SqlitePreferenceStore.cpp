@@ -221,10 +221,36 @@ SqlitePreferenceStore::~SqlitePreferenceStore() { Close(); }
 
 SqlitePreferenceStore::Problem SqlitePreferenceStore::SqliteProblem(const std::string& what) const {
   const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
-  std::string text = what + " (" + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+  std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
   const int system_error = db_ ? sqlite3_system_errno(db_) : 0;
-  if (IsPassing(code) && system_error != 0) text += ": " + std::string(std::strerror(system_error));
-  return {IsPassing(code), text + ")"};
+  if (!IsPassing(code)) return {false, what + " (" + detail + ")"};
+  if (system_error != 0) detail += ": " + std::string(std::strerror(system_error));
+  // SQLite names the step that failed (a read may need to write the shared index beside the
+  // file); the player needs the reason.
+  const std::string cause = PassingCause(code, system_error);
+  return {true, cause.empty() ? what + " (" + detail + ")"
+                              : "cannot be opened: " + cause + " (" + detail + ")"};
+}
+
+std::string SqlitePreferenceStore::PassingCause(int code, int system_error) const {
+  const int primary = code & 0xff;
+  if (primary == SQLITE_FULL || system_error == ENOSPC || system_error == EDQUOT) {
+    return "the disk is full";
+  }
+  if (system_error == EROFS) return "the disk is read-only";
+  if (system_error == EACCES || system_error == EPERM || primary == SQLITE_READONLY ||
+      primary == SQLITE_PERM || primary == SQLITE_CANTOPEN) {
+    // The log and the shared index are made beside the file: a folder that may not be written
+    // keeps a store from opening even when the file itself may be.
+    const std::filesystem::path folder = path_.parent_path();
+    if (access(folder.c_str(), W_OK) != 0) {
+      return "the folder " + Quote(folder) + " may not be written (" + std::strerror(errno) + ")";
+    }
+    if (system_error == EACCES || system_error == EPERM) return "permission denied";
+  }
+  if (system_error == EIO) return "the disk failed to read or write it";
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return "another program is using it";
+  return "";
 }
 
 std::optional<SqlitePreferenceStore::Problem> SqlitePreferenceStore::TryOpen() {

@@ -108,6 +108,8 @@ class SqlitePreferenceStore : public PreferenceStore {
   std::optional<Problem> Prepare();
   // A failed SQLite call, judged by its error code.
   Problem SqliteProblem(const std::string& what) const;
+  // A passing problem's reason in the player's words; empty when only SQLite's own says it.
+  std::string PassingCause(int code, int system_error) const;
   void MoveAside(const std::string& problem);
   // A log that would lose commits when replayed: copies the store with it aside and cuts the log
   // to what replays; the store then opens with the progress saved before the damage.

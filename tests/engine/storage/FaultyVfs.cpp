@@ -73,6 +73,11 @@ int DeviceCharacteristics(sqlite3_file* f) {
 }
 int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
   if (Fails()) return SQLITE_IOERR_SHMMAP;
+  if (g_mode == FaultyVfs::Mode::kNoSpaceForShm) {
+    // What the system's VFS reports when it cannot extend the -shm file.
+    g_errno = ENOSPC;
+    return SQLITE_IOERR_SHMSIZE;
+  }
   return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
 }
 int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
@@ -117,6 +122,11 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
   wrapper->base.pMethods = nullptr;
   wrapper->real = reinterpret_cast<sqlite3_file*>(wrapper + 1);
   if (Fails()) return SQLITE_CANTOPEN;
+  if (g_mode == FaultyVfs::Mode::kFolderReadOnly && name != nullptr &&
+      (flags & SQLITE_OPEN_MAIN_DB) == 0) {
+    g_errno = EACCES;
+    return SQLITE_CANTOPEN;
+  }
   if (g_mode == FaultyVfs::Mode::kReadOnly && (flags & SQLITE_OPEN_READWRITE)) {
     // What the system VFS does when it may not write the file.
     flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;

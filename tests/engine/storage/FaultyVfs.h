@@ -14,7 +14,9 @@ class FaultyVfs {
     kReadOnly,      // files open read-only, as a file without write permission does
     kLockedAlways,  // every lock is refused as busy
     kReadsFail,     // every read fails
-    kUnlockFails    // the `nth` release of an exclusive lock on the -shm is refused
+    kUnlockFails,   // the `nth` release of an exclusive lock on the -shm is refused
+    kNoSpaceForShm,  // the shared index beside the file cannot grow: the disk is full
+    kFolderReadOnly  // no file can be made beside the store (its log, its shared index)
   };
 
   // What a failed read returns. The system's VFS turns EIO (and a device gone) into

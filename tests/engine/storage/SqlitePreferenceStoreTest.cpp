@@ -575,6 +575,8 @@ struct LastingFault {
   const char* name;
   FaultyVfs::Mode mode;
   const char* problem;
+  // A store of the current version (already in WAL mode) rather than an old one.
+  bool current = false;
 };
 void PrintTo(const LastingFault& fault, std::ostream* out) { *out << fault.name; }
 
@@ -583,7 +585,11 @@ class StorageSqliteLastingFaultTest : public StorageSqliteFaultTest,
 
 // A problem that lasts is reported as what it is, and the file is left exactly as it was.
 TEST_P(StorageSqliteLastingFaultTest, IsReportedAndTheFileIsLeftAlone) {
-  OldStore(File());
+  if (GetParam().current) {
+    CheckedStore(File());
+  } else {
+    OldStore(File());
+  }
   const std::string original = ReadBytes(File());
   FaultyVfs::Reset(GetParam().mode);
   try {
@@ -607,7 +613,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LastingFault{"ReadOnlyFile", FaultyVfs::Mode::kReadOnly, "for writing"},
                       LastingFault{"Locked", FaultyVfs::Mode::kLockedAlways, "locked"},
                       LastingFault{"ReadsFail", FaultyVfs::Mode::kReadsFail,
-                                   "disk I/O error: Input/output error"}),
+                                   "disk I/O error: Input/output error"},
+                      LastingFault{"FullDiskAtStart", FaultyVfs::Mode::kNoSpaceForShm,
+                                   "cannot be opened: the disk is full", true},
+                      LastingFault{"ReadOnlyFolder", FaultyVfs::Mode::kFolderReadOnly,
+                                   "cannot be opened: permission denied"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(StorageSqliteFaultTest, WritesOnAFullDiskFailVisiblyAndChangeNothing) {
