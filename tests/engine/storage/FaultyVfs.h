@@ -9,12 +9,12 @@ class FaultyVfs {
   static constexpr const char* kName = "delve-faulty";
   enum class Mode {
     kNone,
-    kOnce,          // the call numbered `nth` (counting every file call from Reset) fails
-    kFullDisk,      // every write fails with SQLITE_FULL
-    kReadOnly,      // files open read-only, as a file without write permission does
-    kLockedAlways,  // every lock is refused as busy
-    kReadsFail,     // every read fails
-    kUnlockFails,   // the `nth` release of an exclusive lock on the -shm is refused
+    kOnce,           // the call numbered `nth` (counting every file call from Reset) fails
+    kFullDisk,       // every write fails with SQLITE_FULL
+    kReadOnly,       // files open read-only, as a file without write permission does
+    kLockedAlways,   // every lock is refused as busy
+    kReadsFail,      // every read fails
+    kUnlockFails,    // the `nth` release of an exclusive lock on the -shm is refused
     kNoSpaceForShm,  // the shared index beside the file cannot grow: the disk is full
     kFolderReadOnly  // no file can be made beside the store (its log, its shared index)
   };
