@@ -243,6 +243,21 @@ AnalyticsSender::Outcome AnalyticsSender::Classify(Channel& channel,
   return Outcome::kRetry;
 }
 
+bool AnalyticsSender::Forget(Channel& channel, const std::vector<int64_t>& ids) {
+  if (outbox_.Delete(ids)) return true;
+  channel.undeleted.insert(channel.undeleted.end(), ids.begin(), ids.end());
+  Failed(channel, "delivered events could not be deleted from the outbox (" +
+                      outbox_.LastError() + "); nothing more is sent until they are");
+  return false;
+}
+
+bool AnalyticsSender::ForgetLeftovers(Channel& channel) {
+  if (channel.undeleted.empty()) return true;
+  std::vector<int64_t> ids;
+  ids.swap(channel.undeleted);
+  return Forget(channel, ids);
+}
+
 void AnalyticsSender::Failed(Channel& channel, const std::string& problem) {
   channel.retry = channel.retry.count() == 0 ? options_.firstRetry
                                              : std::min(options_.maxRetry, channel.retry * 2);

@@ -75,6 +75,9 @@ class AnalyticsSender {
     // The batch last sent without an acceptance: the next attempt sends these events again,
     // rather than whatever is oldest by then.
     std::vector<int64_t> unconfirmed;
+    // Events the collector took whose delete failed (another program holds the outbox): they are
+    // deleted before anything else is sent, never sent again.
+    std::vector<int64_t> undeleted;
   };
   enum class Outcome { kAccepted, kMalformed, kRetry };
   struct Worker;
@@ -102,6 +105,11 @@ class AnalyticsSender {
   std::string ProgressionBody(const std::vector<OutboxEvent>& batch) const;
   std::string AppEventsBody(const std::vector<OutboxEvent>& batch);
   const std::string& AnonId();
+  // Deletes what the collector is done with (accepted or dropped); false, with the ids kept for a
+  // later try and the problem noted, when the outbox could not.
+  bool Forget(Channel& channel, const std::vector<int64_t>& ids);
+  // The delete a failed Forget left: true once nothing is left to delete.
+  bool ForgetLeftovers(Channel& channel);
   void Failed(Channel& channel, const std::string& problem);
   void Succeeded(Channel& channel);
   void CountDropped(Channel& channel);

@@ -99,6 +99,7 @@ void AnalyticsSender::Pump() {
     const bool init = progression && !channel.ready;
     std::vector<OutboxEvent> batch;
     if (!init) {
+      if (!ForgetLeftovers(channel)) continue;
       batch = NextBatch(channel, page_->split[i] > 0 ? 1 : options_.batchSize);
       if (batch.empty()) continue;
     }
@@ -134,15 +135,15 @@ void AnalyticsSender::Answered(size_t index, bool init, const std::vector<Outbox
       case Outcome::kAccepted: {
         std::vector<int64_t> ids;
         for (const OutboxEvent& e : batch) ids.push_back(e.id);
-        outbox_.Delete(ids);
         Succeeded(channel);
+        Forget(channel, ids);
         split -= std::min(split, batch.size());
         break;
       }
       case Outcome::kMalformed:
         if (batch.size() == 1) {
-          outbox_.Delete({batch.front().id});
           CountDropped(channel);
+          Forget(channel, {batch.front().id});
           split -= std::min<size_t>(split, 1);
         } else {
           split = batch.size();  // find the malformed ones: each event of the batch on its own

@@ -99,33 +99,32 @@ bool AnalyticsSender::Service(Channel& channel, net::HttpClient& http) {
   if (progression && !channel.ready &&
       !InitAnswered(channel, http.Post(InitRequest(channel), &stop_)))
     return false;
+  if (!ForgetLeftovers(channel)) return false;
   const std::vector<OutboxEvent> batch = NextBatch(channel, options_.batchSize);
   if (batch.empty()) return false;
   switch (Judge(channel, batch, http.Post(BatchRequest(channel, batch), &stop_))) {
     case Outcome::kAccepted: {
       std::vector<int64_t> ids;
       for (const OutboxEvent& e : batch) ids.push_back(e.id);
-      outbox_.Delete(ids);
       Succeeded(channel);
-      return true;
+      return Forget(channel, ids);
     }
     case Outcome::kMalformed: {
       if (batch.size() == 1) {
-        outbox_.Delete({batch.front().id});
         CountDropped(channel);
-        return true;
+        return Forget(channel, {batch.front().id});
       }
       // Find the malformed ones: each event of the batch on its own.
       for (const OutboxEvent& e : batch) {
         if (stop_) return false;
         const Outcome single = Judge(channel, {e}, http.Post(BatchRequest(channel, {e}), &stop_));
         if (single == Outcome::kRetry) return false;
-        outbox_.Delete({e.id});
         if (single == Outcome::kAccepted) {
           Succeeded(channel);
         } else {
           CountDropped(channel);
         }
+        if (!Forget(channel, {e.id})) return false;
       }
       return true;
     }

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "engine/analytics/AnalyticsSender.h"
 #include "engine/analytics/AnalyticsService.h"
 #include "engine/analytics/FacebookClient.h"
@@ -460,6 +462,35 @@ TEST_F(AnalyticsSenderTest, AHangingCollectorDelaysNeitherTheOtherServiceNorQuit
   EXPECT_TRUE(hanging.requests().front().answered == 0) << "stopped while it still hung";
   EXPECT_EQ(outbox.Count(GameAnalyticsClient::kService), 2u) << "user and level_1 stay queued";
   release.set_value();
+}
+
+// Another program holds the outbox just as a collector accepts a batch: the delete waits for it,
+// and the accepted events are never sent again meanwhile.
+TEST_F(AnalyticsSenderTest, AcceptedEventsThatCannotBeDeletedYetAreNotSentAgain) {
+  Outbox outbox(dir);
+  QueueLevels(outbox, {"level_1", "level_2", "level_3", "level_4", "level_5", "level_6"});
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(Outbox::FilePath(dir).c_str(), &other), SQLITE_OK);
+  std::atomic<bool> locked = false;
+  eventAnswer = [&](const CollectedRequest&) {
+    // Taken before the answer goes, so the sender's delete finds the file held.
+    if (!locked.exchange(true)) sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    return CollectorAnswer{};
+  };
+  AnalyticsSender sender(outbox, settings, DeviceInfo::Local(), options);
+  // Held until the sender says why it waits, or sends again.
+  std::string problem;
+  WaitUntil([&] {
+    problem = outbox.GetState("status.progression.problem").value_or("");
+    return problem.find("could not be deleted") != std::string::npos || EventPosts() >= 2;
+  });
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  ASSERT_TRUE(WaitUntil([&] { return outbox.Count() == 0; })) << outbox.Count() << " left";
+  const auto accepted = Accepted();
+  EXPECT_EQ(accepted.size(), 7u);
+  for (const auto& [id, times] : accepted) EXPECT_EQ(times, 1) << id;
+  EXPECT_NE(problem.find("could not be deleted"), std::string::npos) << problem;
 }
 
 TEST_F(AnalyticsSenderTest, AppEventsGoAsCustomEventsWithTheClientToken) {
