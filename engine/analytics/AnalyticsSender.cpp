@@ -246,8 +246,8 @@ AnalyticsSender::Outcome AnalyticsSender::Classify(Channel& channel,
 bool AnalyticsSender::Forget(Channel& channel, const std::vector<int64_t>& ids) {
   if (outbox_.Delete(ids)) return true;
   channel.undeleted.insert(channel.undeleted.end(), ids.begin(), ids.end());
-  Failed(channel, "delivered events could not be deleted from the outbox (" +
-                      outbox_.LastError() + "); nothing more is sent until they are");
+  Failed(channel, "delivered events could not be deleted from the outbox (" + outbox_.LastError() +
+                      "); nothing more is sent until they are");
   return false;
 }
 

@@ -2,6 +2,7 @@
 // happens to the outbox for each kind of answer.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +16,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
-
-#include <sqlite3.h>
 
 #include "engine/analytics/AnalyticsSender.h"
 #include "engine/analytics/AnalyticsService.h"
