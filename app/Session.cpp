@@ -26,6 +26,7 @@
 #include "engine/input/InputScriptPlayer.h"
 #include "engine/platform/FrameLimiter.h"
 #include "engine/platform/FramePolicy.h"
+#include "engine/platform/HeapPolicy.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/sdk/PublisherSdk.h"
@@ -117,6 +118,7 @@ std::filesystem::path Session::FindAssets(const Options& options) {
 Session::Session(const Options& options, std::shared_ptr<engine::PreferenceStore> store,
                  const StoreWrapper& wrapStore)
     : options_(options) {
+  engine::HeapPolicy::KeepFreedMemoryForFrames();
   RegisterAllTypes();
   const bool headless = options.mode == Options::Mode::kHeadless;
   // Headless runs (tests, scripts) never touch the player's progress unless given a folder.
