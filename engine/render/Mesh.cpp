@@ -285,6 +285,13 @@ void Mesh::BindForDraw() const {
     glGenBuffers(1, &gpu_.vbo);
     glGenBuffers(1, &gpu_.ibo);
     gpu_.generation = Window::ContextGeneration();
+    // The per-instance inputs are switched on once; the renderer points them at its buffer.
+    glBindVertexArray(gpu_.vao);
+    for (GLuint i = kFirstInstanceAttribute; i < kFirstInstanceAttribute + kInstanceAttributes;
+         ++i) {
+      glEnableVertexAttribArray(i);
+      glVertexAttribDivisor(i, 1);
+    }
   }
   const Mesh* source = this;
   Mesh withNormals;

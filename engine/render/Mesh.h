@@ -73,7 +73,10 @@ class Mesh {
   static std::shared_ptr<Mesh> Builtin(std::string_view name);
 
   // GPU side, used by the renderer: binds the vertex array (uploading first when needed).
-  // Attribute locations: 0 position, 1 normal, 2 colour, 3 uv.
+  // Attribute locations: 0 position, 1 normal, 2 colour, 3 uv; from kFirstInstanceAttribute on,
+  // kInstanceAttributes vec4 inputs read once per instance (enabled, pointed by the renderer).
+  static constexpr unsigned kFirstInstanceAttribute = 4;
+  static constexpr unsigned kInstanceAttributes = 6;
   void BindForDraw() const;
   // The vertex array object name after BindForDraw.
   unsigned vertexArray() const { return gpu_.vao; }

@@ -698,12 +698,11 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
     batch->mesh->BindForDraw();
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     constexpr GLsizei kStride = kFloatsPerInstance * sizeof(float);
-    for (GLuint i = 0; i < 6; ++i) {
-      glEnableVertexAttribArray(4 + i);
+    static_assert(static_cast<int>(Mesh::kInstanceAttributes) * 4 == kFloatsPerInstance);
+    for (GLuint i = 0; i < Mesh::kInstanceAttributes; ++i) {
       glVertexAttribPointer(
-          4 + i, 4, GL_FLOAT, GL_FALSE, kStride,
+          Mesh::kFirstInstanceAttribute + i, 4, GL_FLOAT, GL_FALSE, kStride,
           reinterpret_cast<const void*>((batch->firstFloat + i * 4) * sizeof(float)));
-      glVertexAttribDivisor(4 + i, 1);
     }
     const auto count = static_cast<GLsizei>(batch->instances.size() / kFloatsPerInstance);
     const Mesh& mesh = *batch->mesh;
