@@ -14,6 +14,16 @@ bool CameraShake::InMenu() const {
   return false;
 }
 
+void CameraShake::OnEnable() {
+  VirtualCameraExtension::OnEnable();
+  Listen(world());
+}
+
+void CameraShake::OnDisable() {
+  StopListening(world());
+  VirtualCameraExtension::OnDisable();
+}
+
 void CameraShake::Shake(float amplitude) {
   if (InMenu()) return;
   const float now = left_ > 0.0f ? amplitude_ * left_ / duration : 0.0f;

@@ -25,6 +25,8 @@ class CameraShake : public engine::VirtualCameraExtension, public ICameraShake {
 
   void PostPipelineStageCallback(engine::VirtualCamera& vcam, engine::CameraStage stage,
                                  engine::CameraState& state, float deltaTime) override;
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
   bool InMenu() const;
