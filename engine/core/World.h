@@ -87,6 +87,9 @@ class World {
     for (void* p : found) out.push_back(static_cast<T*>(p));
     return out;
   }
+  // Goes up whenever something a scene search could see changes (see above): what was found
+  // before is still right while it stays the same.
+  uint64_t sceneVersion() const { return sceneVersion_; }
   // Calls visit(object) depth-first; stops when it returns false. The children of an object are
   // read as the walk reaches them, so a visit may add or re-parent objects; ones destroyed stay
   // in place until the end of the frame.

@@ -30,10 +30,16 @@ void KeepInSight::LateUpdate() {
                                    wide, std::max(tall, 1.0f)});
 }
 
-void KeepInSight::DrawSilhouette(RenderSystem& render) const {
+void KeepInSight::DrawSilhouette(RenderSystem& render) {
   static const Material kSilhouette("silhouette");
+  if (partsVersion_ != world().sceneVersion()) {
+    partsVersion_ = world().sceneVersion();
+    parts_.clear();
+    for (const MeshRenderer* part : gameObject().GetComponentsInChildren<MeshRenderer>())
+      parts_.push_back(part);
+  }
   // The body's boxes and spheres say enough; thin parts (a brim, a handle) would only add draws.
-  for (const MeshRenderer* part : gameObject().GetComponentsInChildren<MeshRenderer>()) {
+  for (const MeshRenderer* part : parts_) {
     if (part->mesh != "box" && part->mesh != "sphere") continue;
     const Mesh* mesh = part->currentMesh();
     if (mesh == nullptr) continue;

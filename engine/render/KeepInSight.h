@@ -3,11 +3,15 @@
 // position up `height`, is handed to the renderer every frame, and world labels over it are drawn
 // faint so it shows through; and where something stands in front of it, its boxes and spheres
 // show through as a flat silhouette (one instanced draw per shape).
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/math/MathUtil.h"
 
 namespace delve::engine {
 
+class MeshRenderer;
 class RenderSystem;
 
 class KeepInSight : public Component {
@@ -19,8 +23,11 @@ class KeepInSight : public Component {
   void OnDisable() override;
 
  private:
-  void DrawSilhouette(RenderSystem& render) const;
+  void DrawSilhouette(RenderSystem& render);
   int id_ = 0;
+  // Its renderers, found again only when the scene changed.
+  std::vector<const MeshRenderer*> parts_;
+  uint64_t partsVersion_ = 0;
 };
 
 }  // namespace delve::engine
