@@ -518,13 +518,14 @@ class Suite:
         wait_playing(page, frames=5)
         page.eval(RECORD_SAVES)
 
-        def tap_developer_gems():
+        def tap_developer_gems(wait=True):
             # The top bar's left end, under ?dev: a tap adds gems, and each addition is saved.
             saves = page.eval("delve.states.length")
             page.touch("touchStart", [(0, 20, 20)])
             page.touch("touchEnd", [(0, 20, 20)])
-            page.wait_for(f"delve.states.length > {saves}", 30, "the gems saved",
-                          progress="delve.frames")
+            if wait:
+                page.wait_for(f"delve.states.length > {saves}", 30, "the gems saved",
+                              progress="delve.frames")
 
         for _ in range(2):
             tap_developer_gems()
@@ -536,7 +537,8 @@ class Suite:
         page.send("Debugger.enable")
         page.send("Inspector.enable")
         page.eval(PAUSE_MID_COPY)
-        tap_developer_gems()
+        # Nothing more is asked of the page: stopped in the debugger, it answers no evaluation.
+        tap_developer_gems(wait=False)
         paused = self.browser.wait_event("Debugger.paused", page.session, 30)
         seen = page.send("Debugger.evaluateOnCallFrame", {
             "callFrameId": paused["callFrames"][0]["callFrameId"],
