@@ -7,8 +7,9 @@ asserted: bench_web.py SITE_DIR [SECONDS] [CPUS]
   frame CPU   the game's own work a frame (median, p99), and the frame intervals (median, p99, max)
               at the drawing size the pixel budget chose, over SECONDS of autopilot play
   long frames the intervals over 50 ms: all of them, those once the drawing size had settled,
-              and how many of those the game's own work made long (the rest waited on the
-              browser: compositing and the GPU process, SwiftShader's software rendering here)
+              and in how many of those the game's own work took over 50 ms, or over half the
+              interval (the rest waited on the browser: compositing and the GPU process,
+              SwiftShader's software rendering here)
   memory      the wasm heap at the end
 
 CPUS (taskset's list, default 10-13) should be cores nothing else runs on for the figures to mean
@@ -99,13 +100,13 @@ def main():
         print(f"frame interval ms              median {percentile(intervals, 0.5):.1f}  "
               f"p99 {percentile(intervals, 0.99):.1f}  max {max(intervals):.1f}  "
               f"over 50 ms: {sum(1 for v in intervals if v > 50)}")
-        # intervals[i] runs from the start of the frame whose work is work[i - 1] to the next one's:
-        # the game made it late when it would have been on time without that work.
+        # intervals[i] runs from the start of the frame whose work is work[i - 1] to the next one's.
         late = [i for i in range(max(settled, 1), len(intervals)) if intervals[i] > 50]
-        ours = [i for i in late if intervals[i] - work[i - 1] <= 50]
+        ours = [i for i in late if work[i - 1] > 50]
+        most = [i for i in late if work[i - 1] > intervals[i] / 2]
         print(f"once the size settled          {len(intervals) - min(settled, len(intervals))} frames "
-              f"(from frame {settled}), over 50 ms: {len(late)}, of which the game's own work: "
-              f"{len(ours)}")
+              f"(from frame {settled}), over 50 ms: {len(late)}; the game's own work was over 50 ms "
+              f"in {len(ours)} of them, over half the interval in {len(most)}")
         frames = max(1, len(intervals))
         spent = {k: cpu_after[k] - cpu_before.get(k, 0.0) for k in cpu_after}
         print("CPU a frame, by process        " + "  ".join(
