@@ -67,6 +67,16 @@ bool IsInvalidEvent(const GraphError& e) { return e.code == 100 && e.subcode != 
 
 }  // namespace
 
+std::vector<AnalyticsSender::Channel> AnalyticsSender::ConfiguredChannels(
+    const AnalyticsSettings& settings) {
+  std::vector<Channel> channels;
+  if (settings.enabled && settings.progressionConfigured())
+    channels.push_back({GameAnalyticsClient::kService});
+  if (settings.enabled && settings.appEventsConfigured())
+    channels.push_back({FacebookClient::kService});
+  return channels;
+}
+
 net::HttpRequest AnalyticsSender::InitRequest(const Channel& channel) const {
   const json body = {{"platform", device_.platform},
                      {"os_version", device_.osVersion},

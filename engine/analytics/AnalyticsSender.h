@@ -82,6 +82,8 @@ class AnalyticsSender {
   enum class Outcome { kAccepted, kMalformed, kRetry };
   struct Worker;
 
+  // The services whose settings are complete, in the order they are served.
+  static std::vector<Channel> ConfiguredChannels(const AnalyticsSettings& settings);
   void Run(size_t index);
   // One attempt for the channel; returns true when it did work and may have more.
   bool Service(Channel& channel, net::HttpClient& http);

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "engine/analytics/AnalyticsSender.h"
-#include "engine/analytics/FacebookClient.h"
 #include "engine/analytics/GameAnalyticsClient.h"
 #include "engine/analytics/Outbox.h"
 #include "engine/net/FetchPost.h"
@@ -34,11 +33,8 @@ AnalyticsSender::AnalyticsSender(Outbox& outbox, AnalyticsSettings settings, Dev
     : outbox_(outbox),
       settings_(std::move(settings)),
       device_(std::move(device)),
-      options_(options) {
-  if (settings_.enabled && settings_.progressionConfigured())
-    channels_.push_back({GameAnalyticsClient::kService});
-  if (settings_.enabled && settings_.appEventsConfigured())
-    channels_.push_back({FacebookClient::kService});
+      options_(options),
+      channels_(ConfiguredChannels(settings_)) {
   page_ = std::make_shared<PageState>();
   page_->sender = this;
   page_->split.assign(channels_.size(), 0);

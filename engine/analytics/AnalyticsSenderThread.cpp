@@ -3,7 +3,6 @@
 #include <thread>
 
 #include "engine/analytics/AnalyticsSender.h"
-#include "engine/analytics/FacebookClient.h"
 #include "engine/analytics/GameAnalyticsClient.h"
 #include "engine/analytics/Outbox.h"
 #include "engine/net/HttpClient.h"
@@ -27,11 +26,8 @@ AnalyticsSender::AnalyticsSender(Outbox& outbox, AnalyticsSettings settings, Dev
     : outbox_(outbox),
       settings_(std::move(settings)),
       device_(std::move(device)),
-      options_(options) {
-  if (settings_.enabled && settings_.progressionConfigured())
-    channels_.push_back({GameAnalyticsClient::kService});
-  if (settings_.enabled && settings_.appEventsConfigured())
-    channels_.push_back({FacebookClient::kService});
+      options_(options),
+      channels_(ConfiguredChannels(settings_)) {
   for (Channel& channel : channels_) channel.timeoutMs = options_.timeoutMs;
   for (size_t i = 0; i < channels_.size(); ++i) workers_.push_back(std::make_unique<Worker>());
   for (size_t i = 0; i < channels_.size(); ++i)

@@ -406,13 +406,18 @@ bool Outbox::Delete(const std::vector<int64_t>& ids) {
   return false;
 }
 
-size_t Outbox::Count(const std::string& service) const {
+size_t Outbox::Count(const std::string& service) const { return CountOf(&service); }
+
+size_t Outbox::Count() const { return CountOf(nullptr); }
+
+size_t Outbox::CountOf(const std::string* service) const {
   int64_t stored = 0;
   Retrying(
       [&] {
-        Statement count(db_, "SELECT count(*) FROM events WHERE service = ?");
+        Statement count(db_, service != nullptr ? "SELECT count(*) FROM events WHERE service = ?"
+                                                : "SELECT count(*) FROM events");
         if (!count.ok()) return SQLITE_OK;  // an outbox opened to read, made before any event
-        count.Bind(1, service);
+        if (service != nullptr) count.Bind(1, *service);
         const int r = count.Step();
         stored = r == SQLITE_ROW ? sqlite3_column_int64(count.get(), 0) : 0;
         return r == SQLITE_ROW ? SQLITE_OK : r;
@@ -421,25 +426,8 @@ size_t Outbox::Count(const std::string& service) const {
   std::lock_guard lock(queueMutex_);
   return static_cast<size_t>(stored) +
          static_cast<size_t>(std::count_if(pending_.begin(), pending_.end(), [&](const Op& o) {
-           return o.kind == Op::kEvent && o.a == service;
+           return o.kind == Op::kEvent && (service == nullptr || o.a == *service);
          }));
-}
-
-size_t Outbox::Count() const {
-  int64_t stored = 0;
-  Retrying(
-      [&] {
-        Statement count(db_, "SELECT count(*) FROM events");
-        if (!count.ok()) return SQLITE_OK;
-        const int r = count.Step();
-        stored = r == SQLITE_ROW ? sqlite3_column_int64(count.get(), 0) : 0;
-        return r == SQLITE_ROW ? SQLITE_OK : r;
-      },
-      kSenderPatience);
-  std::lock_guard lock(queueMutex_);
-  return static_cast<size_t>(stored) +
-         static_cast<size_t>(std::count_if(pending_.begin(), pending_.end(),
-                                           [](const Op& o) { return o.kind == Op::kEvent; }));
 }
 
 bool Outbox::Clear() {

@@ -85,6 +85,7 @@ class Outbox {
   };
 
   void Open(int flags, bool create);
+  size_t CountOf(const std::string* service) const;  // every service's when null
   void CheckOurs();
   void LoadState();
   // Runs `attempt` (one statement or transaction under the connection's lock) until it no longer
