@@ -19,10 +19,12 @@ using delve::testing_support::RunDelve;
 using testing::HasSubstr;
 using testing::Not;
 
-// strace, made to fail the `nth` call of `calls` on `path` with `error`.
+// strace, made to fail the `nth` call of `calls` on `path` with `error`. The leak check of a
+// sanitizer build cannot run under a tracer, so it is off for the traced program.
 std::string Failing(const fs::path& path, const std::string& calls, const std::string& error,
                     int nth) {
-  return "strace -f -o /dev/null -P " + path.string() + " -e trace=" + calls +
+  return "LSAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -P " + path.string() +
+         " -e trace=" + calls +
          " -e inject=" + calls + ":error=" + error + ":when=" + std::to_string(nth);
 }
 
