@@ -24,8 +24,8 @@ using testing::Not;
 std::string Failing(const fs::path& path, const std::string& calls, const std::string& error,
                     int nth) {
   return "LSAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -P " + path.string() +
-         " -e trace=" + calls +
-         " -e inject=" + calls + ":error=" + error + ":when=" + std::to_string(nth);
+         " -e trace=" + calls + " -e inject=" + calls + ":error=" + error +
+         ":when=" + std::to_string(nth);
 }
 
 class InjectedFault : public testing::Test {
