@@ -19,7 +19,9 @@ if command -v ccache >/dev/null; then export EM_COMPILER_WRAPPER=ccache; fi
 
 # Flags every library is built with; part of every cache key.
 DEP_CFLAGS="-O2 -fno-stack-protector"
-EMCC_VERSION=$(emcc --version 2>/dev/null | head -1 | sed 's/.*) \([0-9.]*\).*/\1/')
+# The whole output is read (no `head`): under pipefail, emcc killed by a closed pipe would end the
+# script here without a word.
+EMCC_VERSION=$(emcc --version 2>/dev/null | sed -n '1s/.*) \([0-9.]*\).*/\1/p' || true)
 [ -n "$EMCC_VERSION" ] || { echo "build-deps: emcc not found (install Debian's emscripten)" >&2; exit 1; }
 
 SRC_DIR=$CACHE/src
@@ -64,7 +66,7 @@ fetch() {
     mkdir -p "$tmp"
     (cd "$tmp" && apt-get source -qq --download-only "$name=$version" >&2) || return 1
     local orig
-    orig=$(ls "$tmp"/*.orig.tar.* | head -1)
+    orig=$(ls "$tmp"/*.orig.tar.* | sed -n 1p)
     mkdir -p "$dir"
     tar -xf "$orig" -C "$dir" --strip-components=1
     rm -rf "$tmp"
