@@ -17,8 +17,8 @@
 namespace delve::engine {
 namespace {
 
-constexpr uint32_t kMagicBigEndian = 0x377f0683;
-constexpr size_t kHeaderSize = 32;
+using namespace wal;
+
 constexpr size_t kFrameHeaderSize = 24;
 // Frames are read this many bytes at a time (at least one frame).
 constexpr size_t kChunkBytes = size_t{1} << 20;
@@ -30,12 +30,6 @@ constexpr off_t kIndexInUseByte = 128;
 // The database header's change counter; page 1 begins with that header.
 constexpr size_t kChangeCounterAt = 24;
 
-uint32_t BigEndian(const unsigned char* at) {
-  return (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) | at[3];
-}
-uint32_t LittleEndian(const unsigned char* at) {
-  return (uint32_t{at[3]} << 24) | (uint32_t{at[2]} << 16) | (uint32_t{at[1]} << 8) | at[0];
-}
 uint32_t Native(const unsigned char* at) {
   uint32_t word;
   std::memcpy(&word, at, sizeof word);

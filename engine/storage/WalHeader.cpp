@@ -6,21 +6,8 @@
 #include <system_error>
 
 namespace delve::engine {
-namespace {
 
-constexpr uint32_t kMagicLittleEndian = 0x377f0682;
-constexpr uint32_t kMagicBigEndian = 0x377f0683;
-constexpr uint32_t kFormatVersion = 3007000;
-constexpr size_t kHeaderSize = 32;
-
-uint32_t BigEndian(const unsigned char* at) {
-  return (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) | at[3];
-}
-uint32_t LittleEndian(const unsigned char* at) {
-  return (uint32_t{at[3]} << 24) | (uint32_t{at[2]} << 16) | (uint32_t{at[1]} << 8) | at[0];
-}
-
-}  // namespace
+using namespace wal;
 
 std::optional<std::string> CheckWalHeader(const std::filesystem::path& wal) {
   std::error_code ec;
