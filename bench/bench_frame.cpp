@@ -32,6 +32,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Session.h"
+#include "engine/assets/LazyTemplate.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
@@ -203,7 +204,10 @@ double PassLoadingScene(Game& game, int level) {
     auto* levels = world.FindObjectOfType<delve::game::LevelManager>();
     if (levels != nullptr && world.FindObjectOfType<delve::game::LoadingScene>() == nullptr) {
       if (level < 0) {
-        levels->levelRefsList.push_back({game.session->assets().LoadTemplate(BigLevelPath(level))});
+        // Named, not loaded: the level is read from its map in the frame that builds it, as a
+        // shipped level is.
+        levels->levelRefsList.push_back(
+            {engine::LazyTemplate(game.session->assets(), BigLevelPath(level))});
         level = static_cast<int>(levels->levelRefsList.size() - 1);
       }
       levels->ShouldStartChoosenLevel = true;

@@ -61,6 +61,9 @@ class AssetDatabase {
 
   // Reloads from disk on the next request.
   void ClearCache();
+  // Drops one template from the cache (a level's, once built: the biggest JSON of a session);
+  // whoever still holds it keeps it.
+  void ForgetTemplate(const std::string& assetPath) { templates_.erase(assetPath); }
 
   // The templates being loaded right now, outermost first (a template loads those it includes).
   const std::vector<std::string>& loadingChain() const { return loading_; }

@@ -11,4 +11,10 @@ std::shared_ptr<const Template> LazyTemplate::Get() const {
   return loaded_;
 }
 
+void LazyTemplate::Release() {
+  if (assets_ == nullptr || path_.empty()) return;
+  loaded_.reset();
+  assets_->ForgetTemplate(path_);
+}
+
 }  // namespace delve::engine

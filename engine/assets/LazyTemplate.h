@@ -20,6 +20,9 @@ class LazyTemplate {
   // throws AssetError naming it. It is loaded to be instantiated at once, so without the trial
   // build of AssetDatabase::LoadTemplate: instantiating it reports what that would.
   std::shared_ptr<const Template> Get() const;
+  // Lets go of a template loaded from its file, here and in the asset cache, once it is
+  // instantiated: the next Get reads the file again. One handed in loaded is kept.
+  void Release();
   bool IsLoaded() const { return loaded_ != nullptr; }
   explicit operator bool() const { return loaded_ != nullptr || !path_.empty(); }
   const std::string& path() const { return path_; }

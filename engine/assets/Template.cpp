@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <typeindex>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
@@ -13,9 +14,9 @@
 namespace delve::engine {
 namespace {
 
-constexpr std::array<std::string_view, 11> kNodeKeys = {
-    "name",  "tag",        "layer",    "active",   "position", "rotation",
-    "scale", "components", "children", "template", "comment"};
+constexpr std::array<std::string_view, 12> kNodeKeys = {
+    "name",       "tag",      "layer",    "active",  "position", "rotation", "scale",
+    "components", "children", "template", "comment", "override"};
 
 // Deeper than this is a mistake in the assets, and would exhaust the stack before it ended.
 constexpr size_t kMaxTemplateNesting = 24;
@@ -58,6 +59,9 @@ class Builder {
       ctx.AdoptDeferred(nestedCtx);
       keepAlive_.push_back(nested);
       chain_.pop_back();
+    } else if (node.contains("override")) {
+      ReadContext::Scope scope(ctx, "override");
+      ctx.Fail("only a node that names a template can override its fields");
     } else {
       std::string name = "GameObject";
       if (node.contains("name")) {
@@ -72,6 +76,7 @@ class Builder {
       if (ctx.instantiationRoot == nullptr) ctx.instantiationRoot = object;
     }
     ApplyObjectFields(node, *object, ctx);
+    ApplyOverrides(node, *object, ctx);
     ApplyComponents(node, *object, ctx);
     if (node.contains("children")) {
       ReadContext::Scope scope(ctx, "children");
@@ -169,6 +174,38 @@ class Builder {
       FieldCodec<Vec3>::Read(node["scale"], s, ctx);
       codec_detail::CheckRule(s, FieldRange::Between(-kWorldLimit, kWorldLimit), ctx);
       t.SetLocalScale(s);
+    }
+  }
+
+  // {"override": {"MineralManager": {"HitCountBeforeDestroy": 4}}}: fields of the components
+  // the named template's root already has, changed for this copy only. A level of thousands of
+  // copies of one template then names it instead of carrying thousands of copies of its JSON.
+  void ApplyOverrides(const nlohmann::json& node, GameObject& object, ReadContext& ctx) {
+    if (!node.contains("override")) return;
+    ReadContext::Scope scope(ctx, "override");
+    const nlohmann::json& overrides = node["override"];
+    if (!overrides.is_object()) ctx.Expected("an object of component types", overrides);
+    for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+      ReadContext::Scope type(ctx, it.key());
+      const TypeInfo* info = ctx.registry().FindComponent(it.key());
+      if (info == nullptr) ctx.Fail("unknown component type '" + it.key() + "'");
+      Component* target = nullptr;
+      for (const auto& component : object.components()) {
+        const Component& c = *component;
+        if (std::type_index(typeid(c)) == info->type) {
+          target = component.get();
+          break;
+        }
+      }
+      if (target == nullptr) ctx.Fail("the template '" + node["template"].get<std::string>() +
+                                      "' has no " + it.key() + " on its root to override");
+      if (!it.value().is_object()) ctx.Expected("an object of field values", it.value());
+      for (auto field = it.value().begin(); field != it.value().end(); ++field) {
+        ReadContext::Scope fieldScope(ctx, field.key());
+        const FieldInfo* fieldInfo = info->FindField(field.key());
+        if (fieldInfo == nullptr) ctx.Fail("unknown field of " + it.key());
+        fieldInfo->read(target, field.value(), ctx);
+      }
     }
   }
 

@@ -18,7 +18,8 @@ class World;
 //    "position": [0, 0, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
 //    "components": [{"type": "SphereCollider", "radius": 0.2}],
 //    "children": [ ... ],
-//    "template": "templates/other.json"}   // a node may stand for a whole other template
+//    "template": "templates/other.json",   // a node may stand for a whole other template
+//    "override": {"SphereCollider": {"radius": 0.3}}}  // and change fields of its root's components
 class Template {
  public:
   Template(std::string assetPath, nlohmann::json root, AssetDatabase* database)

@@ -38,8 +38,11 @@ void LevelManager::Start() {
     const std::vector<engine::Transform*> children = holder->transform().children();
     for (engine::Transform* child : children) world().DestroyImmediate(child->gameObject());
     if (InList(currentLevelIndex)) {
-      if (const auto level = levelRefsList[static_cast<size_t>(currentLevelIndex)].levelGO.Get())
-        levelObject_ = &engine::Instantiate(world(), *level, holder);
+      engine::LazyTemplate& ref = levelRefsList[static_cast<size_t>(currentLevelIndex)].levelGO;
+      if (const auto level = ref.Get()) levelObject_ = &engine::Instantiate(world(), *level, holder);
+      // A level is built once per visit of the game room: its JSON (megabytes for a big map)
+      // need not stay for the session.
+      ref.Release();
     }
   }
   if (engine::Image* image = LevelImage.get()) {

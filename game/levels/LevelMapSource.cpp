@@ -1,5 +1,6 @@
 #include "game/levels/LevelMapSource.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "engine/assets/AssetError.h"
@@ -89,24 +90,22 @@ json BuildParameters(const LevelMap& level) {
   return parameters;
 }
 
-// Blocks are copies of the block template with their own durability: a node that stands for
-// another template cannot change its fields, so the block's JSON is copied in.
+// Each block names the block template and overrides only its durability: the level's JSON stays
+// a few values per block, not a copy of the whole template.
 json BuildMinerals(const LevelMap& level, const LevelPieces& pieces,
                    engine::AssetDatabase& assets) {
-  // Built on its own first, so a fault in it is named in its own file and not at a path of the
-  // level that exists only once it is copied in.
+  // Built on its own first, so a fault in it is named in its own file and not at a block of the
+  // level.
   const std::shared_ptr<const engine::Template> block = assets.LoadTemplate(pieces.block);
   const json& blockTemplate = block->json();
   const std::string blockFile = assets.Resolve(pieces.block).string();
   if (!blockTemplate.is_object() || !blockTemplate.contains("components") ||
       !blockTemplate["components"].is_array())
     throw engine::AssetError(blockFile + ": the block template has no components");
-  size_t mineralIndex = blockTemplate["components"].size();
-  for (size_t i = 0; i < blockTemplate["components"].size(); ++i) {
-    const json& c = blockTemplate["components"][i];
-    if (c.is_object() && c.contains("type") && c["type"] == "MineralManager") mineralIndex = i;
-  }
-  if (mineralIndex == blockTemplate["components"].size())
+  const json& components = blockTemplate["components"];
+  if (std::none_of(components.begin(), components.end(), [](const json& c) {
+        return c.is_object() && c.contains("type") && c["type"] == "MineralManager";
+      }))
     throw engine::AssetError(blockFile + ": the block template has no MineralManager");
   float blockY = 0.0f;
   if (blockTemplate.contains("position") && blockTemplate["position"].is_array() &&
@@ -114,14 +113,15 @@ json BuildMinerals(const LevelMap& level, const LevelPieces& pieces,
     blockY = blockTemplate["position"][1].get<float>();
 
   json minerals = json::array();
+  minerals.get_ref<json::array_t&>().reserve(level.blocks.size());
   for (const LevelMap::Block& b : level.blocks) {
-    json node = blockTemplate;
     engine::Vec3 p = level.CellCentre(b.column, b.row);
     p.y = blockY;
-    node["name"] = "Block " + std::to_string(b.column) + "," + std::to_string(b.row);
-    node["position"] = Position(p);
-    node["components"][mineralIndex]["HitCountBeforeDestroy"] = b.durability;
-    minerals.push_back(std::move(node));
+    minerals.push_back(
+        {{"template", pieces.block},
+         {"name", "Block " + std::to_string(b.column) + "," + std::to_string(b.row)},
+         {"position", Position(p)},
+         {"override", {{"MineralManager", {{"HitCountBeforeDestroy", b.durability}}}}}});
   }
   return minerals;
 }

@@ -172,6 +172,31 @@ TEST_F(AssetsTest, LiveObjectCopyKeepsFieldsAndRemapsInternalReferences) {
   EXPECT_EQ(copy.transform().position(), Vec3(3, 0, 0));
 }
 
+// Copies of one template, each changing a field of its own: the others, and the template, keep
+// what the template says.
+TEST_F(AssetsTest, ATemplateNodeOverridesFieldsOfItsCopyOnly) {
+  Write("templates/rock.json",
+        R"({"name": "Rock", "components": [{"type": "Mover", "speed": 3, "count": 1}],
+            "children": [{"name": "Shade"}]})");
+  Write("templates/field.json", R"({"name": "Field", "children": [
+      {"template": "templates/rock.json", "name": "Hard", "override": {"Mover": {"count": 7}}},
+      {"template": "templates/rock.json", "name": "Plain"}]})");
+  AssetDatabase db(root_, registry_);
+  World world;
+  GameObject& field = Instantiate(world, *db.LoadTemplate("templates/field.json"));
+  GameObject* hard = field.FindChild("Hard");
+  GameObject* plain = field.FindChild("Plain");
+  ASSERT_NE(hard, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(hard->GetComponent<Mover>()->count, 7);
+  EXPECT_EQ(hard->GetComponent<Mover>()->speed, 3.0f);
+  EXPECT_EQ(hard->components().size(), 1u) << "the override adds no component";
+  EXPECT_NE(hard->FindChild("Shade"), nullptr);
+  EXPECT_EQ(plain->GetComponent<Mover>()->count, 1);
+  GameObject& rock = Instantiate(world, *db.LoadTemplate("templates/rock.json"));
+  EXPECT_EQ(rock.GetComponent<Mover>()->count, 1);
+}
+
 TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
   Write("templates/parse.json", "{\n  \"name\": \"x\",\n  oops\n}");
   Write("templates/unknown_type.json", R"({"components": [{"type": "Nope"}]})");
@@ -212,11 +237,34 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
   Write("templates/token.json", R"({"components": [{"type": "Mover", "tuning": "@asset:x"}]})");
   Write("templates/pictures.json",
         R"({"components": [{"type": "Mover", "pictures": ["ok.png", "../../x.png"]}]})");
+  Write("templates/plain.json", R"({"name": "Plain"})");
+  Write("templates/mover.json", R"({"components": [{"type": "Mover", "speed": 3}]})");
+  const auto overriding = [&](const std::string& file, const std::string& target,
+                              const std::string& override) {
+    Write("templates/" + file, R"({"children": [{"name": "Ok"}, {"template": "templates/)" +
+                                   target + R"(", "override": )" + override + "}]}");
+  };
+  overriding("override_absent.json", "plain.json", R"({"Mover": {"speed": 2}})");
+  overriding("override_field.json", "mover.json", R"({"Mover": {"sped": 2}})");
+  overriding("override_range.json", "mover.json", R"({"Mover": {"speed": 0}})");
+  overriding("override_type.json", "mover.json", R"({"Nope": {}})");
+  overriding("override_shape.json", "mover.json", R"([1])");
+  Write("templates/override_plain.json", R"({"override": {"Mover": {"speed": 2}}})");
   AssetDatabase db(root_, registry_);
   const struct {
     const char* path;
     std::vector<std::string> mentions;
   } cases[] = {
+      {"templates/override_absent.json",
+       {"override_absent.json", "/children/1/override/Mover", "'templates/plain.json' has no Mover"}},
+      {"templates/override_field.json",
+       {"override_field.json", "/children/1/override/Mover/sped", "unknown field of Mover"}},
+      {"templates/override_range.json",
+       {"override_range.json", "/children/1/override/Mover/speed", "out of range"}},
+      {"templates/override_type.json", {"/children/1/override/Nope", "unknown component type"}},
+      {"templates/override_shape.json", {"/children/1/override", "expected an object"}},
+      {"templates/override_plain.json",
+       {"override_plain.json", "/override", "only a node that names a template"}},
       {"templates/parse.json", {"parse.json", "line 3, column"}},
       {"templates/unknown_type.json", {"unknown_type.json", "/components/0/type", "'Nope'"}},
       {"templates/unknown_field.json", {"/components/0/sped", "unknown field of Mover"}},

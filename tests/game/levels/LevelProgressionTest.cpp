@@ -156,6 +156,18 @@ TEST_F(LevelProgressionTest, SameLevelKeepsTheIndex) {
                                {"LevelStarted", {"2"}}}));
 }
 
+// The level's template is let go once it is built (a big map's JSON is large): playing the level
+// again reads its file again.
+TEST_F(LevelProgressionTest, ABuiltLevelIsNotKeptAndIsReadAgainWhenReplayed) {
+  engine::Preferences::Of(world).SetInt("current_level_index", 1);
+  Load("scenes/three.json");
+  ASSERT_EQ(Played(), std::vector<std::string>{"Level1"});
+  Write("levels/l1.json", {{"name", "Level1 edited"}});
+  Manager().StartTheSameLevel();
+  Step(2);
+  EXPECT_EQ(Played(), std::vector<std::string>{"Level1 edited"});
+}
+
 TEST_F(LevelProgressionTest, TestingOverridePlaysTheChosenLevel) {
   Load("scenes/five.json");
   EXPECT_EQ(Played(), std::vector<std::string>{"Level4"});
