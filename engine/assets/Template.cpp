@@ -15,8 +15,8 @@ namespace delve::engine {
 namespace {
 
 constexpr std::array<std::string_view, 12> kNodeKeys = {
-    "name",       "tag",      "layer",    "active",  "position", "rotation", "scale",
-    "components", "children", "template", "comment", "override"};
+    "name",  "tag",        "layer",    "active",   "position", "rotation",
+    "scale", "components", "children", "template", "comment",  "override"};
 
 // Deeper than this is a mistake in the assets, and would exhaust the stack before it ended.
 constexpr size_t kMaxTemplateNesting = 24;
@@ -197,8 +197,9 @@ class Builder {
           break;
         }
       }
-      if (target == nullptr) ctx.Fail("the template '" + node["template"].get<std::string>() +
-                                      "' has no " + it.key() + " on its root to override");
+      if (target == nullptr)
+        ctx.Fail("the template '" + node["template"].get<std::string>() + "' has no " + it.key() +
+                 " on its root to override");
       if (!it.value().is_object()) ctx.Expected("an object of field values", it.value());
       for (auto field = it.value().begin(); field != it.value().end(); ++field) {
         ReadContext::Scope fieldScope(ctx, field.key());

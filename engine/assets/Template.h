@@ -19,7 +19,8 @@ class World;
 //    "components": [{"type": "SphereCollider", "radius": 0.2}],
 //    "children": [ ... ],
 //    "template": "templates/other.json",   // a node may stand for a whole other template
-//    "override": {"SphereCollider": {"radius": 0.3}}}  // and change fields of its root's components
+//    "override": {"SphereCollider": {"radius": 0.3}}}  // and change fields of its root's
+//    components
 class Template {
  public:
   Template(std::string assetPath, nlohmann::json root, AssetDatabase* database)

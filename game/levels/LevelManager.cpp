@@ -39,7 +39,8 @@ void LevelManager::Start() {
     for (engine::Transform* child : children) world().DestroyImmediate(child->gameObject());
     if (InList(currentLevelIndex)) {
       engine::LazyTemplate& ref = levelRefsList[static_cast<size_t>(currentLevelIndex)].levelGO;
-      if (const auto level = ref.Get()) levelObject_ = &engine::Instantiate(world(), *level, holder);
+      if (const auto level = ref.Get())
+        levelObject_ = &engine::Instantiate(world(), *level, holder);
       // A level is built once per visit of the game room: its JSON (megabytes for a big map)
       // need not stay for the session.
       ref.Release();

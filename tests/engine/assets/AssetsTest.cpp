@@ -256,7 +256,8 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
     std::vector<std::string> mentions;
   } cases[] = {
       {"templates/override_absent.json",
-       {"override_absent.json", "/children/1/override/Mover", "'templates/plain.json' has no Mover"}},
+       {"override_absent.json", "/children/1/override/Mover",
+        "'templates/plain.json' has no Mover"}},
       {"templates/override_field.json",
        {"override_field.json", "/children/1/override/Mover/sped", "unknown field of Mover"}},
       {"templates/override_range.json",
