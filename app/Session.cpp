@@ -442,7 +442,11 @@ int Session::RunWindow() {
   OpenWindow();
   auto& policy = world_->Get<engine::FramePolicy>();
   engine::FrameLimiter limiter;
-  while (StepWindowFrame()) limiter.Wait(policy.targetFrameRate());
+  while (StepWindowFrame()) {
+    // A frame that drew nothing (it replaced the scene) is not held to the rate: the next one
+    // starts the new scene and shows it, and at start-up that is the first picture of the mine.
+    if (world_->renderedLastStep()) limiter.Wait(policy.targetFrameRate());
+  }
   return FinishWindow();
 }
 

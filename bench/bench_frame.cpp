@@ -601,16 +601,18 @@ BENCHMARK(BM_NavFullBuild)->Apply(EveryLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NavRebuildAfterBreak)->Apply(EveryLevel)->Unit(benchmark::kMillisecond);
 
 // The program from its start to the first frame that shows the mine, in a (hidden, offscreen)
-// window with a fresh data folder: the run ends two frames after the level started (the frame
-// that builds it draws the loading picture) and writes its report then, before shutting down;
-// the time is taken when the report is there.
+// window with a fresh data folder. The level is built in the frame that draws it first: the run
+// ends with that frame (after its swap) and writes its report then, before shutting down; the time
+// is taken when the report is there. Every run is one iteration; median and spread are counters.
 void BM_ColdStartToFirstFrame(benchmark::State& state) {
+  std::vector<double> runs;
   for (auto _ : state) {
     const fs::path data = TheScratch().FreshDataDir();
     const fs::path report = data / "report.json";
-    const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + DELVE_BENCH_PROGRAM +
-                                " --report-on OnLevelStarted+0.03 --report " + report.string() +
-                                " --data-dir " + data.string() + " > /dev/null 2>&1";
+    const std::string command =
+        std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + DELVE_BENCH_PROGRAM +
+        " --report-on OnLevelStarted --report " + report.string() + " --data-dir " +
+        data.string() + " > /dev/null 2>&1";
     const double w0 = WallMs();
     FILE* program = popen(command.c_str(), "r");
     if (program == nullptr) {
@@ -632,9 +634,24 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
       state.SkipWithError(("failed: " + command).c_str());
       break;
     }
+    // The level was built in the run's last frame: that frame showed the mine first.
+    std::ifstream in(report);
+    const nlohmann::json written = nlohmann::json::parse(in, nullptr, false);
+    if (!written.contains("event") || written["event"].value("frame", -1) != written["frames"]) {
+      state.SkipWithError("the run did not end with the frame that built the level");
+      break;
+    }
     state.SetIterationTime(shownMs * 1e-3);
+    runs.push_back(shownMs);
   }
+  if (runs.empty()) return;
+  state.counters["median_ms"] = Percentile(runs, 0.5);
+  state.counters["min_ms"] = Percentile(runs, 0.0);
+  state.counters["max_ms"] = Max(runs);
 }
-BENCHMARK(BM_ColdStartToFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStartToFirstFrame)
+    ->Iterations(11)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -520,7 +520,8 @@ void World::Step(float dt) {
   RemoveDestroyed();
   const bool skip = skipRender_;
   skipRender_ = false;
-  if (!options_.headless && !skip) {
+  renderedLastStep_ = !options_.headless && !skip;
+  if (renderedLastStep_) {
     for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->OnRender();
   }
 }

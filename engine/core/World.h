@@ -108,6 +108,9 @@ class World {
   // This frame draws nothing and the screen keeps the last picture: for a frame that replaced
   // the scene, whose objects have not started yet (hearts not hidden, camera not placed).
   void SkipRenderThisFrame() { skipRender_ = true; }
+  // False when the last Step drew nothing (headless, or skipped as above): a window's loop has no
+  // picture to hold to its frame rate then.
+  bool renderedLastStep() const { return renderedLastStep_; }
 
   const Time& time() const { return time_; }
   Random& random() { return random_; }
@@ -278,6 +281,7 @@ class World {
   bool removalDue_ = false;
   bool stepping_ = false;
   bool skipRender_ = false;
+  bool renderedLastStep_ = false;
   uint64_t sceneVersion_ = 1;
   struct TypeSearchKeyHash {
     size_t operator()(const std::pair<const std::type_info*, bool>& k) const {
