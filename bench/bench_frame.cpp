@@ -609,10 +609,10 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     const fs::path data = TheScratch().FreshDataDir();
     const fs::path report = data / "report.json";
-    const std::string command =
-        std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + DELVE_BENCH_PROGRAM +
-        " --report-on OnLevelStarted --report " + report.string() + " --data-dir " +
-        data.string() + " > /dev/null 2>&1";
+    const std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") +
+                                DELVE_BENCH_PROGRAM + " --report-on OnLevelStarted --report " +
+                                report.string() + " --data-dir " + data.string() +
+                                " > /dev/null 2>&1";
     const double w0 = WallMs();
     FILE* program = popen(command.c_str(), "r");
     if (program == nullptr) {
@@ -649,9 +649,6 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
   state.counters["min_ms"] = Percentile(runs, 0.0);
   state.counters["max_ms"] = Max(runs);
 }
-BENCHMARK(BM_ColdStartToFirstFrame)
-    ->Iterations(11)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStartToFirstFrame)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -381,9 +381,13 @@ TEST_F(AssetsTest, AReplacedSceneIsFirstDrawnOnceItsObjectsStarted) {
   scenes.LoadSceneNow("scenes/a.json");
   EXPECT_EQ(scenes.previousScenePath(), "");
   world.Step(0.02f);
+  EXPECT_TRUE(world.renderedLastStep());
   scenes.LoadScene(1);
   world.Step(0.02f);
+  // The window's loop does not hold a frame that drew nothing to its rate.
+  EXPECT_FALSE(world.renderedLastStep());
   world.Step(0.02f);
+  EXPECT_TRUE(world.renderedLastStep());
   EXPECT_EQ(probe.drawn, (std::vector<std::pair<int64_t, int>>{{1, -1}, {3, 1}}));
   EXPECT_EQ(scenes.previousScenePath(), "scenes/a.json");
   scenes.LoadScene(1);

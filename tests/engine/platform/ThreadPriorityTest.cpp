@@ -1,8 +1,8 @@
-#include "engine/platform/ThreadPriority.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "engine/platform/ThreadPriority.h"
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -14,9 +14,7 @@ namespace delve::engine {
 namespace {
 
 #if defined(__linux__)
-int NiceOfThisThread() {
-  return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
-}
+int NiceOfThisThread() { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); }
 
 TEST(ThreadPriority, LowersTheCallingThreadAndLeavesTheOthersAsTheyWere) {
   const int before = NiceOfThisThread();
