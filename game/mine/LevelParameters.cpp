@@ -21,6 +21,24 @@ void LevelParameters::Start() {
   }
   ChooseMonsterBlocks();
   HandOutGems();
+  SeedBlocks();
+}
+
+void LevelParameters::SeedBlocks() {
+  // After the hand-out, so the level's own draws stay what they were; then one draw for the
+  // level, and each block's seed mixed from it and the block's place in the level.
+  const uint64_t levelSeed =
+      (static_cast<uint64_t>(world().random().NextU32()) << 32) | world().random().NextU32();
+  for (size_t i = 0; i < MineralManagers.size(); ++i)
+    MineralManagers[i]->gemSeed = BlockSeed(levelSeed, i);
+}
+
+uint64_t LevelParameters::BlockSeed(uint64_t levelSeed, size_t place) {
+  // splitmix64: neighbouring places give unrelated seeds.
+  uint64_t z = levelSeed + (static_cast<uint64_t>(place) + 1) * 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
 }
 
 void LevelParameters::ChooseMonsterBlocks() {

@@ -55,6 +55,8 @@ class LevelParameters : public engine::Component {
 
   // The size of the extra-gem pool for `blockCount` blocks (never negative).
   static int32_t ExtraGems(float percentOfExtraGems, int32_t blockCount);
+  // The seed of the block at `place` (its index among the level's blocks) for a level's seed.
+  static uint64_t BlockSeed(uint64_t levelSeed, size_t place);
   // Rebuilds done by this component's routines so far.
   int32_t navMeshRebuilds() const { return navMeshRebuilds_; }
 
@@ -64,6 +66,7 @@ class LevelParameters : public engine::Component {
                                      engine::Vec3 position);
   void ChooseMonsterBlocks();
   void HandOutGems();
+  void SeedBlocks();
 
   int32_t navMeshRebuilds_ = 0;
 };

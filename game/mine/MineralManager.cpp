@@ -6,6 +6,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Check.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/math/Rounding.h"
 #include "engine/particles/ParticleSystem.h"
@@ -31,7 +32,6 @@ void MineralManager::Start() {
   meshRenderer = GetComponent<engine::MeshRenderer>();
   ownScale_ = transform().localScale();
   SetMaterialColor(false);
-  PrepareGemsForSpawn();
 }
 
 int32_t MineralManager::DurabilityStep(int32_t remaining, int32_t maxDurability, int32_t lastRow) {
@@ -101,6 +101,7 @@ void MineralManager::Break(std::optional<float> rebuildDelay) {
   broken_ = true;
   world().Get<engine::AudioSystem>().Play("block_break");
   ICameraShake::Kick(world(), ICameraShake::kBlockBreak);
+  if (GemsToDrop.empty()) PrepareGemsForSpawn();
   SpawnGems();
   if (ParticlesOnDestroy) {
     engine::GameObject& effect =
@@ -163,14 +164,15 @@ const DataContainerAsset& MineralManager::Tuning() const {
 
 void MineralManager::SpawnGems() {
   const DataContainerAsset& tuning = Tuning();
+  engine::Random draws(gemSeed);
   for (const GemCirclePos& entry : GemsToDrop) {
     engine::GameObject* gem = entry.gem.get();
     if (gem == nullptr) continue;
     gem->SetActive(true);
     engine::Rigidbody* rb = entry.rb.get();
     if (rb == nullptr) continue;
-    const float strength = world().random().Range(tuning.DroppedMaterialForceRandomnessRange.x,
-                                                  tuning.DroppedMaterialForceRandomnessRange.y);
+    const float strength = draws.Range(tuning.DroppedMaterialForceRandomnessRange.x,
+                                       tuning.DroppedMaterialForceRandomnessRange.y);
     const float length = glm::length(entry.OnCirclePos);
     const Vec3 outward = length > 0.0f ? entry.OnCirclePos / length : Vec3(0.0f);
     rb->AddForce(outward * strength, forceMode);

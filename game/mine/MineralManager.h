@@ -1,9 +1,10 @@
 #pragma once
 // One breakable rock of a mine level. It counts the damage of pickaxe contacts, shows the
 // durability it has left by its material (the level's colour rows), shakes on each hit, and when
-// the damage reaches its durability it breaks: launches the gems prepared for it at start, plays a
-// break effect tinted with the level's colour, hands its monster (if any) to the level and asks
-// for a navigation-mesh rebuild, and removes itself. The explosive pickaxe breaks blocks directly.
+// the damage reaches its durability it breaks: makes and launches the gems the level handed it,
+// plays a break effect tinted with the level's colour, hands its monster (if any) to the level and
+// asks for a navigation-mesh rebuild, and removes itself. The explosive pickaxe breaks blocks
+// directly.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,6 +51,10 @@ class MineralManager : public engine::Component {
   float Animation_RelativeScale = 0.05f;
   float Animation_Duration = 0.1f;
   std::vector<GemCirclePos> GemsToDrop;
+  // The seed of this block's own draws (its gems' launch strengths), set by the level from its
+  // seed and the block's place in it: a block draws the same numbers whenever and in whatever
+  // order the blocks break.
+  uint64_t gemSeed = 0;
 
   void Start() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
@@ -57,7 +62,10 @@ class MineralManager : public engine::Component {
   void OnHitAction(engine::Vec3 contactPoint, int32_t hitValue);
   void DestroyWithDelay(float delay);
   void SetMaterialColor(bool onHit);
+  // Makes the block's gems, inactive, round it (done when it breaks: a big level's gems are not
+  // all made at start).
   void PrepareGemsForSpawn();
+  // Activates the gems and launches them outward, with strengths drawn from `gemSeed`.
   void SpawnGems();
   // What the editor does when the values are edited: keeps the durability inside the level's
   // bounds.

@@ -199,9 +199,9 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
       EXPECT_GT(cheapest, parameters->AllCountOfMinerals / 8);
       EXPECT_LT(cheapest, parameters->AllCountOfMinerals / 4);
     }
-    int prepared = 0;
-    for (MineralManager* b : blocks) prepared += static_cast<int>(b->GemsToDrop.size());
-    EXPECT_EQ(prepared, parameters->AllCountOfMinerals);
+    int handedOut = 0;
+    for (MineralManager* b : blocks) handedOut += b->HowMuchMineralShouldDrop;
+    EXPECT_EQ(handedOut, parameters->AllCountOfMinerals);
 
     // Break one block: its gems fly, its burst takes the colour of row 1 (pale sand). The block
     // with the fewest neighbours, so its gems come down on the floor rather than on other blocks.
@@ -214,9 +214,9 @@ TEST_F(LevelMapTest, ShippedLevelsBecomePlayableLevels) {
         blocks.begin(), blocks.end(), [&](const MineralManager* a, const MineralManager* b) {
           return crowding(a) < crowding(b);
         });
-    const auto gems = block.GemsToDrop;
     const engine::Vec3 at = block.transform().position();
     block.OnHitAction({}, block.HitCountBeforeDestroy);
+    const auto gems = block.GemsToDrop;
     engine::GameObject* burst = world.FindByName("BlockBreak");
     ASSERT_NE(burst, nullptr);
     EXPECT_EQ(burst->FindChild("RockChips")->GetComponent<engine::ParticleSystem>()->startColor,

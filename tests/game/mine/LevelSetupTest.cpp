@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "engine/navigation/NavGeometrySource.h"
 #include "engine/navigation/NavMeshSurface.h"
 #include "engine/navigation/NavSystem.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/Rigidbody.h"
 #include "tests/game/levels/LevelFixture.h"
 
 namespace delve::game::testing {
@@ -32,6 +35,12 @@ class LevelSetupTest : public LevelTest {
     int total = 0;
     for (MineralManager* b : blocks_) total += b->HowMuchMineralShouldDrop;
     return total;
+  }
+  // Gems made so far (active or not).
+  int GemObjects() const {
+    int count = 0;
+    for (engine::GameObject* o : world.Roots()) count += o->name() == "Gem" ? 1 : 0;
+    return count;
   }
   int MonsterBlocks() const {
     return static_cast<int>(std::count_if(blocks_.begin(), blocks_.end(),
@@ -70,12 +79,78 @@ TEST_F(LevelSetupTest, TwentyFiveBlocksTwentyMonstersGiveEighteenGems) {
     } else {
       EXPECT_GE(b->HowMuchMineralShouldDrop, 1);
       EXPECT_NE(b->DroppedMineralTemplate, nullptr);
-      EXPECT_EQ(b->GemsToDrop.size(), static_cast<size_t>(b->HowMuchMineralShouldDrop))
-          << "blocks prepare their gems after the set-up";
+      EXPECT_TRUE(b->GemsToDrop.empty()) << "a block's gems are made when it breaks";
     }
   }
   EXPECT_EQ(Gems(), 18);
   EXPECT_EQ(level.AllCountOfMinerals, 18);
+  EXPECT_EQ(GemObjects(), 0);
+  int spilled = 0;
+  for (MineralManager* b : blocks_) {
+    const int held = b->HowMuchMineralShouldDrop;
+    b->OnHitAction({}, b->HitCountBeforeDestroy);
+    ASSERT_EQ(b->GemsToDrop.size(), static_cast<size_t>(held));
+    for (const auto& gem : b->GemsToDrop) EXPECT_TRUE(gem.gem->activeSelf());
+    spilled += held;
+  }
+  EXPECT_EQ(GemObjects(), 18);
+  EXPECT_EQ(spilled, 18);
+}
+
+// Each block launches its gems with draws of its own, from the level's seed and the block's
+// place: the same gems fly the same way whenever, and in whatever order, the blocks break, and
+// whatever else drew from the world's generator in between.
+TEST_F(LevelSetupTest, AGemsLaunchDoesNotDependOnWhenOrInWhatOrderBlocksBreak) {
+  world.Get<engine::PhysicsSystem>().SetLayerCollision(12, 12, false);
+  using Speeds = std::vector<std::vector<float>>;  // per block, its gems' sideways speeds
+  const auto play = [&](bool reversed, int framesBetween, int drawsBetween) {
+    blocks_.clear();
+    if (root_ != nullptr) world.Destroy(root_);
+    Step();
+    world.random().Seed(5);
+    // Far apart, so no block's gems meet another's; no floor, no drag: the sideways speed a gem
+    // is launched with stays.
+    Level(0, 1);
+    for (int i = 0; i < 6; ++i)
+      blocks_.push_back(&AddBlock(1, {static_cast<float>(i) * 20.0f, 0.5f, 0}));
+    Step();
+    std::vector<size_t> order(blocks_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = reversed ? order.size() - 1 - i : i;
+    Speeds speeds(blocks_.size());
+    std::vector<std::vector<engine::Ref<engine::Rigidbody>>> bodies(blocks_.size());
+    for (const size_t i : order) {
+      for (int d = 0; d < drawsBetween; ++d) world.random().NextU32();
+      blocks_[i]->OnHitAction({}, 1);
+      for (const auto& gem : blocks_[i]->GemsToDrop) bodies[i].push_back(gem.rb);
+      Step(framesBetween);
+    }
+    Step(3);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      for (const auto& rb : bodies[i]) {
+        const Vec3 v = rb->velocity();
+        speeds[i].push_back(std::hypot(v.x, v.z));
+      }
+    }
+    return speeds;
+  };
+  const Speeds inOrder = play(false, 1, 0);
+  const Speeds reversed = play(true, 7, 3);
+  ASSERT_EQ(inOrder.size(), 6u);
+  std::set<float> firstSpeeds;
+  int gemBlocks = 0;
+  for (size_t i = 0; i < inOrder.size(); ++i) {
+    ASSERT_EQ(inOrder[i].size(), reversed[i].size()) << i;
+    for (size_t g = 0; g < inOrder[i].size(); ++g)
+      EXPECT_NEAR(inOrder[i][g], reversed[i][g], 1e-4f) << "block " << i << " gem " << g;
+    if (!inOrder[i].empty()) {
+      ++gemBlocks;
+      firstSpeeds.insert(inOrder[i][0]);
+      EXPECT_GE(inOrder[i][0], 3.0f - 1e-3f);
+      EXPECT_LE(inOrder[i][0], 6.0f + 1e-3f);
+    }
+  }
+  EXPECT_GE(gemBlocks, 4);
+  EXPECT_EQ(firstSpeeds.size(), static_cast<size_t>(gemBlocks)) << "each block draws its own";
 }
 
 TEST_F(LevelSetupTest, MonsterCountEdges) {

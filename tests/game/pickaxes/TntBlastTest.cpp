@@ -186,10 +186,9 @@ TEST_F(TntBlastTest, FiveBlocksBreakAndSpillInOneFrameAndTheRebuildsAreStaggered
   level.EnemiesTemplates = {MakeTemplate({{"name", "Monster"}})};
   level.CountOfMonstersOnLevel = 1;
   Frames(1);
-  std::vector<engine::Ref<engine::GameObject>> gems;
-  for (auto& block : blocks)
-    for (auto& gem : block->GemsToDrop) gems.emplace_back(gem.gem);
-  ASSERT_GE(gems.size(), 4u);
+  int held = 0;
+  for (auto& block : blocks) held += block->HowMuchMineralShouldDrop;
+  ASSERT_GE(held, 4);
   Throw();
 
   std::vector<int> rebuildFrames;
@@ -199,7 +198,10 @@ TEST_F(TntBlastTest, FiveBlocksBreakAndSpillInOneFrameAndTheRebuildsAreStaggered
     world.Step(kDt);
     if (blastFrame < 0 && destroyedEvents > 0) {
       blastFrame = frame;
-      for (auto& gem : gems) EXPECT_TRUE(gem->activeSelf()) << "spilled in the blast's frame";
+      int spilled = 0;
+      for (engine::GameObject* o : world.Roots())
+        spilled += o->name() == "Gem" && o->activeSelf() ? 1 : 0;
+      EXPECT_EQ(spilled, held) << "spilled in the blast's frame";
       for (auto& block : blocks) EXPECT_FALSE(block) << "gone at the end of that frame";
       EXPECT_TRUE(far);
     }
