@@ -16,6 +16,7 @@ out vec3 v_normal;
 out vec4 v_color;
 out vec2 v_uv;
 out vec3 v_emission;
+flat out float v_glossiness;
 void main() {
   vec4 world = i_model * vec4(a_position, 1.0);
   v_world = world.xyz;
@@ -23,6 +24,7 @@ void main() {
   v_color = a_color * i_color;
   v_uv = a_uv;
   v_emission = i_emission.rgb;
+  v_glossiness = i_emission.a;
   gl_Position = u_ViewProj * world;
 }
 )";
@@ -51,14 +53,15 @@ in vec3 v_normal;
 in vec4 v_color;
 in vec2 v_uv;
 in vec3 v_emission;
+flat in float v_glossiness;
 uniform vec3 u_CameraPos;
 uniform vec3 u_Ambient;
 uniform int u_LightCount;
 uniform vec3 u_LightDir[4];
 uniform vec3 u_LightColor[4];
-uniform float _Glossiness;
 out vec4 fragColor;
 void main() {
+  float glossiness = v_glossiness;
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
   vec3 toEye = normalize(u_CameraPos - v_world);
@@ -73,10 +76,10 @@ void main() {
     if (i >= u_LightCount) break;
     vec3 toLight = -u_LightDir[i];
     diffuse += u_LightColor[i] * max(dot(n, toLight), 0.0);
-    if (_Glossiness > 0.0) {
+    if (glossiness > 0.0) {
       vec3 h = normalize(toLight + toEye);
-      specular += u_LightColor[i] * pow(max(dot(n, h), 0.0), mix(8.0, 96.0, _Glossiness)) *
-                  _Glossiness * 0.6;
+      specular += u_LightColor[i] * pow(max(dot(n, h), 0.0), mix(8.0, 96.0, glossiness)) *
+                  glossiness * 0.6;
     }
   }
   fragColor = vec4(v_color.rgb * diffuse * contact + specular + v_emission, v_color.a);

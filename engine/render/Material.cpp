@@ -40,7 +40,12 @@ void Material::SetShader(std::string shader) {
 
 void Material::SetColor(const std::string& name, Color color) {
   colors_[name] = color;
-  if (name != kBaseColor) keyDirty_ = true;  // the emission is kept with the key
+  // The main colour is not part of the key: kept at once, as recomputing the key would.
+  if (name == kBaseColor) {
+    color_ = color;
+  } else {
+    keyDirty_ = true;  // the emission is kept with the key
+  }
 }
 
 Color Material::GetColor(const std::string& name) const {
@@ -87,9 +92,14 @@ uint64_t Material::BatchKey() const {
   if (!keyDirty_) return key_;
   Hasher h;
   h.Add(shader_);
+  color_ = Color::White();
   emission_ = Color{0, 0, 0, 0};
+  glossiness_ = 0.0f;
   for (const auto& [name, c] : colors_) {
-    if (name == kBaseColor) continue;
+    if (name == kBaseColor) {
+      color_ = c;
+      continue;
+    }
     if (name == kEmissionColor) {
       emission_ = c;
       continue;
@@ -99,6 +109,10 @@ uint64_t Material::BatchKey() const {
   }
   h.Add("|f");
   for (const auto& [name, f] : floats_) {
+    if (name == kGlossiness) {
+      glossiness_ = f;
+      continue;
+    }
     h.Add(name);
     h.Add(f);
   }

@@ -2,9 +2,9 @@
 // How a surface is drawn: a shader by name and its named properties. A data asset, e.g.
 //   {"type": "Material", "shader": "lit", "colors": {"_BaseColor": [0.9, 0.8, 0.5, 1]},
 //    "floats": {"_Glossiness": 0.2}}
-// "_BaseColor" is the main colour and "_EmissionColor" the light a surface gives off (black when
-// absent); both are drawn per instance, so objects that differ only in them still share one draw
-// call.
+// "_BaseColor" is the main colour, "_EmissionColor" the light a surface gives off (black when
+// absent) and "_Glossiness" how shiny it is (0 when absent); all three are drawn per instance, so
+// objects that differ only in them still share one draw call.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -19,6 +19,7 @@ class Material {
  public:
   static constexpr const char* kBaseColor = "_BaseColor";
   static constexpr const char* kEmissionColor = "_EmissionColor";
+  static constexpr const char* kGlossiness = "_Glossiness";
 
   Material() = default;
   explicit Material(std::string shader, Color color = Color::White());
@@ -27,7 +28,10 @@ class Material {
   void SetShader(std::string shader);
 
   // The main colour ("_BaseColor"); white when not set.
-  Color color() const { return GetColor(kBaseColor); }
+  Color color() const {
+    BatchKey();
+    return color_;
+  }
   void SetColor(Color color) { SetColor(kBaseColor, color); }
 
   void SetColor(const std::string& name, Color color);
@@ -52,10 +56,15 @@ class Material {
   // Equal for materials that draw alike apart from the colours drawn per instance (used to batch
   // instances).
   uint64_t BatchKey() const;
-  // "_EmissionColor", black when absent (kept with the batch key).
+  // "_EmissionColor", black when absent, and "_Glossiness", 0 when absent (the three per-instance
+  // properties are kept with the batch key: a frame reads them for every instance).
   Color emission() const {
     BatchKey();
     return emission_;
+  }
+  float glossiness() const {
+    BatchKey();
+    return glossiness_;
   }
 
  private:
@@ -67,7 +76,9 @@ class Material {
   std::map<std::string, Vec4> vectors_;
   std::map<std::string, std::string> textures_;
   mutable uint64_t key_ = 0;
+  mutable Color color_ = Color::White();
   mutable Color emission_{0, 0, 0, 0};
+  mutable float glossiness_ = 0.0f;
   mutable bool keyDirty_ = true;
 };
 

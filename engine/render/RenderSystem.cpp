@@ -26,7 +26,8 @@
 namespace delve::engine {
 namespace {
 
-constexpr int kFloatsPerInstance = 24;  // model matrix, colour, emission
+// Model matrix, colour, emission (rgb) and glossiness.
+constexpr int kFloatsPerInstance = 24;
 constexpr int kMaxLights = 4;
 constexpr float kGridCell = 8.0f;  // world units
 // A renderer that stood still this many frames joins the grid.
@@ -329,7 +330,10 @@ void RenderSystem::CollectRenderers(const Mat4& viewProj) {
 }
 
 void RenderSystem::ClearQueue() {
-  for (size_t i : queuedBatches_) batches_[i].instances.clear();
+  for (size_t i : queuedBatches_) {
+    batches_[i].partsUsed = 0;
+    batches_[i].instanceCount = 0;
+  }
   queuedBatches_.clear();
   ++queueNumber_;
   queuedMaterials_.clear();
@@ -353,7 +357,7 @@ RenderStats RenderSystem::CollectFrameStats() {
   AddDrawn();
   for (size_t i : queuedBatches_) {
     const Batch& batch = batches_[i];
-    stats_.instances += static_cast<int>(batch.instances.size() / kFloatsPerInstance);
+    stats_.instances += static_cast<int>(batch.instanceCount);
     stats_.drawCalls +=
         batch.mesh->subMeshes.empty() ? 1 : static_cast<int>(batch.mesh->subMeshes.size());
   }
@@ -368,15 +372,22 @@ void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Materi
 
 void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Material& material,
                                bool copy, Color c) {
-  const BatchKey key{&mesh, material.BatchKey()};
+  // Instances see-through and solid go to batches of their own: a solid one is drawn with the
+  // solid ones (writing depth) whatever else shares its look.
+  const bool translucent = c.a < 1.0f;
+  const BatchKey key{&mesh, material.BatchKey(), translucent};
   auto [it, added] = batchIndex_.try_emplace(key, batches_.size());
   if (added) batches_.emplace_back();
   Batch& batch = batches_[it->second];
   if (batch.queue != queueNumber_) {
     batch.queue = queueNumber_;
     batch.mesh = &mesh;
-    batch.translucent = false;
+    batch.translucent = translucent;
     batch.firstFloat = 0;
+    batch.lookOrder = queuedBatches_.size();
+    if (auto other = batchIndex_.find({&mesh, key.material, !translucent});
+        other != batchIndex_.end() && batches_[other->second].queue == queueNumber_)
+      batch.lookOrder = batches_[other->second].lookOrder;
     if (copy) {
       queuedMaterials_.push_back(material);
       batch.material = &queuedMaterials_.back();
@@ -385,11 +396,28 @@ void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Materi
     }
     queuedBatches_.push_back(it->second);
   }
-  const float* m = &model[0][0];
   const Color e = material.emission();
-  batch.instances.insert(batch.instances.end(), m, m + 16);
-  batch.instances.insert(batch.instances.end(), {c.r, c.g, c.b, c.a, e.r, e.g, e.b, e.a});
-  if (c.a < 1.0f) batch.translucent = true;
+  const float glossiness = material.glossiness();
+  Batch::Part* part = nullptr;
+  for (size_t i = batch.partsUsed; i-- > 0;) {
+    if (batch.parts[i].glossiness == glossiness) {
+      part = &batch.parts[i];
+      break;
+    }
+  }
+  if (part == nullptr) {
+    if (batch.partsUsed == batch.parts.size()) batch.parts.emplace_back();
+    part = &batch.parts[batch.partsUsed++];
+    part->glossiness = glossiness;
+    part->instances.clear();
+  }
+  ++batch.instanceCount;
+  const size_t at = part->instances.size();
+  part->instances.resize(at + kFloatsPerInstance);
+  float* out = part->instances.data() + at;
+  std::memcpy(out, &model[0][0], 16 * sizeof(float));
+  const float rest[8] = {c.r, c.g, c.b, c.a, e.r, e.g, e.b, glossiness};
+  std::memcpy(out + 16, rest, sizeof rest);
 }
 
 bool RenderSystem::AddMerged(const Mesh& mesh, const Mat4& model, const Material& material) {
@@ -400,7 +428,7 @@ bool RenderSystem::AddMerged(const Mesh& mesh, const Mat4& model, const Material
   const Color c = material.color();
   const Color e = material.emission();
   MergeKey key{material.BatchKey(), {}};
-  const float channels[8] = {c.r, c.g, c.b, c.a, e.r, e.g, e.b, e.a};
+  const float channels[8] = {c.r, c.g, c.b, c.a, e.r, e.g, e.b, material.glossiness()};
   std::memcpy(key.color, channels, sizeof channels);
   std::unique_ptr<MergeGroup>& slot = merged_[key];
   if (!slot) slot = std::make_unique<MergeGroup>();
@@ -593,9 +621,10 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
   all.clear();
   for (size_t i : queuedBatches_) {
     Batch& batch = batches_[i];
-    stats_.instances += static_cast<int>(batch.instances.size() / kFloatsPerInstance);
+    stats_.instances += static_cast<int>(batch.instanceCount);
     batch.firstFloat = all.size();
-    all.insert(all.end(), batch.instances.begin(), batch.instances.end());
+    for (size_t p = 0; p < batch.partsUsed; ++p)
+      all.insert(all.end(), batch.parts[p].instances.begin(), batch.parts[p].instances.end());
   }
   if (all.empty()) return;
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
@@ -619,8 +648,10 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
     if (!entry.first->translucent && !entry.second->options.transparent) return 0;
     return entry.second->options.firstOfBlended ? 1 : 2;
   };
-  std::stable_sort(order.begin(), order.end(),
-                   [&rank](const auto& a, const auto& b) { return rank(a) < rank(b); });
+  std::stable_sort(order.begin(), order.end(), [&rank](const auto& a, const auto& b) {
+    const int ra = rank(a), rb = rank(b);
+    return ra != rb ? ra < rb : a.first->lookOrder < b.first->lookOrder;
+  });
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -704,7 +735,7 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
           Mesh::kFirstInstanceAttribute + i, 4, GL_FLOAT, GL_FALSE, kStride,
           reinterpret_cast<const void*>((batch->firstFloat + i * 4) * sizeof(float)));
     }
-    const auto count = static_cast<GLsizei>(batch->instances.size() / kFloatsPerInstance);
+    const auto count = static_cast<GLsizei>(batch->instanceCount);
     const Mesh& mesh = *batch->mesh;
     if (mesh.subMeshes.empty()) {
       glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()),

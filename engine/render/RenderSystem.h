@@ -155,11 +155,24 @@ class RenderSystem : public Subsystem {
   struct Batch {
     const Mesh* mesh = nullptr;
     const Material* material = nullptr;
-    std::vector<float> instances;  // model matrix (16) + colour (4) + emission (4) each
+    // Instances by their glossiness, in the order each came first: drawn part after part, so
+    // where two of them cover the same pixels at one depth the same one shows as when each
+    // glossiness was a batch of its own. Parts beyond partsUsed are kept for their buffers.
+    struct Part {
+      float glossiness = 0.0f;
+      // Model matrix (16) + colour (4) + emission (3) and glossiness (1) each.
+      std::vector<float> instances;
+    };
+    std::vector<Part> parts;
+    size_t partsUsed = 0;
+    size_t instanceCount = 0;
     bool translucent = false;
     size_t firstFloat = 0;
     uint64_t queue = 0;             // the queue (queueNumber_) it holds instances of
     ShaderEntry* shader = nullptr;  // found on its first draw
+    // Where in this queue its look (mesh and material) was first used: the see-through and the
+    // solid batch of one look are blended in the place the look came first.
+    size_t lookOrder = 0;
   };
   // A renderer that stood still, with what culling and batching it need kept at hand (its world
   // box and placement do not change while it stays in the grid), so a frame reads them in a row.
@@ -187,7 +200,7 @@ class RenderSystem : public Subsystem {
   // block, gathered each frame into one mesh in world space: one draw call for all of them.
   struct MergeKey {
     uint64_t material;
-    uint32_t color[8];  // colour and emission
+    uint32_t color[8];  // colour, emission and glossiness
     bool operator==(const MergeKey&) const = default;
   };
   struct MergeKeyHash {
@@ -204,11 +217,13 @@ class RenderSystem : public Subsystem {
   struct BatchKey {
     const Mesh* mesh;
     uint64_t material;
+    bool translucent;
     bool operator==(const BatchKey&) const = default;
   };
   struct BatchKeyHash {
     size_t operator()(const BatchKey& k) const {
-      return std::hash<const void*>()(k.mesh) ^ (k.material * 0x9E3779B97F4A7C15ull);
+      return std::hash<const void*>()(k.mesh) ^ (k.material * 0x9E3779B97F4A7C15ull) ^
+             static_cast<size_t>(k.translucent);
     }
   };
 

@@ -1,8 +1,8 @@
 #pragma once
 // A linked GLSL ES 3.00 program with its uniforms looked up once. Vertex inputs follow one
 // layout for every mesh shader: 0 a_position, 1 a_normal, 2 a_color, 3 a_uv, 4-7 i_model (per
-// instance), 8 i_color and 9 i_emission (per instance); full-screen passes get a_position
-// (clip-space xy) at 0.
+// instance), 8 i_color and 9 i_emission (per instance: rgb the emission, a the glossiness);
+// full-screen passes get a_position (clip-space xy) at 0.
 #include <string>
 #include <unordered_map>
 #include <vector>

@@ -163,7 +163,7 @@ TEST_F(SceneTest, IdenticalObjectsShareOneDrawCall) {
 
   // A different look is a second batch, however many objects it has.
   for (int i = 0; i < 10; ++i)
-    Add("box", {i - 4.5f, 6, 5}, 0.5f, {1, 1, 1, 1}).material().SetFloat("_Glossiness", 0.5f);
+    Add("box", {i - 4.5f, 6, 5}, 0.5f, {1, 1, 1, 1}).material().SetFloat("_Radius", 0.5f);
   const Mesh& sphere = *Mesh::Builtin("sphere");
   for (int i = 0; i < 50; ++i) {
     render->DrawMesh(sphere, glm::translate(Mat4(1.0f), Vec3(i * 0.1f, -6, 5)), Color{0, 1, 0, 1});
@@ -179,18 +179,36 @@ TEST_F(SceneTest, IdenticalObjectsShareOneDrawCall) {
   EXPECT_EQ(render->drawCallsLastFrame(), 2);
 }
 
-// Gems of every kind differ only in their colour and the light they give off: one draw call.
-TEST_F(SceneTest, ObjectsThatDifferOnlyInTheirGlowShareOneDrawCall) {
-  Add("box", {-1.5f, 0, 0}, 2.0f, {0.2f, 0.2f, 0.2f, 1});
-  MeshRenderer& glowing = Add("box", {1.5f, 0, 0}, 2.0f, {0.2f, 0.2f, 0.2f, 1});
+// Gems of every kind differ only in their colour and the light they give off, walls and blocks
+// in their colour and shine: one draw call, each instance with its own glow and shine.
+TEST_F(SceneTest, ObjectsThatDifferOnlyInTheirGlowOrShineShareOneDrawCall) {
+  // The sun behind the camera: a shiny face towards it gets a highlight.
+  world->FindByName("Sun")->transform().SetRotation(LookRotation(Vec3(0, 0, 1)));
+  Add("box", {-2.2f, 0, 0}, 2.0f, {0.2f, 0.2f, 0.2f, 1});
+  MeshRenderer& glowing = Add("box", {0, 0, 0}, 2.0f, {0.2f, 0.2f, 0.2f, 1});
   glowing.material().SetColor(Material::kEmissionColor, {0.6f, 0, 0, 1});
+  MeshRenderer& shiny = Add("box", {2.2f, 0, 0}, 2.0f, {0.2f, 0.2f, 0.2f, 1});
+  shiny.material().SetFloat(Material::kGlossiness, 0.8f);
   const Image image = Capture();
   EXPECT_EQ(render->drawCallsLastFrame(), 1);
-  const Vec2 a = render->WorldToScreen({-1.5f, 0, -1}), b = render->WorldToScreen({1.5f, 0, -1});
-  const Color plain = image.At(static_cast<int>(a.x), static_cast<int>(a.y));
-  const Color glow = image.At(static_cast<int>(b.x), static_cast<int>(b.y));
+  const auto at = [&](Vec3 p) {
+    const Vec2 s = render->WorldToScreen(p);
+    return image.At(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  const Color plain = at({-2.2f, 0, -1}), glow = at({0, 0, -1}), shine = at({2.2f, 0, -1});
   EXPECT_NEAR(glow.r - plain.r, 0.6f, 3.0f / 255) << ToString(plain) << " " << ToString(glow);
   EXPECT_NEAR(glow.g, plain.g, 2.0f / 255);
+  EXPECT_GT(shine.g, plain.g + 0.1f) << ToString(plain) << " " << ToString(shine);
+}
+
+// A faded instance must not make the solid ones of its look see-through: they still hide what
+// stands behind them, whatever order the two were made in.
+TEST_F(SceneTest, SolidObjectsHideWhatIsBehindThemWhenAnotherOfTheirLookIsFaded) {
+  Add("box", {0, 0, 0}, 2.0f, {1, 0, 0, 1});
+  Add("box", {0, 0, 3}, 3.0f, {0, 0, 1, 0.5f});
+  const Image image = Capture();
+  EXPECT_TRUE(Reddish(image.At(270, 480))) << ToString(image.At(270, 480));
+  EXPECT_EQ(render->drawCallsLastFrame(), 2);
 }
 
 // Pieces of a shattered block are small meshes of their own: those of one look are gathered
