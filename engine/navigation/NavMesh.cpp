@@ -199,6 +199,27 @@ bool NavMesh::UpdateTiles(const NavGeometry& geometry,
   return ok;
 }
 
+NavMesh::TileDigest NavMesh::Digest(const std::vector<float>& soup,
+                                    const std::vector<unsigned char>& areas, float min_y,
+                                    float max_y) {
+  // Two 64-bit FNV-1a hashes with different offsets over the same bytes, and the counts: a
+  // changed tile that kept both would be a 128-bit collision.
+  TileDigest d{14695981039346656037ull, 0x84222325cbf29ce4ull, soup.size(), areas.size()};
+  const auto mix = [&d](const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+      d.a = (d.a ^ bytes[i]) * 1099511628211ull;
+      d.b = (d.b ^ bytes[i]) * 0x100000001b3ull;
+      d.b ^= d.b >> 29;
+    }
+  };
+  mix(soup.data(), soup.size() * sizeof(float));
+  mix(areas.data(), areas.size());
+  mix(&min_y, sizeof min_y);
+  mix(&max_y, sizeof max_y);
+  return d;
+}
+
 bool NavMesh::ProcessTile(const std::vector<float>& soup, const std::vector<unsigned char>& areas,
                           const std::pair<int, int>& coord, const std::vector<int>& triangles,
                           bool& ok) {
@@ -206,21 +227,22 @@ bool NavMesh::ProcessTile(const std::vector<float>& soup, const std::vector<unsi
   const float max_y = max_y_;
   std::vector<float> tile_soup;
   std::vector<unsigned char> tile_areas;
+  tile_soup.reserve(triangles.size() * 9);
+  tile_areas.reserve(triangles.size());
   for (int t : triangles) {
     tile_soup.insert(tile_soup.end(), soup.begin() + t * 9, soup.begin() + t * 9 + 9);
     tile_areas.push_back(areas[t]);
   }
-  // The tile's input: its triangles, their areas and the level's height range.
-  std::vector<float> input = tile_soup;
-  input.insert(input.end(), tile_areas.begin(), tile_areas.end());
-  input.push_back(min_y);
-  input.push_back(max_y);
+  // The tile's input (its triangles, their areas and the level's height range) is kept as a
+  // digest: a copy of every tile's triangles would be the whole level's geometry once more.
+  const TileDigest digest = Digest(tile_soup, tile_areas, min_y, max_y);
   TileState& state = tiles_[coord];
-  if (state.input == input && !state.input.empty()) {
+  if (state.digest == digest && state.has_input) {
     ++last_stats_.tiles_kept;
     return false;
   }
-  state.input = std::move(input);
+  state.digest = digest;
+  state.has_input = true;
   if (state.has_tile) RemoveTile(coord.first, coord.second);
   state.has_tile = false;
   ++last_stats_.tiles_built;
@@ -228,7 +250,7 @@ bool NavMesh::ProcessTile(const std::vector<float>& soup, const std::vector<unsi
       builder_.BuildTile(tile_soup.data(), tile_areas.data(), static_cast<int>(triangles.size()),
                          coord.first, coord.second, min_y, max_y);
   if (!tile.error.empty()) {
-    state.input.clear();  // retry on the next build
+    state.has_input = false;  // retry on the next build
     if (ok) last_error_ = tile.error;
     ok = false;
     return true;
@@ -236,7 +258,7 @@ bool NavMesh::ProcessTile(const std::vector<float>& soup, const std::vector<unsi
   if (!tile.data) return true;
   if (dtStatusFailed(nav_->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
     dtFree(tile.data);
-    state.input.clear();
+    state.has_input = false;
     if (ok) {
       last_error_ = "navigation tile (" + std::to_string(coord.first) + ", " +
                     std::to_string(coord.second) + ") could not be added: more than max_tiles " +
@@ -250,9 +272,14 @@ bool NavMesh::ProcessTile(const std::vector<float>& soup, const std::vector<unsi
 }
 
 bool NavMesh::BuildInSteps(const NavGeometry& geometry, int tiles_now) {
+  NavGeometry copy = geometry;
+  return BuildInSteps(std::move(copy), tiles_now);
+}
+
+bool NavMesh::BuildInSteps(NavGeometry&& geometry, int tiles_now) {
   if (!BeginBuild(geometry)) return false;
   auto pending = std::make_unique<Pending>();
-  pending->geometry = geometry;
+  pending->geometry = std::move(geometry);
   if (has_range_)
     Bucket(pending->geometry, tiles_x0_, tiles_x1_, tiles_z0_, tiles_z1_, pending->buckets);
   for (auto it = tiles_.begin(); it != tiles_.end();) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <map>
 #include <memory>
@@ -58,6 +59,9 @@ class NavMesh {
   // follow with ContinueBuild, or at once when anything reads the mesh (queries, counts, stats,
   // Detour()), so readers always see the whole mesh. The result is the same as Build's.
   bool BuildInSteps(const NavGeometry& geometry, int tiles_now);
+  // The same, keeping `geometry` for the steps instead of a copy of it (it is left empty when
+  // the build starts, and as it was when the build is refused).
+  bool BuildInSteps(NavGeometry&& geometry, int tiles_now);
   // Builds up to `tiles` more (all with -1); true when nothing is left.
   bool ContinueBuild(int tiles);
   bool BuildPending() const { return pending_ != nullptr; }
@@ -103,8 +107,16 @@ class NavMesh {
   // Starts a full build: forgets any build in progress and takes the geometry's tile range.
   // False, with last_error_ set and the mesh left as it was, for geometry out of range.
   bool BeginBuild(const NavGeometry& geometry);
+  struct TileDigest {
+    uint64_t a = 0, b = 0;
+    size_t floats = 0, areas = 0;
+    bool operator==(const TileDigest&) const = default;
+  };
+  static TileDigest Digest(const std::vector<float>& soup, const std::vector<unsigned char>& areas,
+                           float min_y, float max_y);
   struct TileState {
-    std::vector<float> input;  // triangles and areas the tile was built from
+    TileDigest digest;  // of the triangles, areas and height range the tile was built from
+    bool has_input = false;
     bool has_tile = false;
   };
 

@@ -35,7 +35,8 @@ bool NavSystem::BuildNavMesh(uint32_t layer_mask) {
   source->CollectNavGeometry(layer_mask, geometry);
   built_ = true;
   built_mask_ = layer_mask;
-  if (!mesh_->BuildInSteps(geometry, kTilesAtOnce)) {
+  // The build keeps the geometry for its steps; a refused one leaves it for the checks below.
+  if (!mesh_->BuildInSteps(std::move(geometry), kTilesAtOnce)) {
     last_error_ = mesh_->LastError();
     const bool outOfRange =
         !geometry.AllFinite() ||
