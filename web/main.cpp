@@ -43,6 +43,10 @@ EM_JS(int, delve_page_hold, (const char* scene, double sceneTime),
 EM_JS(int, delve_page_fixed_step, (), {
   return new URLSearchParams(location.search).has("fixedstep") ? 1 : 0;
 });
+EM_JS(int, delve_page_steps_per_frame, (), {
+  var steps = parseInt(new URLSearchParams(location.search).get("steps"), 10);
+  return steps >= 1 && steps <= 16 ? steps : 1;
+});
 EM_JS(void, delve_page_stopped, (const char* text, int code),
       { Module["delveStopped"](UTF8ToString(text), code); });
 // SDL's audio opens at the context's rate: at the synthesiser's own, the mixer takes each sound as
@@ -69,6 +73,7 @@ struct Page {
   std::string report;
   std::string scene;  // the scene loaded, and the game time it was loaded at
   double sceneStart = 0;
+  int stepsPerFrame = 1;
 };
 
 Page* page = nullptr;
@@ -93,38 +98,54 @@ void Stop(const std::string& text, int code) {
   delve_page_stopped(text.c_str(), code);
 }
 
+enum class Stepped { kHeld, kStepped, kEnded };
+
+// One step of the game; drawn or not.
+Stepped StepOnce(double interval, double start, bool draw) {
+  delve::app::Session& session = *page->session;
+  auto& render = session.world().Get<delve::engine::RenderSystem>();
+  // A test replaying timed touches holds the game at a moment of a scene until it has sent
+  // them (pre.js): its touches then land on the same frame however slowly the machine runs.
+  if (delve_page_hold(page->scene.c_str(), session.world().time().time - page->sceneStart) != 0)
+    return Stepped::kHeld;
+  render.SetDrawsFrames(draw);
+  if (!session.StepWindowFrame()) {
+    const int code = session.FinishWindow();
+    Stop("the game ended", code);
+    return Stepped::kEnded;
+  }
+  const delve::engine::Vec2 size =
+      render.window() ? render.window()->DrawableSize() : delve::engine::Vec2{};
+  // Input scripts count their time from the game room's loading on: the page says when that was.
+  const double now = session.world().time().time;
+  const std::string& scene = session.world().Get<delve::engine::SceneManager>().activeScenePath();
+  if (scene != page->scene) {
+    page->scene = scene;
+    page->sceneStart = now;
+  }
+  delve_page_frame(static_cast<double>(session.windowFrames()), now, interval,
+                   emscripten_get_now() - start, static_cast<int>(size.x), static_cast<int>(size.y),
+                   scene.c_str(), now - page->sceneStart, page->budget.pixels());
+  return Stepped::kStepped;
+}
+
 void Frame() {
   const double start = emscripten_get_now();
   const double interval = page->lastFrameStart > 0 ? start - page->lastFrameStart : 0;
   page->lastFrameStart = start;
   try {
-    delve::app::Session& session = *page->session;
-    auto& render = session.world().Get<delve::engine::RenderSystem>();
+    auto& render = page->session->world().Get<delve::engine::RenderSystem>();
     if (render.window() != nullptr) FitCanvas(*render.window());
-    // A test replaying timed touches holds the game at a moment of a scene until it has sent
-    // them (pre.js): its touches then land on the same frame however slowly the machine runs.
-    if (delve_page_hold(page->scene.c_str(), session.world().time().time - page->sceneStart) != 0)
-      return;
-    if (!session.StepWindowFrame()) {
-      const int code = session.FinishWindow();
-      Stop("the game ended", code);
-      return;
-    }
-    // A frame that arrives late (the GPU could not fill the canvas in time) lowers the budget.
-    if (interval > 0) page->budget.OnFrame(interval);
-    const delve::engine::Vec2 size =
-        render.window() ? render.window()->DrawableSize() : delve::engine::Vec2{};
-    // Input scripts count their time from the game room's loading on: the page says when that was.
-    const double now = session.world().time().time;
-    const std::string& scene = session.world().Get<delve::engine::SceneManager>().activeScenePath();
-    if (scene != page->scene) {
-      page->scene = scene;
-      page->sceneStart = now;
-    }
-    delve_page_frame(static_cast<double>(session.windowFrames()), now, interval,
-                     emscripten_get_now() - start, static_cast<int>(size.x),
-                     static_cast<int>(size.y), scene.c_str(), now - page->sceneStart,
-                     page->budget.pixels());
+    // ?steps=N replays N fixed steps a browser frame and draws only the last of them.
+    Stepped stepped = Stepped::kStepped;
+    int steps = 0;
+    for (; steps < page->stepsPerFrame && stepped == Stepped::kStepped; ++steps)
+      stepped = StepOnce(interval, start, steps == page->stepsPerFrame - 1);
+    if (stepped == Stepped::kEnded) return;
+    render.SetDrawsFrames(true);
+    // A frame that arrives late (the GPU could not fill the canvas in time) lowers the budget; a
+    // frame held before its first step says nothing of that.
+    if (interval > 0 && !(steps == 1 && stepped == Stepped::kHeld)) page->budget.OnFrame(interval);
   } catch (const std::exception& e) {
     std::cerr << "delve: " << e.what() << "\n";
     Stop(e.what(), 1);
@@ -176,7 +197,10 @@ int main(int argc, char** argv) {
     host.alphaChannel = true;
     host.choosesDrawingSize = true;
     // ?fixedstep: 1/60 s a frame, for replaying a script of timed touches at any frame rate.
-    if (delve_page_fixed_step() != 0) host.fixedFrameTime = 1.0f / 60.0f;
+    if (delve_page_fixed_step() != 0) {
+      host.fixedFrameTime = 1.0f / 60.0f;
+      page->stepsPerFrame = delve_page_steps_per_frame();
+    }
     page->session->OpenWindow(host);
     WatchHubEvents();
   } catch (const std::exception& e) {

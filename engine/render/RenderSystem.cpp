@@ -540,7 +540,7 @@ void RenderSystem::OnInput() {
 }
 
 void RenderSystem::OnRender() {
-  if (!window_) return;
+  if (!window_ || !drawsFrames_) return;
   if (RenderFrame()) {
     window_->SwapBuffers();
     backBufferValid_ = false;

@@ -342,9 +342,10 @@ class Suite:
         width, height, ratio = PHONE
         self.context = self.browser.new_context()
         # A fixed 1/60 s a frame, as the script was written for, held at the game room's start
-        # until the script's first touch: the same play at any frame rate and machine load.
-        page = self.browser.open(self.server.url + "index.html?dev&seed=1&fixedstep", self.context,
-                                 width, height, ratio,
+        # until the script's first touch: the same play at any frame rate and machine load. Four
+        # steps a browser frame, the last drawn: software drawing costs most of a frame here.
+        page = self.browser.open(self.server.url + "index.html?dev&seed=1&fixedstep&steps=4",
+                                 self.context, width, height, ratio,
                                  before=f"window.delve = {{}}; {hold_at(0)};")
         self.phone = page
         page.wait_for(f"window.delve && delve.holding && delve.scene === '{GAME_ROOM}'", 60,
