@@ -122,12 +122,48 @@ void PhysicsSystem::Impl::Build(Entry& e, Role role, bool trigger, int layer) {
   e.velocity = Vec3(0.0f);
 }
 
+bool PhysicsSystem::Impl::Reshape(Entry& e) {
+  if (!e.body) return false;
+  std::unique_ptr<btCollisionShape> shape = e.collider->CreateShape(e.scale);
+  if (!shape) return false;
+  e.localCenter = e.collider->center * e.scale;
+  e.shapeHash = HashOf(e);
+  e.body->setCollisionShape(shape.get());
+  // The pairs' collision algorithms were made for the old shape.
+  dynamics->getPairCache()->cleanProxyFromPairs(e.body->getBroadphaseHandle(), dispatcher.get());
+  e.shape = std::move(shape);
+  if (e.role == Role::kDynamic) {
+    const float mass = e.body->getMass();
+    btVector3 inertia(0, 0, 0);
+    e.shape->calculateLocalInertia(mass, inertia);
+    e.body->setMassProps(mass, inertia);
+    e.body->updateInertiaTensor();
+    btVector3 sphereCenter;
+    btScalar sphereRadius = 0;
+    e.shape->getBoundingSphere(sphereCenter, sphereRadius);
+    e.body->setCcdMotionThreshold(0.5f * sphereRadius);
+    e.body->setCcdSweptSphereRadius(0.4f * sphereRadius);
+    e.body->activate(true);
+  }
+  // As after a build: placed where the transform is, and not swept from the old pose.
+  const btTransform pose = PoseOf(e);
+  e.body->setWorldTransform(pose);
+  e.body->setInterpolationWorldTransform(pose);
+  dynamics->updateSingleAabb(e.body.get());
+  e.stepPose = pose;
+  e.velocity = Vec3(0.0f);
+  return true;
+}
+
 void PhysicsSystem::Impl::SyncAll(bool stepping) {
   ApplyRemovals();
   world.TakeMovedTransforms(watchSlot, [this](Transform& t) {
     auto it = byTransform.find(&t);
     if (it == byTransform.end()) return;
+    const uint64_t chain = ChainVersion(t);
     for (Entry* e : it->second) {
+      // The last step placed this body itself: neither it nor its parents changed since.
+      if (e->built && chain == e->chainVersion) continue;
       e->needsResolve = true;  // it may have a new parent, and with it another body
       MarkDirty(*e);
     }
@@ -175,10 +211,14 @@ void PhysicsSystem::Impl::SyncEntry(Entry& e, bool stepping) {
   const bool movedStatic =
       role == Role::kStatic && (e.movedStatic || (e.built && e.role == Role::kStatic && moved));
   if (!e.built || role != e.role || trigger != e.trigger || layer != e.layer ||
-      movedStatic != e.movedStatic || e.filterVersion != filterVersion ||
-      HashOf(e) != e.shapeHash) {
+      movedStatic != e.movedStatic || e.filterVersion != filterVersion) {
     e.movedStatic = movedStatic;
     Build(e, role, trigger, layer);
+    e.chainVersion = chain;
+  } else if (HashOf(e) != e.shapeHash) {
+    // Only the size changed (a gem or a piece shrinking away does so every frame): a new shape
+    // in the same body, which keeps its place in Bullet's world and its pairs.
+    if (!Reshape(e)) Build(e, role, trigger, layer);
     e.chainVersion = chain;
   } else if (moved && e.body) {
     e.chainVersion = chain;

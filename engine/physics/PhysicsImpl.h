@@ -255,6 +255,8 @@ struct PhysicsSystem::Impl {
   void ApplyBodySettings(Entry& e, const Rigidbody& rb);
 
   void Build(Entry& e, Role role, bool trigger, int layer);
+  // Gives a built body the collider's current shape; false when it has none to give.
+  bool Reshape(Entry& e);
 
   // --- synchronisation with the transforms -----------------------------------------------------
 
