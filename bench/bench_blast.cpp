@@ -30,7 +30,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
-#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
@@ -178,9 +178,9 @@ void BM_TntBlast(benchmark::State& state) {
       afterCpu.push_back(ThreadCpuMs() - c);
       afterDrawCalls =
           std::max(afterDrawCalls, world.Get<engine::RenderSystem>().drawCallsLastFrame());
-      if (i == 10) {  // every block shattered by now; the pieces carry hull colliders
+      if (i == 10) {  // every block shattered by now; the pieces carry colliders
         for (auto* piece : world.FindObjectsOfType<game::MeshDestroy>())
-          pieces += piece->GetComponent<engine::MeshCollider>() != nullptr ? 1.0 : 0.0;
+          pieces += piece->GetComponent<engine::Collider>() != nullptr ? 1.0 : 0.0;
       }
     }
     rebuilds += levelParameters->navMeshRebuilds() - rebuildsBefore;

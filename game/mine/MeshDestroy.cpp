@@ -6,7 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "engine/physics/MeshCollider.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/TweenSystem.h"
@@ -94,15 +94,14 @@ void MeshDestroy::PartMesh::MakeSceneObject(MeshDestroy& original) {
     renderer.castShadows = sourceRenderer->castShadows;
   }
   renderer.SetMesh(mesh);
-  // The hull of the piece's distinct points: the same shape as the hull of all its vertices, which
-  // repeat once per triangle, at a fraction of the cost to build and to check for change.
-  std::vector<Vec3> hull = Vertices;
-  const auto less = [](const Vec3& a, const Vec3& b) {
-    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
-  };
-  std::sort(hull.begin(), hull.end(), less);
-  hull.erase(std::unique(hull.begin(), hull.end()), hull.end());
-  piece.AddComponent<engine::MeshCollider>().vertices = std::move(hull);
+  // A box around the piece, not its hull: debris only tumbles off the floor and the blocks for a
+  // second or two, and box against box is the cheapest contact Bullet has (a blast makes 80
+  // pieces). A cut that missed the part leaves a piece with nothing in it, and nothing to collide.
+  if (!Vertices.empty()) {
+    auto& box = piece.AddComponent<engine::BoxCollider>();
+    box.center = Bounds.Center();
+    box.size = Bounds.Size();
+  }
   // Simulated, so the push below moves it.
   piece.AddComponent<engine::Rigidbody>().isKinematic = false;
   auto& again = piece.AddComponent<MeshDestroy>();

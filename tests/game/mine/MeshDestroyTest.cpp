@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/World.h"
-#include "engine/physics/MeshCollider.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -180,12 +180,17 @@ TEST_F(MeshDestroyTest, CCascadesGiveTwoToTheCPiecesThatReplaceTheSourceAndFlyAp
       EXPECT_EQ(&renderer->currentMaterial(), material.get()) << "the block's own material";
       triangles += renderer->currentMesh()->TriangleCount();
       EXPECT_FALSE(piece->GetComponent<engine::Rigidbody>()->isKinematic);
-      // The collider's hull is the piece's own points, each once.
-      const std::vector<Vec3>& hull = piece->GetComponent<engine::MeshCollider>()->vertices;
-      const std::vector<Vec3>& points = renderer->currentMesh()->positions;
-      EXPECT_LE(hull.size(), points.size());
-      for (const Vec3& p : points)
-        EXPECT_EQ(std::count(hull.begin(), hull.end(), p), 1) << p.x << " " << p.y << " " << p.z;
+      // The collider is the box around the piece's own points; an empty piece has none.
+      const auto* box = piece->GetComponent<engine::BoxCollider>();
+      if (renderer->currentMesh()->positions.empty()) {
+        EXPECT_EQ(box, nullptr);
+      } else {
+        ASSERT_NE(box, nullptr);
+        const engine::Bounds bounds = renderer->currentMesh()->ComputeBounds();
+        EXPECT_EQ(box->center, bounds.Center());
+        EXPECT_EQ(box->size, bounds.Size());
+        EXPECT_GT(std::min({box->size.x, box->size.y, box->size.z}), 0.0f);
+      }
       EXPECT_EQ(piece->GetComponent<MeshDestroy>()->CutCascades, c.cascades);
     }
     if (c.cascades == 0) {

@@ -12,7 +12,6 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collision.h"
-#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
@@ -232,7 +231,7 @@ TEST_F(TntBlastTest, ABigBlastShattersTheNearestBlocksFirstAndTheRestOverTheNext
   const auto pieceZs = [this] {
     std::vector<float> zs;
     for (engine::GameObject* o : Debris())
-      if (o->GetComponent<engine::MeshCollider>() != nullptr)
+      if (o->GetComponent<engine::Rigidbody>() != nullptr)  // look-alikes have none
         zs.push_back(o->transform().position().z);
     return zs;
   };
