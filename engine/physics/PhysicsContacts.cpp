@@ -28,8 +28,15 @@ PhysicsSystem::Impl::Side PhysicsSystem::Impl::MakeSide(const Entry& e) const {
   return side;
 }
 
+bool PhysicsSystem::Impl::IsTouching(const PairKey& key) const {
+  const auto it = std::lower_bound(touching.begin(), touching.end(), key,
+                                   [](const Touch& t, const PairKey& k) { return t.key < k; });
+  return it != touching.end() && it->key == key;
+}
+
 void PhysicsSystem::Impl::CollectEvents(std::vector<Event>& events) {
-  std::map<PairKey, Touch> now;
+  found.clear();
+  foundContacts.clear();
   btDispatcher* d = dynamics->getDispatcher();
   for (int i = 0; i < d->getNumManifolds(); ++i) {
     btPersistentManifold* m = d->getManifoldByIndexInternal(i);
@@ -38,35 +45,53 @@ void PhysicsSystem::Impl::CollectEvents(std::vector<Event>& events) {
     if (a == nullptr || b == nullptr || !a->alive || !b->alive) continue;
     const bool trigger = a->trigger || b->trigger;
     const float reach = trigger ? 0.0f : kContactOffset;
-    Touch* touch = nullptr;
+    const auto first = static_cast<uint32_t>(foundContacts.size());
     for (int j = 0; j < m->getNumContacts(); ++j) {
       const btManifoldPoint& p = m->getContactPoint(j);
       if (p.getDistance() >= reach) continue;
-      if (touch == nullptr) {
-        touch = &now[MakeKey(a->id, b->id)];
-        touch->trigger = trigger;
-      }
       // m_normalWorldOnB points from b toward a.
       const Vec3 normal = ToVec(p.m_normalWorldOnB) * (a->id < b->id ? 1.0f : -1.0f);
       const Vec3 point = 0.5f * (ToVec(p.getPositionWorldOnA()) + ToVec(p.getPositionWorldOnB()));
-      touch->contacts.push_back({point, normal, p.getDistance()});
+      foundContacts.push_back({point, normal, p.getDistance()});
     }
+    const auto count = static_cast<uint32_t>(foundContacts.size()) - first;
+    if (count > 0) found.push_back({MakeKey(a->id, b->id), trigger, i, first, count});
     // Persistent manifolds keep points for a while after separation; emptying trigger
     // manifolds makes every step test the overlap afresh. Sleeping pairs are not re-tested, so
     // theirs are kept.
     if (trigger && (m->getBody0()->isActive() || m->getBody1()->isActive())) m->clearManifold();
   }
-  for (const SweepTouch& s : sweepTouches) {
+  for (size_t i = 0; i < sweepTouches.size(); ++i) {
+    const SweepTouch& s = sweepTouches[i];
     const Entry* self = Find(s.self);
     const Entry* other = Find(s.other);
     if (self == nullptr || other == nullptr || !self->alive || !other->alive) continue;
-    Touch& touch = now[MakeKey(s.self, s.other)];
-    touch.trigger = s.trigger;
     ContactPoint contact = s.contact;
     if (s.self > s.other) contact.normal = -contact.normal;
-    touch.contacts.insert(touch.contacts.begin(), contact);
+    found.push_back({MakeKey(s.self, s.other), s.trigger, -static_cast<int64_t>(i) - 1,
+                     static_cast<uint32_t>(foundContacts.size()), 1});
+    foundContacts.push_back(contact);
+  }
+  std::sort(found.begin(), found.end(), [](const FoundTouch& x, const FoundTouch& y) {
+    return x.key != y.key ? x.key < y.key : x.order < y.order;
+  });
+  // One touch per pair (its parts agree on the kind: both come from the same two entries).
+  nowTouching.clear();
+  for (const FoundTouch& f : found) {
+    if (nowTouching.empty() || nowTouching.back().key != f.key)
+      nowTouching.push_back({f.key, f.trigger});
   }
 
+  auto contactsOf = [&](const PairKey& key) {
+    std::vector<ContactPoint> contacts;
+    auto it = std::lower_bound(found.begin(), found.end(), key,
+                               [](const FoundTouch& f, const PairKey& k) { return f.key < k; });
+    for (; it != found.end() && it->key == key; ++it) {
+      contacts.insert(contacts.end(), foundContacts.begin() + it->first,
+                      foundContacts.begin() + it->first + it->count);
+    }
+    return contacts;
+  };
   auto emit = [&](EventKind kind, const PairKey& key, std::vector<ContactPoint> contacts) {
     const Entry* low = Find(key.first);
     const Entry* high = Find(key.second);
@@ -74,30 +99,28 @@ void PhysicsSystem::Impl::CollectEvents(std::vector<Event>& events) {
     events.push_back({kind, MakeSide(*low), MakeSide(*high), std::move(contacts)});
   };
   auto prev = touching.begin();
-  auto next = now.begin();
-  while (prev != touching.end() || next != now.end()) {
-    if (next == now.end() || (prev != touching.end() && prev->first < next->first)) {
-      emit(prev->second.trigger ? EventKind::kTriggerExit : EventKind::kCollisionExit, prev->first,
-           {});
+  auto next = nowTouching.begin();
+  while (prev != touching.end() || next != nowTouching.end()) {
+    if (next == nowTouching.end() || (prev != touching.end() && prev->key < next->key)) {
+      emit(prev->trigger ? EventKind::kTriggerExit : EventKind::kCollisionExit, prev->key, {});
       ++prev;
-    } else if (prev == touching.end() || next->first < prev->first) {
-      emit(next->second.trigger ? EventKind::kTriggerEnter : EventKind::kCollisionEnter,
-           next->first, next->second.contacts);
+    } else if (prev == touching.end() || next->key < prev->key) {
+      emit(next->trigger ? EventKind::kTriggerEnter : EventKind::kCollisionEnter, next->key,
+           contactsOf(next->key));
       ++next;
     } else {
-      if (prev->second.trigger != next->second.trigger) {
-        emit(prev->second.trigger ? EventKind::kTriggerExit : EventKind::kCollisionExit,
-             prev->first, {});
-        emit(next->second.trigger ? EventKind::kTriggerEnter : EventKind::kCollisionEnter,
-             next->first, next->second.contacts);
-      } else if (next->second.trigger) {
-        emit(EventKind::kTriggerStay, next->first, {});
+      if (prev->trigger != next->trigger) {
+        emit(prev->trigger ? EventKind::kTriggerExit : EventKind::kCollisionExit, prev->key, {});
+        emit(next->trigger ? EventKind::kTriggerEnter : EventKind::kCollisionEnter, next->key,
+             contactsOf(next->key));
+      } else if (next->trigger) {
+        emit(EventKind::kTriggerStay, next->key, {});
       }
       ++prev;
       ++next;
     }
   }
-  touching = std::move(now);
+  touching.swap(nowTouching);
 }
 
 void PhysicsSystem::Impl::Deliver(const Event& event, const Side& self, const Side& other,

@@ -65,22 +65,21 @@ void PhysicsSystem::Impl::Unregister(Collider& collider) {
   collider.physicsId_ = 0;
   if (e == nullptr || !e->alive) return;
   // The exits are sent at the next dispatch; the sides stay alive until then.
-  for (auto it = touching.begin(); it != touching.end();) {
-    if (it->first.first != e->id && it->first.second != e->id) {
-      ++it;
-      continue;
-    }
-    Entry* low = Find(it->first.first);
-    Entry* high = Find(it->first.second);
+  std::erase_if(touching, [&](const Touch& touch) {
+    if (touch.key.first != e->id && touch.key.second != e->id) return false;
+    Entry* low = Find(touch.key.first);
+    Entry* high = Find(touch.key.second);
     if (low != nullptr && high != nullptr) {
-      pendingExits.push_back(
-          {it->second.trigger ? EventKind::kTriggerExit : EventKind::kCollisionExit,
-           MakeSide(*low),
-           MakeSide(*high),
-           {}});
+      pendingExits.push_back({touch.trigger ? EventKind::kTriggerExit : EventKind::kCollisionExit,
+                              MakeSide(*low),
+                              MakeSide(*high),
+                              {}});
+      // A body asleep on this collider would stay in the air without it.
+      Entry* other = low == e ? high : low;
+      if (other->role == Role::kDynamic && other->body) other->body->activate(true);
     }
-    it = touching.erase(it);
-  }
+    return true;
+  });
   e->alive = false;
   removalsDue = true;
   const Transform& t = collider.transform();

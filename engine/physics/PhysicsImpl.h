@@ -23,7 +23,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -106,9 +105,17 @@ struct PhysicsSystem::Impl {
     Vec3 velocity{0, 0, 0};  // of non-dynamic entries, from the last step's motion
   };
 
+  // A pair touching after the last step.
   struct Touch {
+    PairKey key;
     bool trigger = false;
-    std::vector<ContactPoint> contacts;  // normals toward the entry with the lower id
+  };
+  // One manifold's (or one sweep's) contacts with a pair, while a step's touches are collected.
+  struct FoundTouch {
+    PairKey key;
+    bool trigger = false;
+    int64_t order = 0;  // sweeps first, the last found first; then manifolds as Bullet lists them
+    uint32_t first = 0, count = 0;  // in foundContacts
   };
 
   struct Side {
@@ -322,7 +329,12 @@ struct PhysicsSystem::Impl {
   uint64_t filterVersion = 1;
   bool removalsDue = false;
   std::array<uint32_t, kLayerCount> layerRows{};
-  std::map<PairKey, Touch> touching;
+  std::vector<Touch> touching;  // sorted by key
+  bool IsTouching(const PairKey& key) const;
+  // Scratch of CollectEvents, kept so that a step allocates nothing when no pair changes.
+  std::vector<FoundTouch> found;
+  std::vector<ContactPoint> foundContacts;  // normals toward the entry with the lower id
+  std::vector<Touch> nowTouching;
   std::vector<Event> pendingExits;
   std::vector<SweepTouch> sweepTouches;
 };

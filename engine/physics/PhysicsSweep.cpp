@@ -25,7 +25,7 @@ void PhysicsSystem::Impl::SweepKinematic(Entry& e) {
   cb.motion = motion;
   cb.accept = [&](const Entry& other) {
     return &other != &e && other.body && other.role != Role::kDynamic && ShouldPair(e, other) &&
-           touching.find(MakeKey(e.id, other.id)) == touching.end();
+           !IsTouching(MakeKey(e.id, other.id));
   };
   dynamics->convexSweepTest(static_cast<const btConvexShape*>(e.shape.get()), from, to, cb, 0);
   std::stable_sort(cb.hits.begin(), cb.hits.end(), [](const auto& a, const auto& b) {

@@ -170,6 +170,54 @@ TEST(PhysicsBodyTest, SleepingGemIsCollectedByAMovingTriggerAndThenFollowsItsTra
   EXPECT_EQ(playerLog.triggerExits, 1);
 }
 
+// A gem that came to rest on a block, the block then broken or switched off.
+TEST(PhysicsBodyTest, ABodyAsleepOnAColliderFallsWhenTheColliderGoes) {
+  for (const bool destroy : {true, false}) {
+    SCOPED_TRACE(destroy);
+    World world;
+    Floor(world);
+    GameObject& block = Box(world, "Block", {0, 0.5f, 0}, {1, 1, 1});
+    GameObject& gem = Ball(world, "Gem", {0, 1.25f, 0}, 0.25f);
+    Frames(world, 240);
+    ASSERT_TRUE(gem.GetComponent<Rigidbody>()->IsSleeping());
+    ASSERT_NEAR(gem.transform().position().y, 1.25f, 0.02f);
+    if (destroy) {
+      world.Destroy(&block);
+    } else {
+      block.GetComponent<BoxCollider>()->SetEnabled(false);
+    }
+    Frames(world, 60);
+    EXPECT_NEAR(gem.transform().position().y, 0.25f, 0.02f) << "on the floor";
+  }
+}
+
+// A piece of debris shrinking away, a gem flying to the backpack growing smaller: the body keeps
+// its motion and its contacts follow the new size.
+TEST(PhysicsBodyTest, ABodyScaledEveryFrameKeepsItsMotionAndRestsOnItsNewSize) {
+  World world;
+  Floor(world);
+  GameObject& crate = Box(world, "Crate", {0, 0.5f, 0}, {1, 1, 1});
+  crate.AddComponent<Rigidbody>();
+  GameObject& flyer = Ball(world, "Flyer", {10, 5, 0}, 0.5f, false);
+  Rigidbody& flyerBody = *flyer.GetComponent<Rigidbody>();
+  flyerBody.SetVelocity({0, 0, 2});
+  Frames(world, 30);
+  for (int i = 1; i <= 30; ++i) {
+    const Vec3 scale(1.0f - 0.5f * static_cast<float>(i) / 30.0f);
+    crate.transform().SetLocalScale(scale);
+    flyer.transform().SetLocalScale(scale);
+    world.Step(kFrame);
+  }
+  Frames(world, 60);
+  EXPECT_NEAR(crate.transform().position().y, 0.25f, 0.02f) << "half the size, on the floor";
+  EXPECT_NEAR(flyerBody.velocity().z, 2.0f, 1e-3f);
+  EXPECT_NEAR(flyer.transform().position().z, 2.0f * 2.0f, 0.05f);
+  // A sphere query sees the size it has now.
+  PhysicsSystem& physics = world.Get<PhysicsSystem>();
+  EXPECT_TRUE(physics.OverlapSphere({0, 0.6f, 0}, 0.1f).empty());
+  EXPECT_EQ(physics.OverlapSphere({0, 0.4f, 0}, 0.1f).size(), 1u);
+}
+
 TEST(PhysicsBodyTest, ConvexMeshColliderRestsOnItsPoints) {
   World world;
   Floor(world);
