@@ -54,7 +54,10 @@ void ColliderNavGeometry::CollectNavGeometry(uint32_t layer_mask, NavGeometry& o
   collected_.clear();
   collectedMask_ = layer_mask;
   hasCollected_ = true;
-  for (Collider* collider : world_.FindObjectsOfType<Collider>()) {
+  const std::vector<Collider*> colliders = world_.FindObjectsOfType<Collider>();
+  out.ReserveBoxes(colliders.size());
+  collected_.reserve(colliders.size());
+  for (Collider* collider : colliders) {
     Collected bounds;
     if (Add(*collider, layer_mask, out, &bounds)) collected_.push_back(std::move(bounds));
   }

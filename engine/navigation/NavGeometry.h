@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
@@ -18,6 +19,9 @@ class NavGeometry {
   void AddBox(const glm::vec3& center, const glm::vec3& half_extents,
               const glm::quat& rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   void Clear();
+  // Room for `boxes` more boxes, so a level's thousands of colliders do not regrow the soup (a
+  // regrowth holds the old and the new copy at once).
+  void ReserveBoxes(size_t boxes) { soup_.reserve(soup_.size() + boxes * 12 * 9); }
 
   bool Empty() const { return soup_.empty(); }
   int TriangleCount() const { return static_cast<int>(soup_.size() / 9); }
