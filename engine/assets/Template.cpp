@@ -14,9 +14,9 @@
 namespace delve::engine {
 namespace {
 
-constexpr std::array<std::string_view, 12> kNodeKeys = {
-    "name",  "tag",        "layer",    "active",   "position", "rotation",
-    "scale", "components", "children", "template", "comment",  "override"};
+constexpr std::array<std::string_view, 13> kNodeKeys = {
+    "name",       "tag",      "layer",    "active",  "position", "rotation", "scale",
+    "components", "children", "template", "comment", "override", "positions"};
 
 // Deeper than this is a mistake in the assets, and would exhaust the stack before it ended.
 constexpr size_t kMaxTemplateNesting = 24;
@@ -47,18 +47,13 @@ class Builder {
       }
     }
 
+    if (node.contains("positions")) {
+      ReadContext::Scope scope(ctx, "positions");
+      ctx.Fail("copies at several positions can only be among an object's children");
+    }
     GameObject* object = nullptr;
     if (node.contains("template")) {
-      ReadContext::Scope scope(ctx, "template");
-      if (!node["template"].is_string()) ctx.Expected("a template path", node["template"]);
-      const std::string path = node["template"].get<std::string>();
-      EnterTemplate(path, ctx);
-      const std::shared_ptr<const Template> nested = ctx.LoadTemplate(path);
-      ReadContext nestedCtx(FileName(nested->path()), nested->database());
-      object = &Build(nested->json(), parent, nestedCtx, true, depth + 1);
-      ctx.AdoptDeferred(nestedCtx);
-      keepAlive_.push_back(nested);
-      chain_.pop_back();
+      object = &BuildNested(node, parent, ctx, depth);
     } else if (node.contains("override")) {
       ReadContext::Scope scope(ctx, "override");
       ctx.Fail("only a node that names a template can override its fields");
@@ -84,10 +79,65 @@ class Builder {
       if (!children.is_array()) ctx.Expected("an array of object nodes", children);
       for (size_t i = 0; i < children.size(); ++i) {
         ReadContext::Scope item(ctx, std::to_string(i));
-        Build(children[i], object, ctx, false, depth + 1);
+        if (children[i].is_object() && children[i].contains("positions")) {
+          BuildCopies(children[i], object, ctx, depth + 1);
+        } else {
+          Build(children[i], object, ctx, false, depth + 1);
+        }
       }
     }
     return *object;
+  }
+
+  // {"template": "templates/floor.json", "positions": [x0, y0, z0, x1, y1, z1, ...]}: one copy
+  // of the template at each local position, each a child of `parent` in that order. A level's
+  // thousands of floor tiles are then three numbers each, not a node each.
+  void BuildCopies(const nlohmann::json& node, GameObject* parent, ReadContext& ctx, int depth) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      if (it.key() == "template" || it.key() == "positions" || it.key() == "comment") continue;
+      ReadContext::Scope scope(ctx, it.key());
+      ctx.Fail("a node with \"positions\" takes only \"template\" besides");
+    }
+    if (!node.contains("template")) {
+      ReadContext::Scope scope(ctx, "positions");
+      ctx.Fail("copies at several positions need a \"template\" to copy");
+    }
+    const nlohmann::json& positions = node["positions"];
+    {
+      ReadContext::Scope scope(ctx, "positions");
+      if (!positions.is_array() || positions.size() % 3 != 0)
+        ctx.Expected("an array of x, y, z numbers, three per copy", positions);
+    }
+    for (size_t i = 0; i < positions.size(); i += 3) {
+      Vec3 p;
+      {
+        ReadContext::Scope scope(ctx, "positions");
+        for (size_t axis = 0; axis < 3; ++axis) {
+          ReadContext::Scope number(ctx, std::to_string(i + axis));
+          float& value = p[static_cast<int>(axis)];
+          FieldCodec<float>::Read(positions[i + axis], value, ctx);
+          codec_detail::CheckRule(value, FieldRange::Between(-kWorldLimit, kWorldLimit), ctx);
+        }
+      }
+      GameObject& copy = BuildNested(node, parent, ctx, depth);
+      copy.transform().SetLocalPosition(p);
+    }
+  }
+
+  // A copy of the template `node` names, under `parent`.
+  GameObject& BuildNested(const nlohmann::json& node, GameObject* parent, ReadContext& ctx,
+                          int depth) {
+    ReadContext::Scope scope(ctx, "template");
+    if (!node["template"].is_string()) ctx.Expected("a template path", node["template"]);
+    const std::string& path = node["template"].get_ref<const std::string&>();
+    EnterTemplate(path, ctx);
+    const std::shared_ptr<const Template> nested = ctx.LoadTemplate(path);
+    ReadContext nestedCtx(FileName(nested->path()), nested->database());
+    GameObject& object = Build(nested->json(), parent, nestedCtx, true, depth + 1);
+    ctx.AdoptDeferred(nestedCtx);
+    if (keepAlive_.empty() || keepAlive_.back() != nested) keepAlive_.push_back(nested);
+    chain_.pop_back();
+    return object;
   }
 
   // Removes everything this builder made, after a failure. Each top object is destroyed once,

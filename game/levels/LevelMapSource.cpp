@@ -126,11 +126,23 @@ json BuildMinerals(const LevelMap& level, const LevelPieces& pieces,
   return minerals;
 }
 
+// Copies of one template at the cells' centres, as one node of positions.
+json CopiesAt(const LevelMap& level, const std::vector<LevelMap::Cell>& cells,
+              const std::string& piece) {
+  json positions = json::array();
+  positions.get_ref<json::array_t&>().reserve(cells.size() * 3);
+  for (const LevelMap::Cell& c : cells) {
+    const engine::Vec3 p = level.CellCentre(c.column, c.row);
+    positions.push_back(p.x);
+    positions.push_back(p.y);
+    positions.push_back(p.z);
+  }
+  return {{"template", piece}, {"positions", std::move(positions)}};
+}
+
 json BuildWalls(const LevelMap& level, const LevelPieces& pieces) {
   json walls = json::array();
-  for (const LevelMap::Cell& c : level.walls)
-    walls.push_back(
-        {{"template", pieces.wall}, {"position", Position(level.CellCentre(c.column, c.row))}});
+  if (!level.walls.empty()) walls.push_back(CopiesAt(level, level.walls, pieces.wall));
   return walls;
 }
 
@@ -146,9 +158,7 @@ json BuildFloor(const LevelMap& level, const LevelPieces& pieces, int floorLayer
                                                    {"mesh", "plane"},
                                                    {"castShadows", false},
                                                    {"sharedMaterial", pieces.grout}}})}});
-  for (const LevelMap::Cell& c : level.floors)
-    children.push_back(
-        {{"template", pieces.floor}, {"position", Position(level.CellCentre(c.column, c.row))}});
+  if (!level.floors.empty()) children.push_back(CopiesAt(level, level.floors, pieces.floor));
   return {{"name", "Floor"},
           {"layer", floorLayer},
           {"components", json::array({{{"type", "BoxCollider"},

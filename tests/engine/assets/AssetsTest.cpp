@@ -197,6 +197,33 @@ TEST_F(AssetsTest, ATemplateNodeOverridesFieldsOfItsCopyOnly) {
   EXPECT_EQ(rock.GetComponent<Mover>()->count, 1);
 }
 
+// A node of positions is one copy of its template at each, in order, among the other children.
+TEST_F(AssetsTest, ANodeOfPositionsMakesACopyAtEachInOrder) {
+  Write("templates/tile.json",
+        R"({"name": "Tile", "scale": [2, 1, 2], "components": [{"type": "Mover", "count": 4}],
+            "children": [{"name": "Shade"}]})");
+  Write("templates/floor.json", R"({"name": "Floor", "children": [
+      {"name": "First"},
+      {"template": "templates/tile.json", "positions": [1, 0, 2, -3, 0.5, 4]},
+      {"template": "templates/tile.json", "positions": []},
+      {"name": "Last"}]})");
+  AssetDatabase db(root_, registry_);
+  World world;
+  GameObject& floor = Instantiate(world, *db.LoadTemplate("templates/floor.json"));
+  std::vector<std::string> names;
+  for (Transform* child : floor.transform().children()) names.push_back(child->gameObject().name());
+  EXPECT_EQ(names, (std::vector<std::string>{"First", "Tile", "Tile", "Last"}));
+  const Vec3 expected[] = {{1, 0, 2}, {-3, 0.5f, 4}};
+  for (int i = 0; i < 2; ++i) {
+    GameObject& tile = floor.transform().children()[static_cast<size_t>(i) + 1]->gameObject();
+    EXPECT_EQ(tile.transform().localPosition(), expected[i]) << i;
+    EXPECT_EQ(tile.transform().localScale(), Vec3(2, 1, 2)) << i;
+    ASSERT_NE(tile.GetComponent<Mover>(), nullptr);
+    EXPECT_EQ(tile.GetComponent<Mover>()->count, 4);
+    EXPECT_NE(tile.FindChild("Shade"), nullptr);
+  }
+}
+
 TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
   Write("templates/parse.json", "{\n  \"name\": \"x\",\n  oops\n}");
   Write("templates/unknown_type.json", R"({"components": [{"type": "Nope"}]})");
@@ -250,6 +277,18 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
   overriding("override_type.json", "mover.json", R"({"Nope": {}})");
   overriding("override_shape.json", "mover.json", R"([1])");
   Write("templates/override_plain.json", R"({"override": {"Mover": {"speed": 2}}})");
+  const auto copies = [&](const std::string& file, const std::string& node) {
+    Write("templates/" + file, R"({"children": [{"name": "Ok"}, )" + node + "]}");
+  };
+  copies("copies_named.json", R"({"template": "templates/plain.json", "positions": [0, 0, 0],
+                                  "name": "x"})");
+  copies("copies_uneven.json", R"({"template": "templates/plain.json", "positions": [1, 2]})");
+  copies("copies_far.json",
+         R"({"template": "templates/plain.json", "positions": [0, 0, 0, 1e6, 0, 0]})");
+  copies("copies_text.json", R"({"template": "templates/plain.json", "positions": [0, "a", 0]})");
+  copies("copies_untemplated.json", R"({"positions": [0, 0, 0]})");
+  Write("templates/copies_root.json",
+        R"({"template": "templates/plain.json", "positions": [0, 0, 0]})");
   AssetDatabase db(root_, registry_);
   const struct {
     const char* path;
@@ -264,6 +303,15 @@ TEST_F(AssetsTest, MalformedAssetsNameFileJsonPathAndProblem) {
        {"override_range.json", "/children/1/override/Mover/speed", "out of range"}},
       {"templates/override_type.json", {"/children/1/override/Nope", "unknown component type"}},
       {"templates/override_shape.json", {"/children/1/override", "expected an object"}},
+      {"templates/copies_named.json",
+       {"copies_named.json", "/children/1/name", "takes only \"template\""}},
+      {"templates/copies_uneven.json", {"/children/1/positions", "three per copy"}},
+      {"templates/copies_far.json",
+       {"copies_far.json", "/children/1/positions/3", "out of range", "-10000..10000"}},
+      {"templates/copies_text.json", {"/children/1/positions/1", "expected a number"}},
+      {"templates/copies_untemplated.json", {"/children/1/positions", "need a \"template\""}},
+      {"templates/copies_root.json",
+       {"copies_root.json", "/positions", "only be among an object's children"}},
       {"templates/override_plain.json",
        {"override_plain.json", "/override", "only a node that names a template"}},
       {"templates/parse.json", {"parse.json", "line 3, column"}},
