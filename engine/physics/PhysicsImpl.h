@@ -223,6 +223,24 @@ struct PhysicsSystem::Impl {
     }
   };
 
+  // Bullet's world, with the per-step passes that walk every collision object cut down to the
+  // bodies that can move: a level's thousands of static blocks and floor tiles are added asleep
+  // and stay so, yet each step looked at every one of them twice.
+  class DynamicsWorld : public btDiscreteDynamicsWorld {
+   public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    // Static bodies are never active (and forceUpdateAllAabbs is off): the active moving ones,
+    // in the world's own order, as the full pass would take them.
+    void updateAabbs() override;
+
+   protected:
+    // Only kinematic bodies keep a state, and our flags are set before a body is added.
+    void saveKinematicState(btScalar timeStep) override;
+
+   private:
+    std::vector<btCollisionObject*> active_;  // scratch of updateAabbs
+  };
+
   Impl(PhysicsSystem& owner, World& world);
   ~Impl();
 
@@ -313,7 +331,7 @@ struct PhysicsSystem::Impl {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+  std::unique_ptr<DynamicsWorld> dynamics;
 
   std::vector<std::unique_ptr<Entry>> entries;  // registration order
   std::unordered_map<uint64_t, Entry*> index;

@@ -2,6 +2,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Check.h"
@@ -15,8 +16,8 @@ PhysicsSystem::Impl::Impl(PhysicsSystem& owner, World& world) : owner(owner), wo
   dispatcher = std::make_unique<btCollisionDispatcher>(collisionConfig.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
-                                                       solver.get(), collisionConfig.get());
+  dynamics = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                             collisionConfig.get());
   dynamics->setGravity(ToBt(owner.gravity_));
   // Only active bodies get their bounds refreshed each step: statics never move (the first write
   // to one rebuilds it as kinematic) and a sleeping body does not move unless its transform is
@@ -26,6 +27,30 @@ PhysicsSystem::Impl::Impl(PhysicsSystem& owner, World& world) : owner(owner), wo
   dynamics->getPairCache()->setOverlapFilterCallback(&filter);
   layerRows.fill(0xffffffffu);
   watchSlot = world.OpenTransformWatch();
+}
+
+void PhysicsSystem::Impl::DynamicsWorld::updateAabbs() {
+  if (m_forceUpdateAllAabbs) {
+    btDiscreteDynamicsWorld::updateAabbs();
+    return;
+  }
+  active_.clear();
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    if (m_nonStaticRigidBodies[i]->isActive()) active_.push_back(m_nonStaticRigidBodies[i]);
+  }
+  std::sort(active_.begin(), active_.end(),
+            [](const btCollisionObject* a, const btCollisionObject* b) {
+              return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+            });
+  for (btCollisionObject* object : active_) updateSingleAabb(object);
+}
+
+void PhysicsSystem::Impl::DynamicsWorld::saveKinematicState(btScalar timeStep) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+      body->saveKinematicState(timeStep);
+  }
 }
 
 PhysicsSystem::Impl::~Impl() {
