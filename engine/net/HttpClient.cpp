@@ -149,8 +149,7 @@ HttpResponse HttpClient::Post(const HttpRequest& request, const std::atomic<bool
   api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
   api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.timeoutMs);
   // A declared length over the limit is refused before any of it is read.
-  api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                   static_cast<curl_off_t>(request.maxAnswerBytes));
+  api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxAnswerBytes));
   api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
   api.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CountHeader);
