@@ -17,23 +17,29 @@
 
 namespace delve::engine {
 
-std::u32string DecodeUtf8(std::string_view utf8) {
-  std::u32string out;
+namespace {
+
+// Calls `visit` with each code point of `utf8` in turn; malformed bytes become U+FFFD.
+template <class Visit>
+void ForEachCodepoint(std::string_view utf8, Visit&& visit) {
   size_t i = 0;
   while (i < utf8.size()) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      visit(static_cast<char32_t>(lead));
+      ++i;
+      continue;
+    }
     int extra = 0;
     char32_t cp = lead, least = 0;
-    if (lead >= 0x80) {
-      if ((lead >> 5) == 0x6) {
-        extra = 1, cp = lead & 0x1F, least = 0x80;
-      } else if ((lead >> 4) == 0xE) {
-        extra = 2, cp = lead & 0x0F, least = 0x800;
-      } else if ((lead >> 3) == 0x1E) {
-        extra = 3, cp = lead & 0x07, least = 0x10000;
-      } else {
-        extra = -1;
-      }
+    if ((lead >> 5) == 0x6) {
+      extra = 1, cp = lead & 0x1F, least = 0x80;
+    } else if ((lead >> 4) == 0xE) {
+      extra = 2, cp = lead & 0x0F, least = 0x800;
+    } else if ((lead >> 3) == 0x1E) {
+      extra = 3, cp = lead & 0x07, least = 0x10000;
+    } else {
+      extra = -1;
     }
     bool valid = extra >= 0 && i + static_cast<size_t>(extra) < utf8.size();
     for (int k = 1; valid && k <= extra; ++k) {
@@ -43,13 +49,20 @@ std::u32string DecodeUtf8(std::string_view utf8) {
     }
     // Overlong forms and surrogates are malformed too.
     if (!valid || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(0xFFFD);
+      visit(char32_t{0xFFFD});
       ++i;
       continue;
     }
-    out.push_back(cp);
+    visit(cp);
     i += static_cast<size_t>(extra) + 1;
   }
+}
+
+}  // namespace
+
+std::u32string DecodeUtf8(std::string_view utf8) {
+  std::u32string out;
+  ForEachCodepoint(utf8, [&out](char32_t c) { out.push_back(c); });
   return out;
 }
 
@@ -173,53 +186,57 @@ const void* Font::Glyph(Atlas& atlas, char32_t codepoint) {
   return &(atlas.glyphs[codepoint] = packed);
 }
 
+int Font::Kerning(char32_t previous, char32_t next) {
+  const uint64_t pair = (static_cast<uint64_t>(previous) << 32) | next;
+  auto [it, added] = kerning_.try_emplace(pair, 0);
+  if (added) {
+    it->second = stbtt_GetCodepointKernAdvance(info_.get(), static_cast<int>(previous),
+                                               static_cast<int>(next));
+  }
+  return it->second;
+}
+
 float Font::Measure(std::string_view utf8, float pixelHeight) {
   float scale = 1.0f;
   Atlas& atlas = AtlasFor(pixelHeight, scale);
   const float kernScale = stbtt_ScaleForPixelHeight(info_.get(), static_cast<float>(atlas.size));
   float width = 0.0f;
   char32_t previous = 0;
-  for (char32_t c : DecodeUtf8(utf8)) {
+  ForEachCodepoint(utf8, [&](char32_t c) {
     const auto* glyph = static_cast<const stbtt_packedchar*>(Glyph(atlas, c));
-    if (glyph == nullptr) continue;
-    if (previous != 0) {
-      width += static_cast<float>(stbtt_GetCodepointKernAdvance(
-                   info_.get(), static_cast<int>(previous), static_cast<int>(c))) *
-               kernScale;
-    }
+    if (glyph == nullptr) return;
+    if (previous != 0) width += static_cast<float>(Kerning(previous, c)) * kernScale;
     width += glyph->xadvance;
     previous = c;
-  }
+  });
   return width * scale;
 }
 
 unsigned Font::Layout(std::string_view utf8, float pixelHeight, Vec2 origin,
-                      std::vector<GlyphQuad>& out) {
+                      std::vector<GlyphQuad>& out, float* width) {
   float scale = 1.0f;
   Atlas& atlas = AtlasFor(pixelHeight, scale);
   const float kernScale = stbtt_ScaleForPixelHeight(info_.get(), static_cast<float>(atlas.size));
   float x = 0.0f;
   char32_t previous = 0;
-  for (char32_t c : DecodeUtf8(utf8)) {
+  ForEachCodepoint(utf8, [&](char32_t c) {
     const auto* glyph = static_cast<const stbtt_packedchar*>(Glyph(atlas, c));
-    if (glyph == nullptr) continue;
-    if (previous != 0) {
-      x += static_cast<float>(stbtt_GetCodepointKernAdvance(info_.get(), static_cast<int>(previous),
-                                                            static_cast<int>(c))) *
-           kernScale;
-    }
+    if (glyph == nullptr) return;
+    if (previous != 0) x += static_cast<float>(Kerning(previous, c)) * kernScale;
     previous = c;
     float penX = x, penY = 0.0f;
     stbtt_aligned_quad q;
     stbtt_GetPackedQuad(glyph, atlas.dimension, atlas.dimension, 0, &penX, &penY, &q, 0);
     x = penX;
-    if (q.x1 <= q.x0) continue;  // spaces
+    if (q.x1 <= q.x0) return;  // spaces
     // stb lays glyphs out y-down from the baseline; the screen is y-up.
     out.push_back({{origin.x + q.x0 * scale, origin.y - q.y1 * scale},
                    {origin.x + q.x1 * scale, origin.y - q.y0 * scale},
                    {q.s0, q.t1},
                    {q.s1, q.t0}});
-  }
+  });
+  // The same sums as Measure's, so the width is the one Measure gives.
+  if (width != nullptr) *width = x * scale;
   if (atlas.generation != Window::ContextGeneration()) {
     atlas.texture = 0;
     atlas.dirty = true;

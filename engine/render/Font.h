@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/math/MathUtil.h"
@@ -39,20 +40,23 @@ class Font {
   float Ascent(float pixelHeight) const;   // above the baseline, positive
   float Descent(float pixelHeight) const;  // below the baseline, negative
   float Measure(std::string_view utf8, float pixelHeight);
-  // Glyph quads for one line with its baseline starting at `origin`; returns the atlas texture
-  // (single channel: coverage in red).
+  // Glyph quads for one line with its baseline starting at `origin`, and its width (as Measure
+  // gives it) when asked; returns the atlas texture (single channel: coverage in red).
   unsigned Layout(std::string_view utf8, float pixelHeight, Vec2 origin,
-                  std::vector<GlyphQuad>& out);
+                  std::vector<GlyphQuad>& out, float* width = nullptr);
 
  private:
   struct Atlas;
   Atlas& AtlasFor(float pixelHeight, float& scale);
   const void* Glyph(Atlas& atlas, char32_t codepoint);
+  // The kerning of a pair in font units, looked up in the font once per pair.
+  int Kerning(char32_t previous, char32_t next);
 
   std::string path_;
   std::vector<unsigned char> data_;
   std::unique_ptr<stbtt_fontinfo> info_;
   std::map<int, std::unique_ptr<Atlas>> atlases_;
+  std::unordered_map<uint64_t, int> kerning_;
 };
 
 }  // namespace delve::engine

@@ -236,21 +236,33 @@ Vec2 GlPainter2D::MeasureText(std::string_view utf8, float pixelHeight, bool bol
   return {font->Measure(utf8, pixelHeight), pixelHeight};
 }
 
+bool GlPainter2D::LayoutText(std::string_view utf8, float pixelHeight, bool bold, TextRun& run) {
+  run.glyphs.clear();
+  run.atlas = 0;
+  run.width = 0.0f;
+  Font* font = FontFor(bold);
+  if (font == nullptr || pixelHeight <= 0.0f || utf8.empty()) return false;
+  run.atlas = font->Layout(utf8, pixelHeight, {0.0f, 0.0f}, run.glyphs, &run.width);
+  run.baselineBelowCentre = (font->Ascent(pixelHeight) + font->Descent(pixelHeight)) * 0.5f;
+  return true;
+}
+
+void GlPainter2D::DrawTextRun(const TextRun& run, const Rect& rect, Color color, TextAlign align) {
+  if (run.atlas == 0) return;
+  float x = rect.x;
+  if (align == TextAlign::kCenter) x = rect.x + (rect.width - run.width) * 0.5f;
+  if (align == TextAlign::kRight) x = rect.x + rect.width - run.width;
+  const float baseline = rect.y + rect.height * 0.5f - run.baselineBelowCentre;
+  UseAtlas(run.atlas);
+  for (const Font::GlyphQuad& g : run.glyphs) {
+    Quad({x + g.min.x, baseline + g.min.y}, {x + g.max.x, baseline + g.max.y}, g.uvMin, g.uvMax,
+         color, Vec4(0.0f), kText);
+  }
+}
+
 void GlPainter2D::DrawText(const Rect& rect, std::string_view utf8, float pixelHeight, Color color,
                            TextAlign align, bool bold) {
-  Font* font = FontFor(bold);
-  if (font == nullptr || pixelHeight <= 0.0f || utf8.empty()) return;
-  const float width = font->Measure(utf8, pixelHeight);
-  float x = rect.x;
-  if (align == TextAlign::kCenter) x = rect.x + (rect.width - width) * 0.5f;
-  if (align == TextAlign::kRight) x = rect.x + rect.width - width;
-  const float baseline =
-      rect.y + rect.height * 0.5f - (font->Ascent(pixelHeight) + font->Descent(pixelHeight)) * 0.5f;
-  glyphs_.clear();
-  const unsigned atlas = font->Layout(utf8, pixelHeight, {x, baseline}, glyphs_);
-  UseAtlas(atlas);
-  for (const Font::GlyphQuad& g : glyphs_)
-    Quad(g.min, g.max, g.uvMin, g.uvMax, color, Vec4(0.0f), kText);
+  if (LayoutText(utf8, pixelHeight, bold, run_)) DrawTextRun(run_, rect, color, align);
 }
 
 void GlPainter2D::BeginMask() {

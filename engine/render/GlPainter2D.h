@@ -19,6 +19,15 @@ namespace delve::engine {
 
 class ShaderProgram;
 
+// One line laid out once for several draws (a label and its outline): glyphs placed from the
+// start of their baseline, the atlas they are in and the width MeasureText gives.
+struct TextRun {
+  std::vector<Font::GlyphQuad> glyphs;
+  unsigned atlas = 0;
+  float width = 0.0f;
+  float baselineBelowCentre = 0.0f;  // from the middle of the line's height down to the baseline
+};
+
 class GlPainter2D : public Painter2D {
  public:
   // Pictures are read from `assetRoot`.
@@ -40,6 +49,10 @@ class GlPainter2D : public Painter2D {
   Vec2 MeasureText(std::string_view utf8, float pixelHeight, bool bold) override;
   void DrawText(const Rect& rect, std::string_view utf8, float pixelHeight, Color color,
                 TextAlign align, bool bold) override;
+  // False (and nothing to draw) without a usable font, height or text.
+  bool LayoutText(std::string_view utf8, float pixelHeight, bool bold, TextRun& run);
+  // Draws `run` as DrawText draws its text in `rect`.
+  void DrawTextRun(const TextRun& run, const Rect& rect, Color color, TextAlign align);
   void BeginMask() override;
   void EndMask() override;
   void DrawOnlyOutsideMask(bool outside) override;
@@ -71,7 +84,7 @@ class GlPainter2D : public Painter2D {
   int drawCalls_ = 0;
   std::unique_ptr<Font> fonts_[2];
   bool fontFailed_[2] = {false, false};
-  std::vector<Font::GlyphQuad> glyphs_;
+  TextRun run_;  // scratch of DrawText
 };
 
 }  // namespace delve::engine

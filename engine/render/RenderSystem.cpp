@@ -44,7 +44,10 @@ std::string DefaultAssetRoot() {
 }  // namespace
 
 RenderSystem::RenderSystem(World& world)
-    : Subsystem(world), assetRoot_(DefaultAssetRoot()), watchSlot_(world.OpenTransformWatch()) {
+    : Subsystem(world),
+      assetRoot_(DefaultAssetRoot()),
+      watchSlot_(world.OpenTransformWatch()),
+      labelRun_(std::make_unique<TextRun>()) {
   RegisterShader("lit", shaders::kMeshVertex, shaders::kLitFragment);
   RegisterShader("unlit", shaders::kMeshVertex, shaders::kUnlitFragment);
   RegisterShader("particle", shaders::kMeshVertex, shaders::kUnlitFragment,
@@ -773,16 +776,18 @@ void RenderSystem::DrawLabels(const Camera& camera) {
     const float height = label->characterSize * std::abs(label->transform().lossyScale().y) *
                          pixelsPerUnitAtOne / p.z;
     if (height < 1.0f) continue;
+    // Laid out once for the label and its outline.
+    TextRun& run = *labelRun_;
+    if (!painter_->LayoutText(label->text, height, label->bold, run)) continue;
+    const float width = run.width;
     Rect rect{p.x, p.y - height * 0.5f, 0.0f, height};
     if (label->keepOnScreen) {
-      const float width = painter_->MeasureText(label->text, height, label->bold).x;
       // Only a label at the edge is slid in; one far off the screen stays unseen.
       if (p.x < -width || p.x > screen.x + width || p.y < -height || p.y > screen.y + height)
         continue;
       rect = PlaceLabel({p.x - width * 0.5f, rect.y, width, height});
       rect = {rect.x + width * 0.5f, rect.y, 0.0f, height};
     }
-    const float width = painter_->MeasureText(label->text, height, label->bold).x;
     const float left = label->alignment == TextAlign::kLeft    ? rect.x
                        : label->alignment == TextAlign::kRight ? rect.x - width
                                                                : rect.x - width * 0.5f;
@@ -794,11 +799,11 @@ void RenderSystem::DrawLabels(const Camera& camera) {
       const float o = std::max(1.0f, height * 0.07f);
       for (const Vec2& d : {Vec2(-o, 0), Vec2(o, 0), Vec2(0, -o), Vec2(0, o), Vec2(-o, -o),
                             Vec2(o, -o), Vec2(-o, o), Vec2(o, o)}) {
-        painter_->DrawText({rect.x + d.x, rect.y + d.y, 0.0f, height}, label->text, height, outline,
-                           label->alignment, label->bold);
+        painter_->DrawTextRun(run, {rect.x + d.x, rect.y + d.y, 0.0f, height}, outline,
+                              label->alignment);
       }
     }
-    painter_->DrawText(rect, label->text, height, color, label->alignment, label->bold);
+    painter_->DrawTextRun(run, rect, color, label->alignment);
   }
   painter_->End();
   stats_.drawCalls += painter_->drawCalls();

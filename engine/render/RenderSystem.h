@@ -35,6 +35,7 @@ class Light;
 class MeshRenderer;
 class TextMesh;
 class ShaderProgram;
+struct TextRun;
 class Transform;
 class Window;
 
@@ -302,6 +303,7 @@ class RenderSystem : public Subsystem {
   std::vector<std::pair<int, std::function<const Material*()>>> passes_;
   int nextId_ = 1;
   std::unique_ptr<GlPainter2D> painter_;
+  std::unique_ptr<TextRun> labelRun_;  // scratch of DrawLabels
   unsigned instanceBuffer_ = 0, screenQuadVao_ = 0, screenQuadVbo_ = 0, screenCopy_ = 0;
   Vec2 screenCopySize_{0, 0};
   uint64_t glGeneration_ = 0;

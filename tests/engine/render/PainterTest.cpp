@@ -107,6 +107,45 @@ TEST_F(PainterTest, TextAlignmentAndWeight) {
   EXPECT_NEAR(minX, 540.0f - bold, 6.0f);
 }
 
+// A label lays its text out once and draws it again at each outline offset: the run must give
+// the width MeasureText gives and draw exactly what DrawText draws wherever it is placed.
+TEST_F(PainterTest, ATextRunLaidOutOnceDrawsAsDrawTextDoes) {
+  struct Case {
+    std::string text;
+    float height;
+    bool bold;
+    TextAlign align;
+  };
+  const Case cases[] = {{"AVATAR To", 37.5f, false, TextAlign::kCenter},
+                        {"need 28 more \xE2\x9D\xA4", 23.0f, true, TextAlign::kLeft},
+                        {"Wy.", 61.0f, false, TextAlign::kRight}};
+  for (const Case& c : cases) {
+    float measured = 0.0f;
+    TextRun run;
+    bool laidOut = false;
+    const Rect at{270.3f, 480.6f, 0.0f, c.height};
+    const Image once = Paint([&](Painter2D& p) {
+      auto& gl = dynamic_cast<GlPainter2D&>(p);
+      measured = gl.MeasureText(c.text, c.height, c.bold).x;
+      laidOut = gl.LayoutText(c.text, c.height, c.bold, run);
+      for (const Vec2& d : {Vec2(-2.5f, 0), Vec2(0, 3.25f), Vec2(0, 0)})
+        gl.DrawTextRun(run, {at.x + d.x, at.y + d.y, 0.0f, c.height}, {1, 1, 1, 1}, c.align);
+    });
+    const Image each = Paint([&](Painter2D& p) {
+      for (const Vec2& d : {Vec2(-2.5f, 0), Vec2(0, 3.25f), Vec2(0, 0)}) {
+        p.DrawText({at.x + d.x, at.y + d.y, 0.0f, c.height}, c.text, c.height, {1, 1, 1, 1},
+                   c.align, c.bold);
+      }
+    });
+    ASSERT_TRUE(laidOut) << c.text;
+    EXPECT_GT(measured, c.height) << c.text;
+    EXPECT_EQ(run.width, measured) << c.text;
+    EXPECT_FALSE(run.glyphs.empty()) << c.text;
+    ASSERT_EQ(once.rgba.size(), each.rgba.size());
+    EXPECT_TRUE(once.rgba == each.rgba) << c.text;
+  }
+}
+
 TEST_F(PainterTest, MaskKeepsDrawsInsideOrOutside) {
   const Color red{1, 0, 0, 1}, green{0, 1, 0, 1};
   const Image image = Paint([&](Painter2D& p) {
