@@ -5,7 +5,8 @@
 // figures are our CPU work: the game, the submission and the driver's call overhead.
 //
 // Counters (milliseconds): median, p99 and max of the thread's CPU time per frame (the figure that
-// counts: the machine may be busy with other work), wall time, the draw calls of a frame, and
+// counts: the machine may be busy with other work), the part of it spent drawing and presenting
+// (render_cpu_*), wall time, the draw calls of a frame, and
 // the slowest frame in which a block broke or the navigation mesh was rebuilt against the median
 // of the others. The autopilot's own planning is not the game's cost: its time inside each frame
 // is taken out of the CPU figures and reported apart (autopilot_*, and the frame with it); wall
@@ -261,7 +262,7 @@ int NavBuilds(engine::World& world) {
 // counted apart.
 void BM_Frame(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  std::vector<double> wall, cpu, pilotCpu, withPilotCpu, breakCpu, steadyCpu, drawCalls;
+  std::vector<double> wall, cpu, pilotCpu, withPilotCpu, breakCpu, steadyCpu, drawCalls, renderCpu;
   double blocksBroken = 0;
   for (auto _ : state) {
     Game game = StartGame(level, true, Play::kAutopilot);
@@ -289,6 +290,7 @@ void BM_Frame(benchmark::State& state) {
       pilotCpu.push_back(pilot);
       withPilotCpu.push_back(all);
       drawCalls.push_back(render.drawCallsLastFrame());
+      renderCpu.push_back(render.lastFrameStats().cpuMs);
       const size_t nowBroken = static_cast<size_t>(
           std::count_if(blocks.begin(), blocks.end(), [](const auto& b) { return !b; }));
       const bool breakFrame = nowBroken != broken || NavBuilds(world) != builds;
@@ -308,6 +310,8 @@ void BM_Frame(benchmark::State& state) {
   state.counters["autopilot_cpu_p99_ms"] = Percentile(pilotCpu, 0.99);
   state.counters["with_autopilot_cpu_median_ms"] = Percentile(withPilotCpu, 0.5);
   state.counters["with_autopilot_cpu_p99_ms"] = Percentile(withPilotCpu, 0.99);
+  state.counters["render_cpu_median_ms"] = Percentile(renderCpu, 0.5);
+  state.counters["render_cpu_p99_ms"] = Percentile(renderCpu, 0.99);
   state.counters["draw_calls"] = Percentile(drawCalls, 0.5);
   state.counters["draw_calls_max"] = Max(drawCalls);
   state.counters["blocks_broken"] = blocksBroken;

@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 #include <stb_image_write.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,12 @@ constexpr int64_t kQuietFrames = 30;
 constexpr int64_t kNeverMoved = std::numeric_limits<int64_t>::min() / 2;
 // Queues (two or three a frame) a merged mesh is kept after its last use.
 constexpr uint64_t kMergedKeptQueues = 60;
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 std::string DefaultAssetRoot() {
   const char* env = std::getenv("DELVE_ASSETS");
@@ -544,10 +551,12 @@ void RenderSystem::OnInput() {
 
 void RenderSystem::OnRender() {
   if (!window_ || !drawsFrames_) return;
+  const double start = ThreadCpuMs();
   if (RenderFrame()) {
     window_->SwapBuffers();
     backBufferValid_ = false;
   }
+  stats_.cpuMs = ThreadCpuMs() - start;
 }
 
 void RenderSystem::BindMaterial(const ShaderProgram& program, const Material& material,

@@ -45,6 +45,8 @@ struct RenderStats {
   int drawCalls = 0;
   int instances = 0;  // mesh instances submitted, renderers and DrawMesh alike
   int culled = 0;     // renderers outside the camera's view, not submitted
+  // Thread CPU time of the frame's drawing and presenting, in milliseconds (windowed frames).
+  double cpuMs = 0.0;
 };
 
 struct ShaderOptions {

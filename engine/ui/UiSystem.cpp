@@ -80,8 +80,10 @@ UiSystem::NodeState UiSystem::ChildState(const NodeState& parent, GameObject& ob
     const Vec3 s = object.transform().localScale();
     state.frame = RectTransform::ChildFrame(parent.frame, *rt, {s.x, s.y});
   }
-  for (const CanvasGroup* g : object.GetComponents<CanvasGroup>()) {
-    if (!g->enabled()) continue;
+  for (const auto& component : object.components()) {
+    if (component->IsDestroyed()) continue;
+    const auto* g = dynamic_cast<const CanvasGroup*>(component.get());
+    if (g == nullptr || !g->enabled()) continue;
     state.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
     state.blocksRaycasts = state.blocksRaycasts && g->blocksRaycasts;
   }
@@ -100,9 +102,14 @@ void UiSystem::PaintNode(Painter2D& painter, GameObject& object, const NodeState
   if (const Button* button = object.GetComponent<Button>(); Live(button) && button->pressed())
     context.tint = button->pressedColor;
 
-  std::vector<Graphic*> graphics;
-  for (Graphic* g : object.GetComponents<Graphic>()) {
-    if (g->enabled()) graphics.push_back(g);
+  // Kept from node to node (this node is done with it before its children are painted), so a
+  // frame's painting allocates nothing.
+  std::vector<Graphic*>& graphics = paintGraphics_;
+  graphics.clear();
+  for (const auto& component : object.components()) {
+    if (component->IsDestroyed()) continue;
+    auto* g = dynamic_cast<Graphic*>(component.get());
+    if (g != nullptr && g->enabled()) graphics.push_back(g);
   }
   const Mask* mask = object.GetComponent<Mask>();
   const bool masking = Live(mask) && !state.insideMask && !graphics.empty();
@@ -130,8 +137,10 @@ void UiSystem::PaintNode(Painter2D& painter, GameObject& object, const NodeState
       g->Paint(painter, context);
     }
   }
-  const std::vector<Transform*> children = object.transform().children();
-  for (Transform* child : children) PaintNode(painter, child->gameObject(), state, false);
+  // By index: painting adds or removes no children, but should one, no iterator is left behind.
+  const std::vector<Transform*>& children = object.transform().children();
+  for (size_t i = 0; i < children.size(); ++i)
+    PaintNode(painter, children[i]->gameObject(), state, false);
   if (masking) painter.ClearMask();
 }
 

@@ -55,6 +55,7 @@ class UiSystem : public Subsystem {
   };
 
   std::vector<Canvas*> SortedCanvases();
+  std::vector<Graphic*> paintGraphics_;  // scratch of PaintNode
   static NodeState ChildState(const NodeState& parent, GameObject& object, bool isCanvasRoot);
   void PaintNode(Painter2D& painter, GameObject& object, const NodeState& parent, bool isRoot);
   void RaycastNode(Vec2 point, GameObject& object, const NodeState& parent, bool isRoot,
