@@ -4,6 +4,7 @@
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,8 +76,24 @@ struct Font::Atlas {
   std::unordered_map<char32_t, bool> unpackable;
   unsigned texture = 0;
   uint64_t generation = 0;
-  bool dirty = true;
+  // Texels packed since the last upload, and every texel packed so far (what a new texture
+  // needs), as x0, y0, x1, y1; empty while x0 >= x1.
+  int dirty[4] = {0, 0, 0, 0};
+  int used[4] = {0, 0, 0, 0};
 };
+
+namespace {
+
+void Grow(int (&box)[4], int x0, int y0, int x1, int y1) {
+  if (box[0] >= box[2]) {
+    box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
+    return;
+  }
+  box[0] = std::min(box[0], x0), box[1] = std::min(box[1], y0);
+  box[2] = std::max(box[2], x1), box[3] = std::max(box[3], y1);
+}
+
+}  // namespace
 
 namespace {
 
@@ -157,12 +174,10 @@ Font::Atlas& Font::AtlasFor(float pixelHeight, float& scale) {
     atlas.size = size;
     atlas.dimension = size <= 24 ? 512 : size <= 64 ? 1024 : 2048;
     atlas.pixels.assign(static_cast<size_t>(atlas.dimension) * atlas.dimension, 0);
+    // Glyphs are packed as text first needs them: a size met in passing (a label growing as
+    // the camera nears) costs a few glyphs, not the whole alphabet and a full upload.
     stbtt_PackBegin(&atlas.pack, atlas.pixels.data(), atlas.dimension, atlas.dimension, 0, 1,
                     nullptr);
-    std::vector<stbtt_packedchar> ascii(95);
-    stbtt_PackFontRange(&atlas.pack, data_.data(), 0, static_cast<float>(size), 32, 95,
-                        ascii.data());
-    for (char32_t c = 32; c < 127; ++c) atlas.glyphs[c] = ascii[c - 32];
   }
   return *slot;
 }
@@ -182,7 +197,12 @@ const void* Font::Glyph(Atlas& atlas, char32_t codepoint) {
     atlas.unpackable[codepoint] = true;
     return nullptr;
   }
-  atlas.dirty = true;
+  // With the packer's one-texel gap around it, which filtering reads.
+  const int x0 = std::max(packed.x0 - 1, 0), y0 = std::max(packed.y0 - 1, 0);
+  const int x1 = std::min(packed.x1 + 1, atlas.dimension);
+  const int y1 = std::min(packed.y1 + 1, atlas.dimension);
+  Grow(atlas.dirty, x0, y0, x1, y1);
+  Grow(atlas.used, x0, y0, x1, y1);
   return &(atlas.glyphs[codepoint] = packed);
 }
 
@@ -237,10 +257,7 @@ unsigned Font::Layout(std::string_view utf8, float pixelHeight, Vec2 origin,
   });
   // The same sums as Measure's, so the width is the one Measure gives.
   if (width != nullptr) *width = x * scale;
-  if (atlas.generation != Window::ContextGeneration()) {
-    atlas.texture = 0;
-    atlas.dirty = true;
-  }
+  if (atlas.generation != Window::ContextGeneration()) atlas.texture = 0;
   if (atlas.texture == 0) {
     glGenTextures(1, &atlas.texture);
     atlas.generation = Window::ContextGeneration();
@@ -249,13 +266,21 @@ unsigned Font::Layout(std::string_view utf8, float pixelHeight, Vec2 origin,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Texels no glyph uses are never read: only what was packed is sent.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.dimension, atlas.dimension, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, nullptr);
+    std::copy(std::begin(atlas.used), std::end(atlas.used), std::begin(atlas.dirty));
   }
-  if (atlas.dirty) {
+  if (atlas.dirty[0] < atlas.dirty[2]) {
+    const int* d = atlas.dirty;
     glBindTexture(GL_TEXTURE_2D, atlas.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.dimension, atlas.dimension, 0, GL_RED,
-                 GL_UNSIGNED_BYTE, atlas.pixels.data());
-    atlas.dirty = false;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, atlas.dimension);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, d[0], d[1], d[2] - d[0], d[3] - d[1], GL_RED,
+                    GL_UNSIGNED_BYTE,
+                    atlas.pixels.data() + static_cast<size_t>(d[1]) * atlas.dimension + d[0]);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    atlas.dirty[0] = atlas.dirty[2] = 0;
   }
   return atlas.texture;
 }

@@ -146,6 +146,35 @@ TEST_F(PainterTest, ATextRunLaidOutOnceDrawsAsDrawTextDoes) {
   }
 }
 
+// Glyphs are packed into a size's atlas as text first needs them, after the atlas is on the GPU:
+// those of a later frame must show as fully as the first frame's.
+TEST_F(PainterTest, GlyphsFirstNeededInALaterFrameShowToo) {
+  const auto lit = [](const Image& image, int x0, int x1) {
+    int n = 0;
+    for (int y = 380; y < 460; ++y) {
+      for (int x = x0; x < x1; ++x) n += image.At(x, y).r > 0.5f ? 1 : 0;
+    }
+    return n;
+  };
+  const Image first = Paint([](Painter2D& p) {
+    p.DrawText({20, 380, 200, 80}, "HH", 45, {1, 1, 1, 1}, TextAlign::kLeft, false);
+  });
+  const Image later = Paint([](Painter2D& p) {
+    p.DrawText({20, 380, 200, 80}, "HH", 45, {1, 1, 1, 1}, TextAlign::kLeft, false);
+    p.DrawText({300, 380, 200, 80}, "HH", 45, {1, 1, 1, 1}, TextAlign::kLeft, false);
+    p.DrawText({20, 200, 500, 80}, "kQ\xE2\x9D\xA4wz", 45, {1, 1, 1, 1}, TextAlign::kLeft, false);
+  });
+  const int before = lit(first, 0, 270);
+  EXPECT_GT(before, 300);
+  EXPECT_EQ(lit(later, 0, 270), before);
+  EXPECT_EQ(lit(later, 280, 540), before);  // the same glyphs at another place
+  int added = 0;
+  for (int y = 200; y < 280; ++y) {
+    for (int x = 20; x < 520; ++x) added += later.At(x, y).r > 0.5f ? 1 : 0;
+  }
+  EXPECT_GT(added, 2 * before);
+}
+
 TEST_F(PainterTest, MaskKeepsDrawsInsideOrOutside) {
   const Color red{1, 0, 0, 1}, green{0, 1, 0, 1};
   const Image image = Paint([&](Painter2D& p) {
