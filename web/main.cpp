@@ -47,6 +47,29 @@ EM_JS(int, delve_page_steps_per_frame, (), {
   var steps = parseInt(new URLSearchParams(location.search).get("steps"), 10);
   return steps >= 1 && steps <= 16 ? steps : 1;
 });
+// ?pixels=N: the drawing size held at a budget of N pixels, never lowered (measuring what a frame
+// costs at a given size); 0 without it.
+EM_JS(double, delve_page_fixed_pixels, (), {
+  var pixels = Number(new URLSearchParams(location.search).get("pixels"));
+  return isFinite(pixels) && pixels > 0 ? pixels : 0;
+});
+// Whether batches of small instances are drawn unrolled (RenderSystem::SetUnrollInstances): on a
+// software renderer (SwiftShader, llvmpipe), which runs each instance of an instanced draw as a
+// draw of its own. ?instancing=native or ?instancing=unrolled chooses either, to compare them.
+EM_JS(int, delve_page_unroll_instances, (), {
+  var delve = (window.delve = window.delve || {});
+  var name = "";
+  try {
+    var info = GLctx.getExtension("WEBGL_debug_renderer_info");
+    name = String(GLctx.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : GLctx.RENDERER));
+  } catch (e) {
+  }
+  delve.renderer = name;
+  var choice = new URLSearchParams(location.search).get("instancing");
+  delve.unrolled = choice === "unrolled" ||
+                   (choice !== "native" && /swiftshader|llvmpipe|software/i.test(name));
+  return delve.unrolled ? 1 : 0;
+});
 EM_JS(void, delve_page_stopped, (const char* text, int code),
       { Module["delveStopped"](UTF8ToString(text), code); });
 // SDL's audio opens at the context's rate: at the synthesiser's own, the mixer takes each sound as
@@ -182,6 +205,11 @@ int main(int argc, char** argv) {
     options.dataDir = "/data";
     options.assetsDir = "/assets";
     page = new Page;  // lives as long as the page
+    if (const double pixels = delve_page_fixed_pixels(); pixels > 0) {
+      delve::engine::PixelBudget::Options fixed;
+      fixed.pixels = fixed.minPixels = pixels;
+      page->budget = delve::engine::PixelBudget(fixed);
+    }
     auto persisting = [](std::shared_ptr<delve::engine::PreferenceStore> store) {
       return std::make_shared<delve::engine::PersistingPreferenceStore>(
           std::move(store), [] { delve_page_persist(); },
@@ -202,6 +230,8 @@ int main(int argc, char** argv) {
       page->stepsPerFrame = delve_page_steps_per_frame();
     }
     page->session->OpenWindow(host);
+    page->session->world().Get<delve::engine::RenderSystem>().SetUnrollInstances(
+        delve_page_unroll_instances() != 0);
     WatchHubEvents();
   } catch (const std::exception& e) {
     std::cerr << "delve: " << e.what() << "\n";

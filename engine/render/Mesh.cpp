@@ -274,6 +274,25 @@ void Mesh::ReleaseGpu() const {
   gpu_ = Gpu{};
 }
 
+std::vector<float> Mesh::VertexData() const {
+  const Mesh* source = this;
+  Mesh withNormals;
+  if (normals.size() != positions.size()) {
+    withNormals = *this;
+    withNormals.RecalculateNormals();
+    source = &withNormals;
+  }
+  std::vector<float> data;
+  data.reserve(positions.size() * kVertexFloats);
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const Vec3 p = source->positions[i], n = source->normals[i];
+    const Color c = i < colors.size() ? colors[i] : Color::White();
+    const Vec2 uv = i < uvs.size() ? uvs[i] : Vec2(0.0f);
+    data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, c.r, c.g, c.b, c.a, uv.x, uv.y});
+  }
+  return data;
+}
+
 void Mesh::BindForDraw() const {
   if (gpu_.generation != Window::ContextGeneration()) gpu_ = Gpu{};
   if (gpu_.vao != 0 && gpu_.version == version_) {
@@ -293,21 +312,7 @@ void Mesh::BindForDraw() const {
       glVertexAttribDivisor(i, 1);
     }
   }
-  const Mesh* source = this;
-  Mesh withNormals;
-  if (normals.size() != positions.size()) {
-    withNormals = *this;
-    withNormals.RecalculateNormals();
-    source = &withNormals;
-  }
-  std::vector<float> data;
-  data.reserve(positions.size() * 12);
-  for (size_t i = 0; i < positions.size(); ++i) {
-    const Vec3 p = source->positions[i], n = source->normals[i];
-    const Color c = i < colors.size() ? colors[i] : Color::White();
-    const Vec2 uv = i < uvs.size() ? uvs[i] : Vec2(0.0f);
-    data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, c.r, c.g, c.b, c.a, uv.x, uv.y});
-  }
+  const std::vector<float> data = VertexData();
   glBindVertexArray(gpu_.vao);
   glBindBuffer(GL_ARRAY_BUFFER, gpu_.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
@@ -315,7 +320,7 @@ void Mesh::BindForDraw() const {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu_.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
                indices.data(), GL_STATIC_DRAW);
-  constexpr GLsizei kStride = 12 * sizeof(float);
+  constexpr GLsizei kStride = kVertexFloats * sizeof(float);
   const auto offset = [](size_t floats) {
     return reinterpret_cast<const void*>(floats * sizeof(float));
   };

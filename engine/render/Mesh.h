@@ -54,6 +54,10 @@ class Mesh {
   void RecalculateNormals();
   // Appends another mesh transformed by `transform` (normals by its inverse transpose).
   void Append(const Mesh& other, const Mat4& transform = Mat4(1.0f));
+  // The vertices as the GPU reads them, kVertexFloats each: position, normal (computed when
+  // missing), colour, uv.
+  static constexpr int kVertexFloats = 12;
+  std::vector<float> VertexData() const;
 
   // Procedural shapes (see the sizes above). `segments` is the number of sides around Y.
   static Mesh Box(Vec3 size = {1, 1, 1});

@@ -80,8 +80,12 @@ void RenderSystem::ReleaseGl() {
     if (screenQuadVbo_ != 0) glDeleteBuffers(1, &screenQuadVbo_);
     if (screenQuadVao_ != 0) glDeleteVertexArrays(1, &screenQuadVao_);
     if (screenCopy_ != 0) glDeleteTextures(1, &screenCopy_);
+    if (unrolledVao_ != 0) glDeleteVertexArrays(1, &unrolledVao_);
   }
-  instanceBuffer_ = screenQuadVao_ = screenQuadVbo_ = screenCopy_ = 0;
+  const std::vector<unsigned> unrolledBuffers = unroller_.ForgetAll();
+  if (live && !unrolledBuffers.empty())
+    glDeleteBuffers(static_cast<GLsizei>(unrolledBuffers.size()), unrolledBuffers.data());
+  instanceBuffer_ = screenQuadVao_ = screenQuadVbo_ = screenCopy_ = unrolledVao_ = 0;
   screenCopySize_ = {0, 0};
   glGeneration_ = 0;
 }
@@ -113,6 +117,11 @@ void RenderSystem::EnsureGl() {
   glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  // Unrolled batches: every input per vertex, pointed at each batch's vertices when it is drawn.
+  glGenVertexArrays(1, &unrolledVao_);
+  glBindVertexArray(unrolledVao_);
+  for (GLuint i = 0; i < Mesh::kFirstInstanceAttribute + Mesh::kInstanceAttributes; ++i)
+    glEnableVertexAttribArray(i);
   glBindVertexArray(0);
   glGeneration_ = Window::ContextGeneration();
 }
@@ -631,14 +640,32 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
 
   std::vector<float>& all = allInstances_;
   all.clear();
+  static_assert(InstanceUnroller::kInstanceFloats == kFloatsPerInstance);
   for (size_t i : queuedBatches_) {
     Batch& batch = batches_[i];
-    stats_.instances += static_cast<int>(batch.instanceCount);
+    const size_t count = batch.instanceCount;
+    stats_.instances += static_cast<int>(count);
+    batch.unrolled = nullptr;
+    if (unrollInstances_ && InstanceUnroller::Worthwhile(*batch.mesh, count)) {
+      std::vector<float>& instances = unrollScratch_;
+      instances.clear();
+      for (size_t p = 0; p < batch.partsUsed; ++p)
+        instances.insert(instances.end(), batch.parts[p].instances.begin(),
+                         batch.parts[p].instances.end());
+      batch.unrolled =
+          &unroller_.Unroll({batch.mesh, batch.material->BatchKey(), batch.translucent},
+                            *batch.mesh, instances.data(), count);
+      UploadUnrolled(*batch.unrolled);
+      stats_.unrolled += static_cast<int>(count);
+      continue;
+    }
     batch.firstFloat = all.size();
     for (size_t p = 0; p < batch.partsUsed; ++p)
       all.insert(all.end(), batch.parts[p].instances.begin(), batch.parts[p].instances.end());
   }
-  if (all.empty()) return;
+  const std::vector<unsigned> unused = unroller_.EndFrame();
+  if (!unused.empty()) glDeleteBuffers(static_cast<GLsizei>(unused.size()), unused.data());
+  if (all.empty() && stats_.unrolled == 0) return;
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(float)), all.data(),
                GL_STREAM_DRAW);
@@ -738,6 +765,10 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
       }
     }
 
+    if (batch->unrolled != nullptr) {
+      DrawUnrolled(*batch->unrolled);
+      continue;
+    }
     batch->mesh->BindForDraw();
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     constexpr GLsizei kStride = kFloatsPerInstance * sizeof(float);
@@ -768,6 +799,47 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
   glDisable(GL_STENCIL_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
+}
+
+void RenderSystem::UploadUnrolled(InstanceUnroller::Copy& copy) {
+  if (!copy.changed) return;
+  if (copy.vertexBuffer == 0) glGenBuffers(1, &copy.vertexBuffer);
+  if (copy.indexBuffer == 0) glGenBuffers(1, &copy.indexBuffer);
+  glBindVertexArray(unrolledVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, copy.vertexBuffer);
+  glBufferData(GL_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(unroller_.vertices().size() * sizeof(float)),
+               unroller_.vertices().data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, copy.indexBuffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(unroller_.indices().size() * sizeof(uint32_t)),
+               unroller_.indices().data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  copy.changed = false;
+}
+
+void RenderSystem::DrawUnrolled(const InstanceUnroller::Copy& copy) {
+  glBindVertexArray(unrolledVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, copy.vertexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, copy.indexBuffer);
+  constexpr GLsizei kStride = InstanceUnroller::kFloatsPerVertex * sizeof(float);
+  const auto at = [](size_t floats) {
+    return reinterpret_cast<const void*>(floats * sizeof(float));
+  };
+  // The mesh's own inputs as Mesh::BindForDraw lays them out, then the instance's vec4s.
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, at(0));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride, at(3));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kStride, at(6));
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, kStride, at(10));
+  for (GLuint i = 0; i < Mesh::kInstanceAttributes; ++i)
+    glVertexAttribPointer(Mesh::kFirstInstanceAttribute + i, 4, GL_FLOAT, GL_FALSE, kStride,
+                          at(Mesh::kVertexFloats + i * 4));
+  for (const Mesh::SubMesh& part : copy.parts) {
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(part.firstIndex * sizeof(uint32_t)));
+    ++stats_.drawCalls;
+  }
+  glBindVertexArray(0);
 }
 
 void RenderSystem::DrawLabels(const Camera& camera) {

@@ -22,6 +22,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Subsystem.h"
 #include "engine/math/MathUtil.h"
+#include "engine/render/InstanceUnroller.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Painter2D.h"
@@ -45,6 +46,7 @@ struct RenderStats {
   int drawCalls = 0;
   int instances = 0;  // mesh instances submitted, renderers and DrawMesh alike
   int culled = 0;     // renderers outside the camera's view, not submitted
+  int unrolled = 0;   // instances drawn in plain draws (SetUnrollInstances)
   // Thread CPU time of the frame's drawing and presenting, in milliseconds (windowed frames).
   double cpuMs = 0.0;
 };
@@ -71,6 +73,9 @@ class RenderSystem : public Subsystem {
   // The drawable size of the window in pixels; without a window, the size set below (540x960).
   Vec2 ScreenSize() const;
   void SetScreenSizeWithoutWindow(Vec2 size) { screenWithoutWindow_ = size; }
+  // Draw a batch of many small instances as one plain draw (InstanceUnroller), for a renderer
+  // that pays a whole draw for each instance; off, batches are drawn instanced.
+  void SetUnrollInstances(bool on) { unrollInstances_ = on; }
   // Screen rectangles (pixels from the bottom left) that labels kept on screen move off, e.g. a
   // button drawn over the world.
   void SetLabelKeepOut(int id, Rect rect) { labelKeepOut_[id] = rect; }
@@ -174,8 +179,9 @@ class RenderSystem : public Subsystem {
     size_t instanceCount = 0;
     bool translucent = false;
     size_t firstFloat = 0;
-    uint64_t queue = 0;             // the queue (queueNumber_) it holds instances of
-    ShaderEntry* shader = nullptr;  // found on its first draw
+    InstanceUnroller::Copy* unrolled = nullptr;  // drawn from this copy this frame
+    uint64_t queue = 0;                          // the queue (queueNumber_) it holds instances of
+    ShaderEntry* shader = nullptr;               // found on its first draw
     // Where in this queue its look (mesh and material) was first used: the see-through and the
     // solid batch of one look are blended in the place the look came first.
     size_t lookOrder = 0;
@@ -255,6 +261,9 @@ class RenderSystem : public Subsystem {
   ShaderEntry* ShaderFor(const std::string& name);
   void BindMaterial(const ShaderProgram& program, const Material& material, int firstUnit);
   void DrawBatches(const Mat4& viewProj, Vec3 cameraPos);
+  // An unrolled batch: its copy uploaded when it changed; drawn in one draw a part.
+  void UploadUnrolled(InstanceUnroller::Copy& copy);
+  void DrawUnrolled(const InstanceUnroller::Copy& copy);
   void DrawLabels(const Camera& camera);
   void DrawFullScreenPasses();
   void EnsureGl();
@@ -307,6 +316,10 @@ class RenderSystem : public Subsystem {
   std::unique_ptr<GlPainter2D> painter_;
   std::unique_ptr<TextRun> labelRun_;  // scratch of DrawLabels
   unsigned instanceBuffer_ = 0, screenQuadVao_ = 0, screenQuadVbo_ = 0, screenCopy_ = 0;
+  bool unrollInstances_ = false;
+  InstanceUnroller unroller_;
+  std::vector<float> unrollScratch_;  // a batch's instances in a row
+  unsigned unrolledVao_ = 0;
   Vec2 screenCopySize_{0, 0};
   uint64_t glGeneration_ = 0;
   RenderStats stats_;

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/BlobShadow.h"
 #include "engine/render/Camera.h"
+#include "engine/render/InstanceUnroller.h"
 #include "engine/render/KeepInSight.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
@@ -253,6 +254,62 @@ TEST_F(SceneTest, SmallRunTimeMeshesOfOneLookDrawInOneCallAndLookTheSame) {
   pieces[2]->SetMesh(std::make_shared<Mesh>(big));
   EXPECT_TRUE(render->RenderFrame());
   EXPECT_EQ(render->drawCallsLastFrame(), 3);
+}
+
+// A renderer that pays a whole draw per instance gets batches of small meshes unrolled into plain
+// draws: the picture must not change, whatever the batch (opaque, blended, glowing, in parts).
+TEST_F(SceneTest, UnrolledInstancesDrawTheSamePicture) {
+  for (int i = 0; i < 60; ++i) {
+    MeshRenderer& box = Add("box", {(i % 10) - 4.5f, (i / 10) - 3.0f, 3.0f + (i % 3)}, 0.7f,
+                            {i / 60.0f, 0.3f, 1.0f - i / 60.0f, 1});
+    box.transform().SetRotation(EulerToQuat({i * 13.0f, i * 7.0f, 0}));
+    if (i % 5 == 0) box.material().SetColor(Material::kEmissionColor, {0.3f, 0.1f, 0, 1});
+  }
+  // Two parts, drawn part by part (each part of every instance before the next part), blended.
+  Mesh parts = Mesh::Box();
+  parts.subMeshes = {{0, 18}, {18, static_cast<uint32_t>(parts.indices.size()) - 18}};
+  // Too many vertices to copy each frame: stays instanced beside the unrolled ones.
+  const Mesh& sphere = *Mesh::Builtin("sphere");
+  const size_t spheres = InstanceUnroller::kMaxVertices / sphere.positions.size() + 1;
+  const auto queue = [&] {
+    for (int i = 0; i < 12; ++i)
+      render->DrawMesh(parts, glm::translate(Mat4(1.0f), Vec3(i * 0.6f - 3.3f, 3.5f, 2.0f)),
+                       Color{0.9f, 0.9f, 0.2f, i % 2 == 0 ? 1.0f : 0.6f});
+    for (size_t i = 0; i < spheres; ++i)
+      render->DrawMesh(sphere, glm::translate(Mat4(1.0f), Vec3(i * 0.05f - 2.0f, -4.0f, 6.0f)),
+                       Color{0.1f, 0.8f, 0.3f, 1});
+  };
+  const auto capture = [&](bool unroll) {
+    render->SetUnrollInstances(unroll);
+    world->Step(1.0f / 60);
+    queue();
+    return Capture();
+  };
+  const auto expectSame = [](const Image& a, const Image& b) {
+    ASSERT_EQ(a.rgba.size(), b.rgba.size());
+    int differing = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) differing += a.rgba[i] != b.rgba[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "of " << a.rgba.size() << " channels";
+  };
+  const Image instanced = capture(false);
+  EXPECT_EQ(render->lastFrameStats().unrolled, 0);
+  const int draws = render->drawCallsLastFrame();
+  const Image unrolled = capture(true);
+  const RenderStats stats = render->lastFrameStats();
+  EXPECT_EQ(stats.culled, 0);
+  EXPECT_EQ(stats.unrolled, 60 + 12);
+  EXPECT_EQ(stats.instances, static_cast<int>(60 + 12 + spheres));
+  EXPECT_EQ(render->drawCallsLastFrame(), draws);
+  expectSame(unrolled, instanced);
+
+  // The copy kept from the last frame must follow what changed since: a box moved and recoloured.
+  MeshRenderer& moved = *world->FindByName("box")->GetComponent<MeshRenderer>();
+  moved.transform().SetPosition({0, 0, 1});
+  moved.material().SetColor({1, 1, 1, 1});
+  const Image changedUnrolled = capture(true);
+  const Image changedInstanced = capture(false);
+  expectSame(changedUnrolled, changedInstanced);
+  EXPECT_FALSE(changedUnrolled.rgba == unrolled.rgba);
 }
 
 TEST_F(SceneTest, DisabledAndDestroyedRenderersAreNotDrawn) {
