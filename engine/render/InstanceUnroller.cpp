@@ -12,39 +12,50 @@ bool SameParts(const std::vector<Mesh::SubMesh>& a, const std::vector<Mesh::SubM
   });
 }
 
+// Compared field by field, not by version: a mesh made where a freed one was starts at the same.
+bool SameData(const Mesh& a, const Mesh& b) {
+  return a.positions == b.positions && a.normals == b.normals && a.colors == b.colors &&
+         a.uvs == b.uvs && a.indices == b.indices && SameParts(a.subMeshes, b.subMeshes);
+}
+
+void CopyData(const Mesh& from, Mesh& to) {
+  to.positions = from.positions;
+  to.normals = from.normals;
+  to.colors = from.colors;
+  to.uvs = from.uvs;
+  to.indices = from.indices;
+  to.subMeshes = from.subMeshes;
+}
+
 }  // namespace
 
 bool InstanceUnroller::Worthwhile(const Mesh& mesh, size_t count) {
   return count >= 2 && mesh.positions.size() * count <= kMaxVertices;
 }
 
-InstanceUnroller::Copy& InstanceUnroller::Unroll(Key key,
-                                                 const Mesh& mesh, const float* instances,
+InstanceUnroller::Copy& InstanceUnroller::Unroll(Key key, const Mesh& mesh, const float* instances,
                                                  size_t count) {
   Copy& copy = copies_[key];
   copy.frame = frame_;
-  std::vector<float> meshVertices = mesh.VertexData();
   const size_t floats = count * kInstanceFloats;
   if (copy.instances.size() == floats &&
       std::equal(instances, instances + floats, copy.instances.begin()) &&
-      copy.meshVertices == meshVertices && copy.meshIndices == mesh.indices &&
-      SameParts(copy.meshParts, mesh.subMeshes))
+      SameData(copy.mesh, mesh))
     return copy;
   copy.changed = true;
   copy.instances.assign(instances, instances + floats);
-  copy.meshVertices = std::move(meshVertices);
-  copy.meshIndices = mesh.indices;
-  copy.meshParts = mesh.subMeshes;
+  if (!SameData(copy.mesh, mesh)) CopyData(mesh, copy.mesh);
 
+  const std::vector<float> own = mesh.VertexData();
   const size_t vertexCount = mesh.positions.size();
-  vertices_.clear();
-  vertices_.reserve(vertexCount * count * kFloatsPerVertex);
+  vertices_.resize(vertexCount * count * kFloatsPerVertex);
+  float* out = vertices_.data();
   for (size_t k = 0; k < count; ++k) {
     const float* instance = instances + k * kInstanceFloats;
     for (size_t v = 0; v < vertexCount; ++v) {
-      const float* own = copy.meshVertices.data() + v * Mesh::kVertexFloats;
-      vertices_.insert(vertices_.end(), own, own + Mesh::kVertexFloats);
-      vertices_.insert(vertices_.end(), instance, instance + kInstanceFloats);
+      std::copy_n(own.data() + v * Mesh::kVertexFloats, Mesh::kVertexFloats, out);
+      std::copy_n(instance, kInstanceFloats, out + Mesh::kVertexFloats);
+      out += kFloatsPerVertex;
     }
   }
   const std::vector<Mesh::SubMesh> whole{{0, static_cast<uint32_t>(mesh.indices.size())}};

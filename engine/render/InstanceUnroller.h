@@ -38,9 +38,9 @@ class InstanceUnroller {
 
    private:
     friend class InstanceUnroller;
-    std::vector<float> instances, meshVertices;
-    std::vector<uint32_t> meshIndices;
-    std::vector<Mesh::SubMesh> meshParts;
+    // What it was written from: the instances and the mesh's data.
+    std::vector<float> instances;
+    Mesh mesh;
     uint64_t frame = 0;
   };
 
@@ -53,8 +53,7 @@ class InstanceUnroller {
 
   // The copy of the batch `key` for `count` instances of `mesh`,
   // kInstanceFloats each in `instances`; written afresh when they or the mesh changed.
-  Copy& Unroll(Key key, const Mesh& mesh, const float* instances,
-               size_t count);
+  Copy& Unroll(Key key, const Mesh& mesh, const float* instances, size_t count);
   // The latest copy written afresh (valid until the next Unroll).
   const std::vector<float>& vertices() const { return vertices_; }
   const std::vector<uint32_t>& indices() const { return indices_; }
