@@ -26,6 +26,9 @@ class Component : public Object {
   void SetEnabled(bool enabled);
   // Enabled, on an object active in the hierarchy, and not destroyed.
   bool IsActiveAndEnabled() const;
+  // Between its OnEnable and its OnDisable: IsActiveAndEnabled without the walk up the parents,
+  // for facilities that list components from the one to the other and visit them every frame.
+  bool IsLive() const { return live_; }
   bool HasStarted() const { return started_; }
 
   template <class T>

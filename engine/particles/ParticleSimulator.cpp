@@ -29,10 +29,11 @@ void ParticleSimulator::Add(TrailRenderer& trail) { trails_.Add(trail); }
 void ParticleSimulator::Remove(TrailRenderer& trail) { trails_.Remove(trail); }
 
 void ParticleSimulator::OnFrame(float dt) {
-  // A stop action may disable a system, which edits the list: walk a copy.
-  const std::vector<Ref<ParticleSystem>> snapshot = systems_.Items();
-  for (const Ref<ParticleSystem>& r : snapshot) {
-    if (ParticleSystem* s = r.get(); s != nullptr && s->IsActiveAndEnabled()) s->Simulate(dt);
+  // A stop action may disable a system (its entry is emptied in place) or enable another (added
+  // at the end, simulated from the next frame): walk by index up to the count at the start.
+  const size_t count = systems_.Items().size();
+  for (size_t i = 0; i < count; ++i) {
+    if (ParticleSystem* s = systems_.Items()[i].get(); s != nullptr && s->IsLive()) s->Simulate(dt);
   }
   systems_.Prune();
 }
@@ -40,7 +41,7 @@ void ParticleSimulator::OnFrame(float dt) {
 void ParticleSimulator::OnLateFrame(float /*dt*/) {
   trails_.Prune();
   for (const Ref<TrailRenderer>& r : trails_.Items()) {
-    if (TrailRenderer* t = r.get(); t != nullptr && t->IsActiveAndEnabled()) t->Record();
+    if (TrailRenderer* t = r.get(); t != nullptr && t->IsLive()) t->Record();
   }
   if (RenderSystem* render = world().Find<RenderSystem>()) Draw(*render);
 }
@@ -50,8 +51,7 @@ void ParticleSimulator::Draw(RenderSystem& render) {
   const Quat facing = camera != nullptr ? camera->transform().rotation() : kIdentityRotation;
   for (const Ref<ParticleSystem>& r : systems_.Items()) {
     const ParticleSystem* s = r.get();
-    if (s == nullptr || !s->IsActiveAndEnabled() || !s->drawInScene || s->particleCount() == 0)
-      continue;
+    if (s == nullptr || !s->IsLive() || !s->drawInScene || s->particleCount() == 0) continue;
     const std::shared_ptr<Mesh> mesh = Mesh::FindBuiltin(s->mesh);
     if (!mesh) continue;
     const bool billboard = s->mesh == "quad";
