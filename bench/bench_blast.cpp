@@ -4,12 +4,15 @@
 // main thread against the median frame of the same scene before the blast. Rendering goes through
 // a GL context on SDL's offscreen driver with GALLIUM_NOOP=1 (set unless given): Mesa takes every
 // GL call but draws nothing, so the figures are our CPU work and the driver's call overhead.
+// Frames are paced at 60 Hz as the window paces them (a sleep until the next frame is due), so
+// the steady median has the cold caches of a real frame.
 //
 // Counters (milliseconds): the steady median frame, the blast's own frame, the worst frame of the
 // 4.5 s after it and that worst frame as a multiple of the steady median, as measured (the work of
 // the frame) and as shown at 60 frames a second (a frame lasts its work or 1/60 s, whichever is
-// longer), and the worst frame's share of a 60 Hz frame; the same median and worst in the thread's
-// CPU time (what the game itself spent, whatever else the machine runs); the most draw calls of a
+// longer), and the worst frame's share of a 60 Hz frame; the same median, blast frame and worst
+// in the thread's CPU time (what the game itself spent, whatever else the machine runs), with
+// the blast frame and the worst as multiples of the steady median; the most draw calls of a
 // frame before the blast and after it; the blocks broken, the pieces made (counted once every
 // block has shattered) and the navigation-mesh rebuilds done.
 #include <benchmark/benchmark.h>
@@ -32,6 +35,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/platform/FrameLimiter.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "game/core/GameAction.h"
@@ -106,7 +110,7 @@ void BM_TntBlast(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   std::vector<double> steady, after, steadyCpu, afterCpu;
   int steadyDrawCalls = 0, afterDrawCalls = 0;
-  double blastFrame = 0, blocksBroken = 0, pieces = 0, rebuilds = 0;
+  double blastFrame = 0, blastFrameCpu = 0, blocksBroken = 0, pieces = 0, rebuilds = 0;
   for (auto _ : state) {
     const fs::path data =
         fs::temp_directory_path() / ("delve-bench-blast-" + std::to_string(getpid()));
@@ -140,6 +144,8 @@ void BM_TntBlast(benchmark::State& state) {
     thrower->PickaxeState = game::ExtraPickaxeThrower::EPickaxeState::THROWING;
     thrower->TimeToHitSomething = 1e6f;
 
+    engine::FrameLimiter limiter;
+    limiter.Wait(60);
     for (int i = 0; i < kSteadyFrames; ++i) {
       const double t0 = WallMs(), c0 = ThreadCpuMs();
       world.Step(kFrameTime);
@@ -147,6 +153,7 @@ void BM_TntBlast(benchmark::State& state) {
       steadyCpu.push_back(ThreadCpuMs() - c0);
       steadyDrawCalls =
           std::max(steadyDrawCalls, world.Get<engine::RenderSystem>().drawCallsLastFrame());
+      limiter.Wait(60);
     }
     auto* levelParameters = world.FindObjectOfType<game::LevelParameters>();
     const int rebuildsBefore = levelParameters->navMeshRebuilds();
@@ -164,9 +171,11 @@ void BM_TntBlast(benchmark::State& state) {
       world.Step(kFrameTime);
       if (blasts > 0) {
         blastFrame += WallMs() - t0;
+        blastFrameCpu += ThreadCpuMs() - c0;
         after.push_back(WallMs() - t0);
         afterCpu.push_back(ThreadCpuMs() - c0);
       }
+      limiter.Wait(60);
     }
     if (blasts == 0) state.SkipWithError("the explosive pickaxe did not go off");
     const size_t blocksAfter = world.FindObjectsOfType<game::MineralManager>().size();
@@ -182,6 +191,7 @@ void BM_TntBlast(benchmark::State& state) {
         for (auto* piece : world.FindObjectsOfType<game::MeshDestroy>())
           pieces += piece->GetComponent<engine::Collider>() != nullptr ? 1.0 : 0.0;
       }
+      limiter.Wait(60);
     }
     rebuilds += levelParameters->navMeshRebuilds() - rebuildsBefore;
 
@@ -202,6 +212,8 @@ void BM_TntBlast(benchmark::State& state) {
   const double cpuWorst =
       afterCpu.empty() ? 0.0 : *std::max_element(afterCpu.begin(), afterCpu.end());
   state.counters["cpu_steady_median_ms"] = cpuMedian;
+  state.counters["cpu_blast_frame_ms"] = blastFrameCpu / n;
+  state.counters["cpu_blast_x_median"] = cpuMedian > 0 ? blastFrameCpu / n / cpuMedian : 0.0;
   state.counters["cpu_worst_after_ms"] = cpuWorst;
   state.counters["cpu_worst_x_median"] = cpuMedian > 0 ? cpuWorst / cpuMedian : 0.0;
   state.counters["draw_calls_steady_max"] = steadyDrawCalls;
