@@ -63,8 +63,10 @@ test-web:
 # Figures of the browser build (download, first frame, frame times, memory): printed, not tested.
 BENCH_SECONDS ?= 60
 BENCH_CPUS ?= 10-13
+# More page parameters for the benchmark, e.g. BENCH_PAGE='&instancing=native&pixels=100000'.
+BENCH_PAGE ?=
 bench-web: web
-	/usr/bin/python3 tests/web/bench_web.py $(WEB_OUT) $(BENCH_SECONDS) $(BENCH_CPUS)
+	/usr/bin/python3 tests/web/bench_web.py $(WEB_OUT) $(BENCH_SECONDS) $(BENCH_CPUS) '$(BENCH_PAGE)'
 
 # Packages are checked and the build configured only when the build folder has no build files yet
 # (or the presets changed); after that ninja re-runs CMake itself when a CMakeLists.txt changes, so

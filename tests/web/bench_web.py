@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Figures of the browser build in headless Chromium (pinned with taskset), printed, never
-asserted: bench_web.py SITE_DIR [SECONDS] [CPUS]
+asserted: bench_web.py SITE_DIR [SECONDS] [CPUS] [PAGE]
 
   download    every file the page loads, gzipped
   first frame the first frame of the mine, after navigation
@@ -13,7 +13,9 @@ asserted: bench_web.py SITE_DIR [SECONDS] [CPUS]
   memory      the wasm heap at the end
 
 CPUS (taskset's list, default 10-13) should be cores nothing else runs on for the figures to mean
-much; the machine's load average is printed with them."""
+much; the machine's load average is printed with them. PAGE adds the page's own parameters, e.g.
+"&instancing=native" (batches drawn instanced even on a software renderer) or "&pixels=100000"
+(the drawing size held at that budget)."""
 import gzip
 import os
 import re
@@ -65,6 +67,7 @@ def main():
     site = sys.argv[1] if len(sys.argv) > 1 else os.path.join(b.ROOT, "build/web")
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
     cpus = sys.argv[3] if len(sys.argv) > 3 else "10-13"
+    extra = sys.argv[4] if len(sys.argv) > 4 else ""
     total = 0
     for name in PAGE_FILES:
         with open(os.path.join(site, name), "rb") as f:
@@ -78,8 +81,8 @@ def main():
     server = b.Server(site)
     browser = b.Browser(cpus=cpus)
     try:
-        page = browser.open(server.url + "index.html?autoplay&seed=1&nosw", browser.new_context(),
-                            412, 915, 2.625)
+        page = browser.open(server.url + "index.html?autoplay&seed=1&nosw" + extra,
+                            browser.new_context(), 412, 915, 2.625)
         page.wait_for("window.delve && delve.scene === 'scenes/game.json' && delve.frames > 0", 60,
                       "the mine")
         # The page's clock starts at navigation (performance.now() is 0 there).
@@ -94,6 +97,8 @@ def main():
         settled = page.eval("delve.sizeChangedAt") + 2  # the change's own frame, and the next
         w, h = page.eval("delve.width"), page.eval("delve.height")
         print(f"drawing size                   {w}x{h} (pixel budget {page.eval('delve.budget')})")
+        print(f"renderer                       {page.eval('delve.renderer')}, small instances "
+              f"{'unrolled' if page.eval('delve.unrolled') else 'instanced'}")
         print(f"frames                         {len(intervals)} in {seconds:.0f} s")
         print(f"frame work (game CPU) ms       median {percentile(work, 0.5):.2f}  "
               f"p99 {percentile(work, 0.99):.2f}  max {max(work):.2f}")

@@ -352,6 +352,11 @@ class Suite:
                       "the game room")
         page.forget_before()
         check_budget(page, width, height, ratio)
+        # SwiftShader runs each instance of an instanced draw as a draw of its own: the page
+        # must recognise it and draw batches of small instances unrolled.
+        renderer = page.eval("delve.renderer")
+        assert "SwiftShader" in renderer and page.eval("delve.unrolled"), (
+            f"small instances are not unrolled under the renderer {renderer!r}")
         play_script(page, load_script(SCRIPT), width, height)
         wait_game(page, "delve.events.some(e => e.name === 'LevelWon')", "LevelWon", 60)
         assert event_seen(page, "UpgradeBought"), "no purchase"
