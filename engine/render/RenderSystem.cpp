@@ -360,6 +360,7 @@ void RenderSystem::ClearQueue() {
   if (batchIndex_.size() > 256) {
     batchIndex_.clear();
     batches_.clear();
+    lastBatch_ = std::numeric_limits<size_t>::max();
   }
   // Looks no piece has had for a second give their merged meshes back.
   std::erase_if(merged_, [this](const auto& entry) {
@@ -395,9 +396,15 @@ void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Materi
   // solid ones (writing depth) whatever else shares its look.
   const bool translucent = c.a < 1.0f;
   const BatchKey key{&mesh, material.BatchKey(), translucent};
-  auto [it, added] = batchIndex_.try_emplace(key, batches_.size());
-  if (added) batches_.emplace_back();
-  Batch& batch = batches_[it->second];
+  // Renderers come in runs of one look (a cell of wall blocks): the last batch is tried first.
+  if (lastBatch_ >= batches_.size() || !(key == lastKey_)) {
+    auto [it, added] = batchIndex_.try_emplace(key, batches_.size());
+    if (added) batches_.emplace_back();
+    lastKey_ = key;
+    lastBatch_ = it->second;
+  }
+  const size_t index = lastBatch_;
+  Batch& batch = batches_[index];
   if (batch.queue != queueNumber_) {
     batch.queue = queueNumber_;
     batch.mesh = &mesh;
@@ -413,7 +420,7 @@ void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Materi
     } else {
       batch.material = &material;
     }
-    queuedBatches_.push_back(it->second);
+    queuedBatches_.push_back(index);
   }
   const Color e = material.emission();
   const float glossiness = material.glossiness();

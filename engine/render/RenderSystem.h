@@ -296,6 +296,8 @@ class RenderSystem : public Subsystem {
   std::vector<size_t> queuedBatches_;
   uint64_t queueNumber_ = 1;
   std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex_;
+  BatchKey lastKey_{nullptr, 0, false};  // the batch AddInstance used last, at lastBatch_
+  size_t lastBatch_ = static_cast<size_t>(-1);
   std::vector<float> allInstances_;  // scratch of DrawBatches
   std::vector<std::pair<Batch*, ShaderEntry*>> drawOrder_;
   std::vector<const ShaderProgram*> framePrograms_;  // scratch of DrawBatches
