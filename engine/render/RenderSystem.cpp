@@ -528,12 +528,12 @@ void RenderSystem::RemoveOverlay(int id) {
 }
 
 int RenderSystem::AddFullScreenPass(std::function<const Material*()> material) {
-  passes_.emplace_back(nextId_, std::move(material));
+  passes_.push_back({nextId_, std::move(material), {}, nullptr});
   return nextId_++;
 }
 
 void RenderSystem::RemoveFullScreenPass(int id) {
-  std::erase_if(passes_, [id](const auto& entry) { return entry.first == id; });
+  std::erase_if(passes_, [id](const FullScreenPass& pass) { return pass.id == id; });
 }
 
 Camera* RenderSystem::MainCamera() const {
@@ -722,14 +722,15 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
       if (std::find(framePrograms_.begin(), framePrograms_.end(), &program) ==
           framePrograms_.end()) {
         framePrograms_.push_back(&program);
-        glUniformMatrix4fv(program.Uniform("u_ViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-        glUniform3f(program.Uniform("u_CameraPos"), cameraPos.x, cameraPos.y, cameraPos.z);
-        glUniform3f(program.Uniform("u_Ambient"), ambient_.r, ambient_.g, ambient_.b);
-        glUniform1i(program.Uniform("u_LightCount"), lightCount);
-        glUniform3fv(program.Uniform("u_LightDir"), lightCount, &lightDirs[0].x);
-        glUniform3fv(program.Uniform("u_LightColor"), lightCount, &lightColors[0].x);
-        glUniform1f(program.Uniform("u_Time"), time);
-        glUniform2f(program.Uniform("u_ScreenSize"), screen.x, screen.y);
+        const ShaderProgram::FrameUniforms& u = program.frameUniforms();
+        glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform3f(u.cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
+        glUniform3f(u.ambient, ambient_.r, ambient_.g, ambient_.b);
+        glUniform1i(u.lightCount, lightCount);
+        glUniform3fv(u.lightDir, lightCount, &lightDirs[0].x);
+        glUniform3fv(u.lightColor, lightCount, &lightColors[0].x);
+        glUniform1f(u.time, time);
+        glUniform2f(u.screenSize, screen.x, screen.y);
       }
     }
     BindMaterial(program, *batch->material, 0);
@@ -924,17 +925,25 @@ Rect RenderSystem::PlaceLabel(Rect rect) const {
 
 void RenderSystem::DrawFullScreenPasses() {
   const Vec2 screen = ScreenSize();
-  for (const auto& [id, source] : passes_) {
-    const Material* material = source ? source() : nullptr;
+  for (FullScreenPass& pass : passes_) {
+    const Material* material = pass.material ? pass.material() : nullptr;
     if (material == nullptr) continue;
-    ShaderEntry* shader = ShaderFor(material->shader());
+    ShaderEntry* cached = pass.shader;
+    const bool ready = cached != nullptr && cached->program && !cached->failed &&
+                       cached->generation == Window::ContextGeneration() &&
+                       pass.shaderName == material->shader();
+    if (!ready) {
+      pass.shader = ShaderFor(material->shader());
+      pass.shaderName = material->shader();
+    }
+    ShaderEntry* shader = pass.shader;
     if (shader == nullptr) continue;
     const ShaderProgram& program = *shader->program;
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_STENCIL_TEST);
-    const int mainTex = program.Uniform("_MainTex");
+    const int mainTex = program.frameUniforms().mainTex;
     if (mainTex >= 0) {
       if (screenCopy_ == 0 || screenCopySize_ != screen) {
         if (screenCopy_ == 0) glGenTextures(1, &screenCopy_);
@@ -964,7 +973,7 @@ void RenderSystem::DrawFullScreenPasses() {
       if (u.type == GL_FLOAT_VEC4)
         glUniform4f(u.location, screen.x, screen.y, 1.0f / screen.x, 1.0f / screen.y);
     }
-    glUniform1f(program.Uniform("u_Time"), static_cast<float>(world().time().time));
+    glUniform1f(program.frameUniforms().time, static_cast<float>(world().time().time));
     if (shader->options.transparent) {
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

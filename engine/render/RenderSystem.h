@@ -313,7 +313,13 @@ class RenderSystem : public Subsystem {
   std::deque<Material> drawnLooks_;
   std::unordered_map<uint64_t, const Material*> drawnLookIndex_;
   std::vector<std::pair<int, std::function<void(Painter2D&)>>> overlays_;
-  std::vector<std::pair<int, std::function<const Material*()>>> passes_;
+  struct FullScreenPass {
+    int id;
+    std::function<const Material*()> material;
+    std::string shaderName;  // the shader last found for it, by name
+    ShaderEntry* shader = nullptr;
+  };
+  std::vector<FullScreenPass> passes_;
   int nextId_ = 1;
   std::unique_ptr<GlPainter2D> painter_;
   std::unique_ptr<TextRun> labelRun_;  // scratch of DrawLabels

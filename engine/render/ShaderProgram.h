@@ -29,6 +29,12 @@ class ShaderProgram {
   unsigned id() const { return program_; }
   void Use() const;
   int Uniform(const std::string& name) const;  // -1 when the program has no such uniform
+  // Where the uniforms every frame sets are (-1 where the program has none), found once.
+  struct FrameUniforms {
+    int viewProj = -1, cameraPos = -1, ambient = -1, lightCount = -1, lightDir = -1,
+        lightColor = -1, time = -1, screenSize = -1, mainTex = -1;
+  };
+  const FrameUniforms& frameUniforms() const { return frame_; }
   // Uniforms whose names start with '_': material properties.
   const std::vector<UniformInfo>& materialUniforms() const { return materialUniforms_; }
 
@@ -38,6 +44,7 @@ class ShaderProgram {
   unsigned long long generation_ = 0;
   std::unordered_map<std::string, int> uniforms_;
   std::vector<UniformInfo> materialUniforms_;
+  FrameUniforms frame_;
 };
 
 }  // namespace delve::engine
