@@ -82,8 +82,8 @@ ShaderProgram::ShaderProgram(const std::string& name, const std::string& vertexS
       materialUniforms_.push_back({uniform, type, location, size});
     }
   }
-  frame_ = {Uniform("u_ViewProj"),  Uniform("u_CameraPos"), Uniform("u_Ambient"),
-            Uniform("u_LightCount"), Uniform("u_LightDir"),  Uniform("u_LightColor"),
+  frame_ = {Uniform("u_ViewProj"),   Uniform("u_CameraPos"),  Uniform("u_Ambient"),
+            Uniform("u_LightCount"), Uniform("u_LightDir"),   Uniform("u_LightColor"),
             Uniform("u_Time"),       Uniform("u_ScreenSize"), Uniform("_MainTex")};
 }
 
