@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/Template.h"
 #include "engine/core/Check.h"
 #include "engine/core/GameObject.h"
 #include "game/mine/MineralManager.h"
@@ -16,19 +17,39 @@ int BlockDamageMarks::VisibleMarks(int hits, int durability, int markCount) {
 }
 
 void BlockDamageMarks::Start() {
-  block_ = GetComponent<MineralManager>();
-  if (engine::GameObject* parent = gameObject().FindChild(marksParent)) {
-    for (engine::Transform* child : parent->transform().children())
-      marks_.emplace_back(&child->gameObject());
-  }
+  FindMarks();
   Refresh();
 }
 
+// A block can be hit in the frame it is made, before its Start: both paths look here first.
+void BlockDamageMarks::FindMarks() {
+  if (found_) return;
+  found_ = true;
+  block_ = GetComponent<MineralManager>();
+  if (engine::GameObject* parent = gameObject().FindChild(marksParent)) {
+    made_ = true;
+    for (engine::Transform* child : parent->transform().children())
+      marks_.emplace_back(&child->gameObject());
+  }
+}
+
+void BlockDamageMarks::MakeMarks() {
+  if (made_) return;
+  made_ = true;
+  if (!marks) return;
+  engine::GameObject& parent = engine::Instantiate(world(), *marks, &gameObject());
+  for (engine::Transform* child : parent.transform().children())
+    marks_.emplace_back(&child->gameObject());
+  shown_ = -1;  // whatever the template shows, the next Show sets every mark
+}
+
 void BlockDamageMarks::Refresh() {
+  FindMarks();
   const MineralManager* block = block_.get();
   if (!DELVE_CHECK(block != nullptr,
                    "BlockDamageMarks on " + gameObject().name() + " needs a MineralManager"))
     return;
+  if (block->HitCount > 0) MakeMarks();
   Show(
       VisibleMarks(block->HitCount, block->HitCountBeforeDestroy, static_cast<int>(marks_.size())));
 }

@@ -61,7 +61,8 @@ void RegisterMineComponents(engine::ComponentRegistry& registry) {
   registry.Component<ShatterAfterFrames>("ShatterAfterFrames")
       .Field("Frames", &ShatterAfterFrames::Frames);
   registry.Component<BlockDamageMarks>("BlockDamageMarks")
-      .Field("marksParent", &BlockDamageMarks::marksParent);
+      .Field("marksParent", &BlockDamageMarks::marksParent)
+      .Field("marks", &BlockDamageMarks::marks);
   registry.Component<DestroyAfterDelay>("DestroyAfterDelay")
       .Field("Delay", &DestroyAfterDelay::Delay, engine::FieldRange::NonNegative(3600));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/assets/Template.h"
 #include "engine/core/World.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/mine/BlockDamageMarks.h"
@@ -42,6 +43,52 @@ TEST(BlockDamageMarks, CracksAppearAsTheBlockIsHit) {
   world.Step(1 / 60.f);
   EXPECT_TRUE(first.activeSelf());
   EXPECT_FALSE(second.activeSelf());
+}
+
+// The marks of a block are made from their template on its first hit, also when that hit comes
+// before the block's first frame, and go with the block when it breaks.
+TEST(BlockDamageMarks, MarksAreMadeOnTheFirstHitOnly) {
+  engine::World world;
+  const nlohmann::json crack = {{"active", false}};
+  const auto marks = std::make_shared<const engine::Template>(
+      "cracks", nlohmann::json{{"name", "Cracks"}, {"children", {crack, crack, crack}}}, nullptr);
+  const auto addBlock = [&](const char* name, int durability) -> MineralManager& {
+    engine::GameObject& block = world.CreateObject(name, nullptr, /*dormant=*/true);
+    block.AddComponent<engine::MeshRenderer>();
+    MineralManager& mineral = block.AddComponent<MineralManager>();
+    mineral.HitCountBeforeDestroy = durability;
+    block.AddComponent<BlockDamageMarks>().marks = marks;
+    world.Awaken(block);
+    return mineral;
+  };
+  const auto shown = [](MineralManager& block) {
+    engine::GameObject* cracks = block.gameObject().FindChild("Cracks");
+    if (cracks == nullptr) return -1;
+    int active = 0;
+    for (engine::Transform* child : cracks->transform().children())
+      active += child->gameObject().activeSelf() ? 1 : 0;
+    return active;
+  };
+
+  MineralManager& untouched = addBlock("Untouched", 3);
+  MineralManager& early = addBlock("Early", 3);
+  early.OnHitAction({}, 1);  // before its Start
+  EXPECT_EQ(shown(early), 1);
+  world.Step(1 / 60.f);
+  EXPECT_EQ(shown(untouched), -1);
+  EXPECT_EQ(untouched.gameObject().transform().childCount(), 0u);
+  EXPECT_EQ(shown(early), 1);
+  early.OnHitAction({}, 1);
+  EXPECT_EQ(shown(early), 2);
+  EXPECT_EQ(early.gameObject().transform().childCount(), 1u);
+
+  MineralManager& once = addBlock("Once", 1);
+  world.Step(1 / 60.f);
+  once.OnHitAction({}, 1);
+  engine::Ref<engine::GameObject> made(once.gameObject().FindChild("Cracks"));
+  ASSERT_NE(made.get(), nullptr);
+  world.Step(1 / 60.f);
+  EXPECT_EQ(made.get(), nullptr);
 }
 
 }  // namespace
