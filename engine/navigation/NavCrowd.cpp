@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/math/MathUtil.h"
 #include "engine/navigation/NavMesh.h"
 
 namespace delve::engine {
@@ -27,13 +28,7 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kAdjustDistance = 1.0f;
 // With a stopping distance of 0 an agent counts as arrived this close to the destination.
 constexpr float kArriveEpsilon = 0.05f;
-constexpr int kMaxStraightPoints = 64;
-
-float WrapDegrees(float degrees) {
-  float wrapped = std::fmod(degrees, 360.0f);
-  if (wrapped < 0.0f) wrapped += 360.0f;
-  return wrapped;
-}
+constexpr int kMaxCornerPoints = 64;
 
 bool Pending(const dtCrowdAgent& ag) {
   return ag.targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
@@ -304,11 +299,11 @@ void NavCrowd::ReadBack(Agent& agent, float dt) {
       agent.has_destination && (valid || agent.pending) && ag->corridor.getPathCount() > 0;
   agent.remaining = kInfinity;
   if (valid && ag->corridor.getPathCount() > 0) {
-    float points[kMaxStraightPoints * 3];
+    float points[kMaxCornerPoints * 3];
     int count = 0;
     mesh_.Query()->findStraightPath(ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(),
                                     ag->corridor.getPathCount(), points, nullptr, nullptr, &count,
-                                    kMaxStraightPoints);
+                                    kMaxCornerPoints);
     float length = 0.0f;
     const float* previous = ag->npos;
     for (int i = 0; i < count; ++i) {

@@ -9,12 +9,12 @@ namespace {
 
 using testkit::Clip;
 using testkit::EventLog;
-constexpr float kFrame = 0.25f;
+constexpr float kPlayerFrame = 0.25f;
 
 class AnimationPlayerTest : public ::testing::Test {
  protected:
   void Run(float seconds) {
-    for (float t = 0; t < seconds - 1e-4f; t += kFrame) world.Step(kFrame);
+    for (float t = 0; t < seconds - 1e-4f; t += kPlayerFrame) world.Step(kPlayerFrame);
   }
   World world{WorldOptions{.seed = 1, .headless = true}};
   std::shared_ptr<AnimationClip> fade = std::make_shared<AnimationClip>(

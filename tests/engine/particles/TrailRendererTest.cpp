@@ -6,7 +6,7 @@
 namespace delve::engine {
 namespace {
 
-constexpr float kFrame = 0.1f;
+constexpr float kTrailFrame = 0.1f;
 
 TEST(TrailRendererTest, KeepsRecentPositionsAndFadesAlongThem) {
   World world{WorldOptions{.seed = 1, .headless = true}};
@@ -15,7 +15,7 @@ TEST(TrailRendererTest, KeepsRecentPositionsAndFadesAlongThem) {
   trail.time = 0.3f;
   for (int i = 0; i < 10; ++i) {
     axe.transform().SetPosition({static_cast<float>(i), 0, 0});
-    world.Step(kFrame);
+    world.Step(kTrailFrame);
   }
   // Points no older than 0.3 s: the last four frames.
   ASSERT_EQ(trail.positionCount(), 4);
@@ -29,14 +29,14 @@ TEST(TrailRendererTest, KeepsRecentPositionsAndFadesAlongThem) {
   EXPECT_EQ(trail.ColorAt(0.0), Color::Red());
 
   // Standing still: the head follows, no new points; old ones fall away.
-  for (int i = 0; i < 5; ++i) world.Step(kFrame);
+  for (int i = 0; i < 5; ++i) world.Step(kTrailFrame);
   EXPECT_EQ(trail.positionCount(), 1);
 
   // Switched off and on elsewhere: no streak from the old place.
   axe.SetActive(false);
   axe.transform().SetPosition({-50, 0, 0});
   axe.SetActive(true);
-  world.Step(kFrame);
+  world.Step(kTrailFrame);
   ASSERT_EQ(trail.positionCount(), 1);
   EXPECT_FLOAT_EQ(trail.points().front().position.x, -50.0f);
 }

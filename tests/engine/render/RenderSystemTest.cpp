@@ -19,7 +19,7 @@ namespace {
 
 constexpr Color kBackground{0.2f, 0.4f, 0.6f, 1.0f};
 
-bool Near(Color pixel, Color expected, float tolerance = 2.5f / 255.0f) {
+bool NearColour(Color pixel, Color expected, float tolerance = 2.5f / 255.0f) {
   return std::abs(pixel.r - expected.r) <= tolerance &&
          std::abs(pixel.g - expected.g) <= tolerance && std::abs(pixel.b - expected.b) <= tolerance;
 }
@@ -71,9 +71,9 @@ TEST_F(SceneTest, ShapesAppearWhereTheLeftHandedCameraPutsThem) {
   EXPECT_TRUE(Bluish(image.At(static_cast<int>(sphere.x), static_cast<int>(sphere.y))))
       << ToString(image.At(static_cast<int>(sphere.x), static_cast<int>(sphere.y)));
   EXPECT_TRUE(Greenish(image.At(270 - (static_cast<int>(sphere.x) - 270), 480)));
-  EXPECT_TRUE(Near(image.At(3, 3), kBackground));
-  EXPECT_TRUE(Near(image.At(536, 956), kBackground));
-  EXPECT_TRUE(Near(image.At(270, 900), kBackground));
+  EXPECT_TRUE(NearColour(image.At(3, 3), kBackground));
+  EXPECT_TRUE(NearColour(image.At(536, 956), kBackground));
+  EXPECT_TRUE(NearColour(image.At(270, 900), kBackground));
 }
 
 TEST_F(SceneTest, LitFacesAreBrighterThanShadedOnes) {
@@ -245,7 +245,7 @@ TEST_F(SceneTest, SmallRunTimeMeshesOfOneLookDrawInOneCallAndLookTheSame) {
   const Vec2 at = render->WorldToScreen({0, 3.5f, 2});
   EXPECT_TRUE(Reddish(moved.At(static_cast<int>(at.x), static_cast<int>(at.y))));
   const Vec2 left = render->WorldToScreen({-2.5f, -1.5f, 2});
-  EXPECT_TRUE(Near(moved.At(static_cast<int>(left.x), static_cast<int>(left.y)), kBackground));
+  EXPECT_TRUE(NearColour(moved.At(static_cast<int>(left.x), static_cast<int>(left.y)), kBackground));
 
   // A big run-time mesh is drawn from its own buffers, not copied every frame.
   Mesh big = Mesh::Sphere(0.5f, 40, 30);
@@ -315,12 +315,12 @@ TEST_F(SceneTest, UnrolledInstancesDrawTheSamePicture) {
 TEST_F(SceneTest, DisabledAndDestroyedRenderersAreNotDrawn) {
   MeshRenderer& box = Add("box", {0, 0, 0}, 2.0f, {1, 0, 0, 1});
   box.gameObject().SetActive(false);
-  EXPECT_TRUE(Near(Capture().At(270, 480), kBackground));
+  EXPECT_TRUE(NearColour(Capture().At(270, 480), kBackground));
   box.gameObject().SetActive(true);
   EXPECT_TRUE(Reddish(Capture().At(270, 480)));
   world->Destroy(&box.gameObject());
   world->Step(1.0f / 60);
-  EXPECT_TRUE(Near(Capture().At(270, 480), kBackground));
+  EXPECT_TRUE(NearColour(Capture().At(270, 480), kBackground));
   EXPECT_EQ(render->rendererCount(), 0u);
 }
 
@@ -337,7 +337,7 @@ TEST_F(SceneTest, ObjectsOutOfViewAreCulledAndComeBackInView) {
   EXPECT_EQ(render->lastFrameStats().instances, 2);
   EXPECT_EQ(render->lastFrameStats().culled, 1);
   EXPECT_TRUE(reddish(image.At(270, 480))) << ToString(image.At(270, 480));
-  EXPECT_FALSE(Near(image.At(522, 480), kBackground)) << ToString(image.At(522, 480));
+  EXPECT_FALSE(NearColour(image.At(522, 480), kBackground)) << ToString(image.At(522, 480));
   EXPECT_EQ(render->CollectFrameStats().culled, 1);  // the CPU side alone agrees
 
   // Turned round, the camera sees green where red was; red and blue are culled.
@@ -352,7 +352,7 @@ TEST_F(SceneTest, ObjectsOutOfViewAreCulledAndComeBackInView) {
   image = Capture();
   const Vec2 moved = render->WorldToScreen({1.5f, 0, -20});
   EXPECT_TRUE(greenish(image.At(static_cast<int>(moved.x), static_cast<int>(moved.y))));
-  EXPECT_TRUE(Near(image.At(270 + (270 - static_cast<int>(moved.x)) * 2, 480), kBackground));
+  EXPECT_TRUE(NearColour(image.At(270 + (270 - static_cast<int>(moved.x)) * 2, 480), kBackground));
   green.transform().SetPosition({0, 0, 5});
   red.transform().SetPosition({0, 0, -20});
   image = Capture();
@@ -453,10 +453,10 @@ TEST_F(SceneTest, CullingNeverDropsABoxWithACornerInView) {
 TEST_F(SceneTest, QueuedMeshDrawsForOneFrame) {
   Material material("unlit", {1, 0, 0, 1});
   render->DrawMesh(*Mesh::Builtin("box"), glm::scale(Mat4(1.0f), Vec3(2.0f)), material);
-  EXPECT_TRUE(Near(Capture().At(270, 480), {1, 0, 0, 1}));
-  EXPECT_TRUE(Near(Capture().At(270, 480), {1, 0, 0, 1}));
+  EXPECT_TRUE(NearColour(Capture().At(270, 480), {1, 0, 0, 1}));
+  EXPECT_TRUE(NearColour(Capture().At(270, 480), {1, 0, 0, 1}));
   world->Step(1.0f / 60);
-  EXPECT_TRUE(Near(Capture().At(270, 480), kBackground));
+  EXPECT_TRUE(NearColour(Capture().At(270, 480), kBackground));
 }
 
 TEST_F(SceneTest, ScreenPointsAndRaysAgree) {
@@ -506,10 +506,10 @@ void main() {
 
   const Image image = Capture();
   EXPECT_TRUE(Reddish(image.At(260, 480)));
-  EXPECT_TRUE(Near(image.At(280, 480), {1, 0, 1, 1}));
-  EXPECT_TRUE(Near(image.At(400, 900), {1, 0, 1, 1}));
-  EXPECT_TRUE(Near(image.At(510, 30), {0, 1, 0, 1}));
-  EXPECT_TRUE(Near(image.At(100, 900), kBackground));
+  EXPECT_TRUE(NearColour(image.At(280, 480), {1, 0, 1, 1}));
+  EXPECT_TRUE(NearColour(image.At(400, 900), {1, 0, 1, 1}));
+  EXPECT_TRUE(NearColour(image.At(510, 30), {0, 1, 0, 1}));
+  EXPECT_TRUE(NearColour(image.At(100, 900), kBackground));
 
   render->RemoveFullScreenPass(pass);
   EXPECT_TRUE(Reddish(Capture().At(280, 480)));
@@ -602,7 +602,7 @@ TEST_F(SceneTest, UnknownShaderSkipsOnlyItsOwnDraws) {
   const Image image = Capture();
   EXPECT_TRUE(Reddish(image.At(270, 480)));
   const Vec2 sphere = render->WorldToScreen({2.2f, 0, 0});
-  EXPECT_TRUE(Near(image.At(static_cast<int>(sphere.x), static_cast<int>(sphere.y)), kBackground));
+  EXPECT_TRUE(NearColour(image.At(static_cast<int>(sphere.x), static_cast<int>(sphere.y)), kBackground));
 }
 
 TEST(LabelPlacement, EdgeLabelsSlideInsideAndOffKeepOutRectangles) {

@@ -32,7 +32,7 @@ using Progress = std::map<std::string, int>;
 
 constexpr const char* kSidecars[] = {"-wal", "-shm"};
 
-SqlitePreferenceStore::Options Quick() {
+SqlitePreferenceStore::Options QuickStore() {
   SqlitePreferenceStore::Options options;
   options.check = [](std::string_view, int value) {
     return value < 0 ? std::string("must not be negative") : std::string();
@@ -103,7 +103,7 @@ class KilledStore {
     const auto earlier = Commits(30, 0);
     const auto later = Commits(12, 100);
     PlayAndKill([&] {
-      SqlitePreferenceStore store(dir_.path(), Quick());
+      SqlitePreferenceStore store(dir_.path(), QuickStore());
       CommitAll(store, earlier);
       // Everything is in the file now: the next commit starts the log over from its beginning.
       ExecSql(File(), "PRAGMA wal_checkpoint(PASSIVE);");
@@ -206,7 +206,7 @@ TEST_F(StorageWalTest, AKilledGameOpensSilentlyWithEveryCommit) {
     TempDir folder;
     killed.CopyTo(folder.path(), c.wal, c.index);
     log_.clear();
-    SqlitePreferenceStore store(folder.path(), Quick());
+    SqlitePreferenceStore store(folder.path(), QuickStore());
     EXPECT_EQ(ProgressOf(store), killed.Final());
     EXPECT_EQ(store.OpeningNotice(), "");
     EXPECT_FALSE(fs::exists(folder.path() / "prefs.sqlite.corrupt-1"));
@@ -274,7 +274,7 @@ TEST_P(StorageWalFlipTest, NoFlippedBitInTheLogSilentlyChangesProgress) {
     const fs::path file = folder.path() / SqlitePreferenceStore::kFileName;
     const fs::path aside = folder.path() / "prefs.sqlite.corrupt-1";
     log_.clear();
-    SqlitePreferenceStore store(folder.path(), Quick());
+    SqlitePreferenceStore store(folder.path(), QuickStore());
     const Progress progress = ProgressOf(store);
     SCOPED_TRACE("bit " + std::to_string(b) + " of byte " + std::to_string(at) + " of the log");
     if (store.OpeningNotice().empty()) {
@@ -319,21 +319,21 @@ TEST_F(StorageWalTest, AfterAReportTheStoreGoesOnAsUsual) {
   {
     TempDir elsewhere;
     killed.CopyTo(elsewhere.path(), damaged);
-    SqlitePreferenceStore store(elsewhere.path(), Quick());
+    SqlitePreferenceStore store(elsewhere.path(), QuickStore());
     ASSERT_THAT(store.OpeningNotice(), HasSubstr("recent progress could not be restored"));
     expected = ProgressOf(store);
   }
   ASSERT_NE(expected, killed.AtRestart()) << "the damage must leave commits before it";
   killed.CopyTo(dir_.path(), damaged);
   PlayAndKill([&] {
-    SqlitePreferenceStore store(dir_.path(), Quick());
+    SqlitePreferenceStore store(dir_.path(), QuickStore());
     if (store.OpeningNotice().empty()) throw std::runtime_error("the damage was not reported");
     for (int gems = 1; gems <= 3; ++gems) store.SetInt("player_gems_collected", 900 + gems);
     Kill();
   });
   expected["player_gems_collected"] = 903;
   log_.clear();
-  SqlitePreferenceStore store(dir_.path(), Quick());
+  SqlitePreferenceStore store(dir_.path(), QuickStore());
   EXPECT_EQ(ProgressOf(store), expected);
   EXPECT_EQ(store.OpeningNotice(), "");
   EXPECT_FALSE(fs::exists(dir_.path() / "prefs.sqlite.corrupt-2"));
@@ -346,13 +346,13 @@ TEST_F(StorageWalTest, AfterAReportTheStoreGoesOnAsUsual) {
 TEST_F(StorageWalTest, ALogOlderThanItsStoreIsNotReplayedOverIt) {
   std::string old_log;
   {
-    SqlitePreferenceStore store(dir_.path(), Quick());
+    SqlitePreferenceStore store(dir_.path(), QuickStore());
     CommitAll(store, Commits(6, 0));
     old_log = ReadBytes(File().string() + "-wal");
   }
   Progress latest;
   {
-    SqlitePreferenceStore store(dir_.path(), Quick());
+    SqlitePreferenceStore store(dir_.path(), QuickStore());
     CommitAll(store, Commits(4, 200));
     PreferenceStore::Entries relics;
     for (int i = 0; i < 400; ++i) relics.emplace_back("relic_" + std::to_string(i), i);
@@ -362,7 +362,7 @@ TEST_F(StorageWalTest, ALogOlderThanItsStoreIsNotReplayedOverIt) {
   ASSERT_FALSE(fs::exists(File().string() + "-wal"));
   WriteBytes(File().string() + "-wal", old_log);
 
-  SqlitePreferenceStore store(dir_.path(), Quick());
+  SqlitePreferenceStore store(dir_.path(), QuickStore());
   EXPECT_EQ(ProgressOf(store), latest);
   EXPECT_THAT(store.OpeningNotice(), HasSubstr("recent progress could not be restored"));
   EXPECT_THAT(log_.str(), HasSubstr("its log is older than the store"));

@@ -9,7 +9,7 @@
 namespace delve::engine {
 namespace {
 
-constexpr float kFrame = 0.25f;
+constexpr float kAnimationFrame = 0.25f;
 
 class FakeGroup : public Component, public IAlphaTarget {
  public:
@@ -31,7 +31,7 @@ class TweenAnimationTest : public ::testing::Test {
     return door;
   }
   void Run(float seconds) {
-    for (float t = 0; t < seconds - 1e-4f; t += kFrame) world.Step(kFrame);
+    for (float t = 0; t < seconds - 1e-4f; t += kAnimationFrame) world.Step(kAnimationFrame);
   }
   float Z() const { return object.transform().localPosition().z; }
 
@@ -48,7 +48,7 @@ TEST_F(TweenAnimationTest, RestartPlayBackwardsAndReplayWithoutBeingRemoved) {
   Run(0.5f);
   EXPECT_FLOAT_EQ(Z(), 2.0f);
   door.DOPlayBackwards();  // leaving halfway
-  Run(kFrame);
+  Run(kAnimationFrame);
   EXPECT_FLOAT_EQ(Z(), 1.0f);
   door.DORestart();  // re-entering snaps to the start
   EXPECT_FLOAT_EQ(Z(), 0.0f);
@@ -62,7 +62,7 @@ TEST_F(TweenAnimationTest, RestartPlayBackwardsAndReplayWithoutBeingRemoved) {
   Run(1.0f);
   EXPECT_FLOAT_EQ(Z(), 0.0f);
   door.DOPlayForward();
-  Run(kFrame);
+  Run(kAnimationFrame);
   EXPECT_FLOAT_EQ(Z(), 1.0f);
 }
 
@@ -85,7 +85,7 @@ TEST_F(TweenAnimationTest, IdMethodsActOnMatchingComponentsOfTheObject) {
   grow.endValue = {2, 2, 2};
   grow.ease = Ease::kLinear;
   grow.autoPlay = false;
-  Run(kFrame);
+  Run(kAnimationFrame);
 
   grow.DORestart("open");
   Run(0.5f);

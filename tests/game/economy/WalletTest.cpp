@@ -18,7 +18,7 @@ using testing_support::kArtifactLayer;
 using testing_support::kFrame;
 using testing_support::kGemLayer;
 
-constexpr int kMax = std::numeric_limits<int32_t>::max();
+constexpr int kWalletMax = std::numeric_limits<int32_t>::max();
 
 class Wallet : public testing_support::EconomyTest {
  protected:
@@ -62,7 +62,7 @@ TEST_F(Wallet, SpendingPaysAnAffordablePriceAndRefusesTheRest) {
       {120, 120, true, 0},                             // the whole balance
       {120, 121, false, 120},                          // one short
       {120, 0, true, 120},    {120, -50, false, 120},  // a negative price would pay the player
-      {0, kMax, false, 0},    {kMax, kMax, true, 0},
+      {0, kWalletMax, false, 0},    {kWalletMax, kWalletMax, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.balance << " - " << c.price);
@@ -167,14 +167,14 @@ TEST_F(Wallet, AddMoneyThenAGem) {
 }
 
 TEST_F(Wallet, BalanceSaturatesInsteadOfWrappingAround) {
-  MakePlayer(kMax - 100);
+  MakePlayer(kWalletMax - 100);
   Frames(1);
   wallet->AddMoney();
-  EXPECT_EQ(wallet->CollectedCount, kMax);
+  EXPECT_EQ(wallet->CollectedCount, kWalletMax);
   Touch(MakeGem({0, 0.2f, 0}));
-  EXPECT_EQ(wallet->CollectedCount, kMax);
-  EXPECT_EQ(Stored(), kMax);
-  EXPECT_EQ(Shown(), std::to_string(kMax));
+  EXPECT_EQ(wallet->CollectedCount, kWalletMax);
+  EXPECT_EQ(Stored(), kWalletMax);
+  EXPECT_EQ(Shown(), std::to_string(kWalletMax));
 }
 
 // A flying gem is a trigger still on a gem layer; leaving and entering the player's volume

@@ -39,7 +39,7 @@ size_t TriangleCount(const Part& part) {
 
 const Plane kFloor({0, 1, 0}, {0, 0, 0});  // y > 0 is the positive side
 
-struct MeshDestroyTest : testing::Test {
+struct MeshDestroyTest : ::testing::Test {
   engine::World world{engine::WorldOptions{.seed = 11, .headless = true}};
   engine::GameObject& source = world.CreateObject("Rock");
   MeshDestroy& shatter = source.AddComponent<MeshDestroy>();

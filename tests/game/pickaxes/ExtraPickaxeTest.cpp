@@ -43,9 +43,9 @@ using engine::Vec3;
 using Extra = ExtraPickaxeThrower;
 using MainState = PlayerThrowingPickaxeManager::EPickaxeState;
 
-constexpr float kDt = 1.0f / 60;
+constexpr float kExtraDt = 1.0f / 60;
 
-engine::ComponentRegistry& Registry() {
+engine::ComponentRegistry& ExtraRegistry() {
   static engine::ComponentRegistry* registry = [] {
     auto* r = new engine::ComponentRegistry();
     engine::RegisterPhysicsComponents(*r);
@@ -69,7 +69,7 @@ engine::ComponentRegistry& Registry() {
 // The shipped miner standing in an empty mine with the project's layer rules; pick-ups are the
 // shipped ones, dropped at the miner's feet.
 struct ExtraPickaxeTest : testing::Test {
-  engine::AssetDatabase assets{std::getenv("DELVE_ASSETS"), Registry()};
+  engine::AssetDatabase assets{std::getenv("DELVE_ASSETS"), ExtraRegistry()};
   engine::World world;
   engine::GameObject* player = nullptr;
   PlayerThrowingPickaxeManager* main = nullptr;
@@ -86,12 +86,12 @@ struct ExtraPickaxeTest : testing::Test {
     main = player->GetComponent<PlayerThrowingPickaxeManager>();
     manager = player->GetComponent<PickaxesPlayerManager>();
     subscriptions.Add(GameAction::ExtraPickaxeThrown.Subscribe([this] { ++thrownEvents; }));
-    world.Step(kDt);
+    world.Step(kExtraDt);
   }
   void TearDown() override { GameAction::ClearAll(); }
 
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) world.Step(kDt);
+    for (int i = 0; i < n; ++i) world.Step(kExtraDt);
   }
   // Drops a shipped pick-up on the miner and lets the physics notice it.
   engine::Ref<engine::GameObject> DropPickup(const std::string& kind) {
@@ -273,10 +273,10 @@ TEST_F(ExtraPickaxeTest, ShatterPiecesAreDebrisThatBlocksNothing) {
                           engine::kIdentityRotation);
   auto* shatter = block.GetComponent<MeshDestroy>();
   ASSERT_NE(shatter, nullptr);
-  world.Step(kDt);
+  world.Step(kExtraDt);
   shatter->DestroyMesh();
   const std::vector<engine::Ref<engine::GameObject>> pieces = shatter->pieces();  // block goes
-  world.Step(kDt);
+  world.Step(kExtraDt);
   ASSERT_EQ(pieces.size(), 4u);
   ASSERT_TRUE(pieces[0]);
   auto& physics = world.Get<engine::PhysicsSystem>();
@@ -288,7 +288,7 @@ TEST_F(ExtraPickaxeTest, ShatterPiecesAreDebrisThatBlocksNothing) {
   engine::NavGeometry geometry;
   engine::ColliderNavGeometry(world).CollectNavGeometry(engine::kAllLayers, geometry);
   EXPECT_TRUE(geometry.Empty()) << "pieces are moving bodies, not ground";
-  for (int i = 0; i < 120; ++i) world.Step(kDt);
+  for (int i = 0; i < 120; ++i) world.Step(kExtraDt);
   for (const auto& piece : pieces) EXPECT_FALSE(piece) << "gone within two seconds";
 }
 

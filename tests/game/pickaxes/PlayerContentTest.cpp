@@ -43,7 +43,7 @@ namespace {
 using engine::Vec3;
 using State = PlayerThrowingPickaxeManager::EPickaxeState;
 
-constexpr float kDt = 1.0f / 60;
+constexpr float kContentDt = 1.0f / 60;
 
 engine::ComponentRegistry& Registry() {
   static engine::ComponentRegistry* registry = [] {
@@ -80,7 +80,7 @@ struct PlayerContentTest : testing::Test {
       physics.SetLayerCollision(a, b, false);
     player = &engine::Instantiate(world, *assets.LoadTemplate("templates/player/player.json"));
     thrower = player->GetComponent<PlayerThrowingPickaxeManager>();
-    world.Step(kDt);
+    world.Step(kContentDt);
   }
   void TearDown() override { GameAction::ClearAll(); }
 
@@ -130,33 +130,33 @@ TEST_F(PlayerContentTest, TheThrowClipReleasesThePickaxeLowAndItBouncesOffAWall)
   int bounces = 0;
   const engine::Subscription onPickaxeReflect =
       GameAction::PickaxeReflect.Subscribe([&](const std::string&, Vec3) { ++bounces; });
-  world.Step(kDt);
+  world.Step(kContentDt);
 
   GameAction::JoystickReleased.Raise({0, 1});  // let go pointing up the screen
   int frames = 0;
   while (thrower->PickaxeState == State::ANIMATION && frames < 60) {
-    world.Step(kDt);
+    world.Step(kContentDt);
     ++frames;
   }
   ASSERT_EQ(thrower->PickaxeState, State::THROWING);
-  EXPECT_NEAR(frames * kDt, 0.33f, 0.05f);  // the release frame of the clip
+  EXPECT_NEAR(frames * kContentDt, 0.33f, 0.05f);  // the release frame of the clip
   const Vec3 released = thrower->ShootingPickaxeTransform->transform().position();
   EXPECT_GT(released.y, 0.3f);
   EXPECT_LT(released.y, 0.9f);  // under the top of a block
   EXPECT_LT(glm::distance(thrower->directionOfPickaxeMove, Vec3(0, 0, 1)), 1e-4f);
 
-  for (int i = 0; i < 60 && bounces == 0; ++i) world.Step(kDt);
+  for (int i = 0; i < 60 && bounces == 0; ++i) world.Step(kContentDt);
   EXPECT_EQ(bounces, 1);
   EXPECT_NE(world.FindByName("WallHit"), nullptr);
-  for (int i = 0; i < 75; ++i) world.Step(kDt);
+  for (int i = 0; i < 75; ++i) world.Step(kContentDt);
   EXPECT_EQ(world.FindByName("WallHit"), nullptr);  // the burst cleans up after itself
-  for (int i = 0; i < 300 && thrower->PickaxeState != State::IN_HAND; ++i) world.Step(kDt);
+  for (int i = 0; i < 300 && thrower->PickaxeState != State::IN_HAND; ++i) world.Step(kContentDt);
   EXPECT_EQ(thrower->PickaxeState, State::IN_HAND);
 }
 
 TEST_F(PlayerContentTest, TheFallenMinerKeepsItsBackpackOnItsBack) {
   GameAction::LevelFailed.Raise();
-  for (int i = 0; i < 60; ++i) world.Step(kDt);
+  for (int i = 0; i < 60; ++i) world.Step(kContentDt);
   auto* animator = Child("Miner").GetComponent<engine::Animator>();
   EXPECT_TRUE(animator->IsInState("die"));
   // The backpack is the model's child (gems fly from it) but must move as if on the body.
@@ -178,16 +178,16 @@ TEST_F(PlayerContentTest, TheStickOfAFrameMovesTheMinerThatFrame) {
   rect.anchorMin = rect.anchorMax = rect.pivot = {0, 0};
   rect.sizeDelta = {1080, 960};
   zone.AddComponent<engine::Joystick>().handleRange = 100;
-  world.Step(kDt);  // the miner finds the stick
+  world.Step(kContentDt);  // the miner finds the stick
   engine::Transform& model = Child("Miner").transform();
   const engine::Quat facing = model.rotation();
 
   input.InjectTouch(1, engine::TouchAction::kDown, {500, 400});
-  world.Step(kDt);
+  world.Step(kContentDt);
   EXPECT_EQ(model.rotation(), facing) << "a press alone turns nothing";
   const Vec3 before = player->transform().position();
   input.InjectTouch(1, engine::TouchAction::kMove, {600, 400});  // full right
-  world.Step(kDt);
+  world.Step(kContentDt);
   EXPECT_GT(player->transform().position().x - before.x, 0.05f);
   EXPECT_NE(model.rotation(), facing);
 }
@@ -214,11 +214,11 @@ struct ThrowInAMap : PlayerContentTest {
   PickaxeHits& Block(float x, float z) { return Cell(11, x, z).AddComponent<PickaxeHits>(); }
   // Throws straight ahead (+Z); the widest |x| of the pickaxe's centre until it is back in hand.
   float ThrowAndWatch() {
-    world.Step(kDt);
+    world.Step(kContentDt);
     GameAction::JoystickReleased.Raise({0, 1});
     float widest = 0.0f;
     for (int i = 0; i < 600; ++i) {
-      world.Step(kDt);
+      world.Step(kContentDt);
       if (thrower->PickaxeState == State::THROWING || thrower->PickaxeState == State::BACK_TO_HAND)
         widest =
             std::max(widest, std::abs(thrower->ShootingPickaxeTransform->transform().position().x));
@@ -246,7 +246,7 @@ TEST_F(ThrowInAMap, AThrowAgainstASideWallBreaksWhatTheSameThrowBreaksInTheOpen)
   for (const float wall : {0.0f, 0.9f, -0.9f}) {
     SCOPED_TRACE(wall);
     world.DestroySceneObjects({player});
-    world.Step(kDt);
+    world.Step(kContentDt);
     if (wall != 0.0f) {
       for (int z = -3; z <= 8; ++z) Cell(10, wall, static_cast<float>(z));
     }

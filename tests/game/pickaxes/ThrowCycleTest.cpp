@@ -29,7 +29,7 @@ using K = EPlayerUpgrade_Type;
 
 constexpr float kDt = 1.0f / 60;
 constexpr int kPickaxeLayer = 9;
-constexpr int kWall = 10;
+constexpr int kThrowWall = 10;
 
 std::shared_ptr<const engine::AnimatorController> ThrowTriggers() {
   auto c = std::make_shared<engine::AnimatorController>();
@@ -74,7 +74,7 @@ struct ThrowTest : testing::Test {
     body.useGravity = false;
     reflection = &pickaxe.AddComponent<PickAxeReflection>();
     reflection->dataContainerAsset = tuning;
-    reflection->LayersThatReflects = (1 << kWall) | (1 << 11);
+    reflection->LayersThatReflects = (1 << kThrowWall) | (1 << 11);
     particles = &trail.AddComponent<engine::ParticleSystem>();
     animator = &model.AddComponent<engine::Animator>();
     animator->controller = ThrowTriggers();
@@ -295,7 +295,7 @@ TEST_F(ThrowTest, TheTrailFollowsFightMode) {
 
 TEST_F(ThrowTest, APickaxeFlownIntoAWallBouncesBackAndIsCaught) {
   engine::GameObject& wall = world.CreateObject("Wall");
-  wall.SetLayer(kWall);
+  wall.SetLayer(kThrowWall);
   wall.transform().SetPosition({0, 1, 3});
   wall.AddComponent<engine::BoxCollider>().size = {10, 2, 0.5f};
   std::vector<Vec3> bounces;
@@ -349,7 +349,7 @@ TEST_F(ThrowTest, NoSpeedOrFrameLengthCarriesThePickaxeThroughABlockOrAWall) {
       GameAction::PickaxeReflect.Subscribe([&](const std::string&, Vec3) { ++bounces; });
   for (const Obstacle& o : obstacles) {
     engine::GameObject& obstacle = world.CreateObject(o.name);
-    obstacle.SetLayer(kWall);
+    obstacle.SetLayer(kThrowWall);
     obstacle.transform().SetPosition({0, 1, nearFace + o.size.z / 2});
     obstacle.AddComponent<engine::BoxCollider>().size = o.size;
     for (const int level : levels) {

@@ -31,11 +31,11 @@ namespace delve::game {
 namespace {
 
 using engine::Vec3;
-using State = ExtraPickaxeThrower::EPickaxeState;
+using ThrowerState = ExtraPickaxeThrower::EPickaxeState;
 
-constexpr float kDt = 1.0f / 60;
-constexpr int kWall = 10;
-constexpr int kMineral = 11;
+constexpr float kBlastDt = 1.0f / 60;
+constexpr int kBlastWall = 10;
+constexpr int kBlastMineral = 11;
 constexpr int kDebris = 18;
 
 std::shared_ptr<const engine::Template> MakeTemplate(nlohmann::json json) {
@@ -86,8 +86,8 @@ struct TntBlastTest : testing::Test {
     thrower->PickaxeCollider = &collider;
     blast = &pickaxe.AddComponent<TNTPickaxeManagerOnHit>();
     blast->dataContainerAsset = tuning;
-    blast->LayersThatReflects = (1 << kWall) | (1 << kMineral);
-    blast->OnlyMineralsLayerMask = 1 << kMineral;
+    blast->LayersThatReflects = (1 << kBlastWall) | (1 << kBlastMineral);
+    blast->OnlyMineralsLayerMask = 1 << kBlastMineral;
     blast->extraPickaxeThrower = thrower;
     blast->ParticlesOnHitToSpawn = MakeTemplate(
         {{"name", "Explosion"},
@@ -100,7 +100,7 @@ struct TntBlastTest : testing::Test {
 
   MineralManager& AddBlock(Vec3 position, int durability = 2, int hitsTaken = 0) {
     engine::GameObject& o = world.CreateObject("Block", &minerals);
-    o.SetLayer(kMineral);
+    o.SetLayer(kBlastMineral);
     o.transform().SetPosition(position);
     o.AddComponent<engine::MeshRenderer>();
     o.AddComponent<engine::BoxCollider>();
@@ -113,7 +113,7 @@ struct TntBlastTest : testing::Test {
     return block;
   }
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) world.Step(kDt);
+    for (int i = 0; i < n; ++i) world.Step(kBlastDt);
   }
   void Throw() {
     GameAction::JoystickReleased.Raise({0, 1});
@@ -133,7 +133,7 @@ TEST_F(TntBlastTest, InertInTheHandArmedByTheThrowAndSetOffOnlyByAReflectingLaye
   post.transform().SetPosition({0, 0.5f, 2});
   post.AddComponent<engine::BoxCollider>().size = {1, 1, 0.2f};
   engine::GameObject& wall = world.CreateObject("Wall");
-  wall.SetLayer(kWall);
+  wall.SetLayer(kBlastWall);
   wall.transform().SetPosition({0, 0.5f, 5});
   wall.AddComponent<engine::BoxCollider>().size = {4, 1, 0.5f};
   Frames(1);
@@ -145,7 +145,7 @@ TEST_F(TntBlastTest, InertInTheHandArmedByTheThrowAndSetOffOnlyByAReflectingLaye
   Vec3 lastSeen{};
   for (int i = 0; i < 120 && handle; ++i) {
     lastSeen = pickaxe.transform().position();
-    world.Step(kDt);
+    world.Step(kBlastDt);
   }
   EXPECT_FALSE(handle) << "removed by its blast";
   EXPECT_GT(lastSeen.z, 4.0f) << "flew on through the post";
@@ -160,7 +160,7 @@ TEST_F(TntBlastTest, InertInTheHandArmedByTheThrowAndSetOffOnlyByAReflectingLaye
 // A corner brings two contacts in one step: one blast, one explosion, one pickaxe gone.
 TEST_F(TntBlastTest, TwoContactsInOneStepMakeOneBlast) {
   engine::GameObject& wall = world.CreateObject("Wall");
-  wall.SetLayer(kWall);
+  wall.SetLayer(kBlastWall);
   wall.transform().SetPosition({0, 0.5f, 5});
   wall.AddComponent<engine::BoxCollider>();
   Frames(1);
@@ -194,7 +194,7 @@ TEST_F(TntBlastTest, FiveBlocksBreakAndSpillInOneFrameAndTheRebuildsAreStaggered
   int blastFrame = -1;
   for (int frame = 0; frame < 90; ++frame) {
     const int before = level.navMeshRebuilds();
-    world.Step(kDt);
+    world.Step(kBlastDt);
     if (blastFrame < 0 && destroyedEvents > 0) {
       blastFrame = frame;
       int spilled = 0;
@@ -210,7 +210,7 @@ TEST_F(TntBlastTest, FiveBlocksBreakAndSpillInOneFrameAndTheRebuildsAreStaggered
   ASSERT_EQ(rebuildFrames.size(), 5u);
   EXPECT_EQ(rebuildFrames[0], blastFrame + 1);
   for (int i = 1; i < 5; ++i)
-    EXPECT_NEAR((rebuildFrames[i] - blastFrame) * kDt, 0.2f * i, 1.5f * kDt) << i;
+    EXPECT_NEAR((rebuildFrames[i] - blastFrame) * kBlastDt, 0.2f * i, 1.5f * kBlastDt) << i;
   EXPECT_EQ(world.FindObjectsOfType<MineralManager>().size(), 1u);
   EXPECT_EQ(Debris().size(), 5u * 2u) << "each broken block shattered into two pieces";
   EXPECT_NE(world.FindByName("Monster"), nullptr) << "the block that carried one hatched it";
@@ -223,7 +223,7 @@ TEST_F(TntBlastTest, ABigBlastShattersTheNearestBlocksFirstAndTheRestOverTheNext
   for (int i = 0; i < 8; ++i)
     blocks.emplace_back(&AddBlock({i % 2 ? -1.5f : 1.5f, 0.5f, 0.5f * static_cast<float>(i)}));
   engine::GameObject& wall = world.CreateObject("Wall");  // what sets it off, straight ahead
-  wall.SetLayer(kWall);
+  wall.SetLayer(kBlastWall);
   wall.transform().SetPosition({0, 0.5f, 1.0f});
   wall.AddComponent<engine::BoxCollider>().size = {1, 1, 0.5f};
   Frames(1);

@@ -20,7 +20,7 @@ namespace {
 using engine::TouchAction;
 using engine::Vec2;
 
-constexpr float kDt = 1.0f / 60;
+constexpr float kTouchDt = 1.0f / 60;
 
 // Stands in for the movement component: writes down every input it is given.
 struct InputLog : engine::Component, IInputListener {
@@ -64,7 +64,7 @@ struct TouchInputTest : testing::Test {
   }
   void Touch(TouchAction action, Vec2 at) {
     input.InjectTouch(1, action, at);
-    world.Step(kDt);
+    world.Step(kTouchDt);
   }
   engine::SubscriptionSet subscriptions;  // last: dropped before the members it reads
 };
@@ -72,7 +72,7 @@ struct TouchInputTest : testing::Test {
 TEST_F(TouchInputTest, ATapRaisesPressedThenReleasedAndTheStickFeedsZeroAfter) {
   MakeJoystick();
   player.AddComponent<JoystickInput>();
-  world.Step(kDt);
+  world.Step(kTouchDt);
   Touch(TouchAction::kDown, {500, 400});
   Touch(TouchAction::kUp, {500, 400});
   EXPECT_EQ(hub, (std::vector<std::string>{"pressed", "released 0.000000 0.000000"}));
@@ -85,7 +85,7 @@ TEST_F(TouchInputTest, ATapRaisesPressedThenReleasedAndTheStickFeedsZeroAfter) {
   Touch(TouchAction::kUp, {500, 350});
   ASSERT_EQ(hub.size(), 2u);
   EXPECT_EQ(hub[1], "released 0.000000 -0.500000");
-  world.Step(kDt);
+  world.Step(kTouchDt);
   EXPECT_EQ(listener.inputs.back(), Vec2(0, 0));
 }
 
@@ -94,10 +94,10 @@ TEST_F(TouchInputTest, ATapRaisesPressedThenReleasedAndTheStickFeedsZeroAfter) {
 TEST_F(TouchInputTest, APressAndMoveInOneFrameSteerAtOnce) {
   MakeJoystick();
   player.AddComponent<JoystickInput>();
-  world.Step(kDt);
+  world.Step(kTouchDt);
   input.InjectTouch(1, TouchAction::kDown, {500, 400});
   input.InjectTouch(1, TouchAction::kMove, {500, 450});
-  world.Step(kDt);
+  world.Step(kTouchDt);
   ASSERT_FALSE(listener.inputs.empty());
   EXPECT_EQ(listener.inputs.back(), Vec2(0, 0.5f));
   Touch(TouchAction::kUp, {500, 450});
@@ -106,12 +106,12 @@ TEST_F(TouchInputTest, APressAndMoveInOneFrameSteerAtOnce) {
 
 TEST_F(TouchInputTest, AJoystickCreatedLateIsFoundAndSteersFromTheNextFrame) {
   auto& feeder = player.AddComponent<JoystickInput>();
-  for (int i = 0; i < 3; ++i) world.Step(kDt);
+  for (int i = 0; i < 3; ++i) world.Step(kTouchDt);
   EXPECT_TRUE(listener.inputs.empty());
   EXPECT_EQ(feeder.inputListener.get(), &listener);
 
   engine::Joystick& stick = MakeJoystick();
-  world.Step(kDt);  // found in this frame, nothing fed yet
+  world.Step(kTouchDt);  // found in this frame, nothing fed yet
   EXPECT_EQ(feeder.joystick.get(), &stick);
   EXPECT_TRUE(listener.inputs.empty());
   // The stick announces itself on the hub, whoever set up the UI.
@@ -123,10 +123,10 @@ TEST_F(TouchInputTest, AJoystickCreatedLateIsFoundAndSteersFromTheNextFrame) {
 
   // A stick that goes away is searched for again; the listener keeps its last input meanwhile.
   world.Destroy(&stick.gameObject());
-  world.Step(kDt);  // removed at the end of this frame
+  world.Step(kTouchDt);  // removed at the end of this frame
   const size_t fed = listener.inputs.size();
-  world.Step(kDt);
-  world.Step(kDt);
+  world.Step(kTouchDt);
+  world.Step(kTouchDt);
   EXPECT_EQ(listener.inputs.size(), fed);
 }
 
@@ -134,7 +134,7 @@ TEST_F(TouchInputTest, ABridgeAlreadyOnTheStickIsNotDoubled) {
   engine::Joystick& stick = MakeJoystick();
   stick.gameObject().AddComponent<JoystickHubBridge>();
   player.AddComponent<JoystickInput>();
-  world.Step(kDt);
+  world.Step(kTouchDt);
   EXPECT_EQ(stick.gameObject().GetComponents<JoystickHubBridge>().size(), 1u);
   Touch(TouchAction::kDown, {500, 400});
   EXPECT_EQ(hub, std::vector<std::string>{"pressed"});
