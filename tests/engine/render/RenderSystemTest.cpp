@@ -245,7 +245,8 @@ TEST_F(SceneTest, SmallRunTimeMeshesOfOneLookDrawInOneCallAndLookTheSame) {
   const Vec2 at = render->WorldToScreen({0, 3.5f, 2});
   EXPECT_TRUE(Reddish(moved.At(static_cast<int>(at.x), static_cast<int>(at.y))));
   const Vec2 left = render->WorldToScreen({-2.5f, -1.5f, 2});
-  EXPECT_TRUE(NearColour(moved.At(static_cast<int>(left.x), static_cast<int>(left.y)), kBackground));
+  EXPECT_TRUE(
+      NearColour(moved.At(static_cast<int>(left.x), static_cast<int>(left.y)), kBackground));
 
   // A big run-time mesh is drawn from its own buffers, not copied every frame.
   Mesh big = Mesh::Sphere(0.5f, 40, 30);
@@ -602,7 +603,8 @@ TEST_F(SceneTest, UnknownShaderSkipsOnlyItsOwnDraws) {
   const Image image = Capture();
   EXPECT_TRUE(Reddish(image.At(270, 480)));
   const Vec2 sphere = render->WorldToScreen({2.2f, 0, 0});
-  EXPECT_TRUE(NearColour(image.At(static_cast<int>(sphere.x), static_cast<int>(sphere.y)), kBackground));
+  EXPECT_TRUE(
+      NearColour(image.At(static_cast<int>(sphere.x), static_cast<int>(sphere.y)), kBackground));
 }
 
 TEST(LabelPlacement, EdgeLabelsSlideInsideAndOffKeepOutRectangles) {

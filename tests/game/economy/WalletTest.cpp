@@ -59,10 +59,10 @@ TEST_F(Wallet, SpendingPaysAnAffordablePriceAndRefusesTheRest) {
     int after;
   };
   const Case cases[] = {
-      {120, 120, true, 0},                             // the whole balance
-      {120, 121, false, 120},                          // one short
-      {120, 0, true, 120},    {120, -50, false, 120},  // a negative price would pay the player
-      {0, kWalletMax, false, 0},    {kWalletMax, kWalletMax, true, 0},
+      {120, 120, true, 0},                                // the whole balance
+      {120, 121, false, 120},                             // one short
+      {120, 0, true, 120},       {120, -50, false, 120},  // a negative price would pay the player
+      {0, kWalletMax, false, 0}, {kWalletMax, kWalletMax, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.balance << " - " << c.price);
