@@ -46,18 +46,18 @@ TEST(BlockDamageMarks, CracksAppearAsTheBlockIsHit) {
 }
 
 // The marks of a block are made from their template on its first hit, also when that hit comes
-// before the block's first frame, and go with the block when it breaks.
+// before the marks' first frame, and go with the block when it breaks.
 TEST(BlockDamageMarks, MarksAreMadeOnTheFirstHitOnly) {
   engine::World world;
   const nlohmann::json crack = {{"active", false}};
   const auto marks = std::make_shared<const engine::Template>(
       "cracks", nlohmann::json{{"name", "Cracks"}, {"children", {crack, crack, crack}}}, nullptr);
-  const auto addBlock = [&](const char* name, int durability) -> MineralManager& {
+  const auto addBlock = [&](const char* name, int durability, bool withMarks) -> MineralManager& {
     engine::GameObject& block = world.CreateObject(name, nullptr, /*dormant=*/true);
     block.AddComponent<engine::MeshRenderer>();
     MineralManager& mineral = block.AddComponent<MineralManager>();
     mineral.HitCountBeforeDestroy = durability;
-    block.AddComponent<BlockDamageMarks>().marks = marks;
+    if (withMarks) block.AddComponent<BlockDamageMarks>().marks = marks;
     world.Awaken(block);
     return mineral;
   };
@@ -70,19 +70,22 @@ TEST(BlockDamageMarks, MarksAreMadeOnTheFirstHitOnly) {
     return active;
   };
 
-  MineralManager& untouched = addBlock("Untouched", 3);
-  MineralManager& early = addBlock("Early", 3);
-  early.OnHitAction({}, 1);  // before its Start
-  EXPECT_EQ(shown(early), 1);
+  MineralManager& untouched = addBlock("Untouched", 3, true);
+  MineralManager& early = addBlock("Early", 3, false);
   world.Step(1 / 60.f);
   EXPECT_EQ(shown(untouched), -1);
   EXPECT_EQ(untouched.gameObject().transform().childCount(), 0u);
+  // Marks that have not had their Start yet when the block is hit.
+  early.gameObject().AddComponent<BlockDamageMarks>().marks = marks;
+  early.OnHitAction({}, 1);
+  EXPECT_EQ(shown(early), 1);
+  world.Step(1 / 60.f);
   EXPECT_EQ(shown(early), 1);
   early.OnHitAction({}, 1);
   EXPECT_EQ(shown(early), 2);
   EXPECT_EQ(early.gameObject().transform().childCount(), 1u);
 
-  MineralManager& once = addBlock("Once", 1);
+  MineralManager& once = addBlock("Once", 1, true);
   world.Step(1 / 60.f);
   once.OnHitAction({}, 1);
   engine::Ref<engine::GameObject> made(once.gameObject().FindChild("Cracks"));
