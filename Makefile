@@ -39,11 +39,14 @@ deps-web:
 
 # build/web/: index.html, delve.js, delve.wasm, delve.data (assets), manifest, service worker.
 # The libraries come from a cache outside the clone (tools/web/build-deps.sh); later builds relink.
+# UNITY=ON compiles eight files as one (CI builds from scratch that way).
+UNITY ?= OFF
 web: deps-web
 	@prefix=$$(JOBS=$(JOBS) tools/web/build-deps.sh) && \
 	emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
-	  -DDELVE_WEB_DEPS=$$prefix -DDELVE_BUILD_TESTS=OFF -DDELVE_BUILD_BENCH=OFF >/dev/null
+	  -DDELVE_WEB_DEPS=$$prefix -DDELVE_BUILD_TESTS=OFF -DDELVE_BUILD_BENCH=OFF \
+	  -DCMAKE_UNITY_BUILD=$(UNITY) >/dev/null
 	cmake --build $(WEB_BUILD) -j $(JOBS) --target delve_web
 	tools/web/assemble.sh $(WEB_BUILD)/web $(WEB_OUT)
 
