@@ -99,6 +99,7 @@ bool NavMesh::BeginBuild(const NavGeometry& geometry) {
     }
   }
   pending_.reset();  // this build looks at every tile again
+  rebuilds_.clear();
   ++build_count_;
   last_error_.clear();
   last_stats_ = {};
@@ -164,7 +165,48 @@ bool NavMesh::RebuildArea(const NavGeometry& geometry, const glm::vec3& lo, cons
   if (!TilesAround(lo, hi, &region_lo, &region_hi, &x0, &x1, &z0, &z1)) return true;
   std::map<std::pair<int, int>, std::vector<int>> buckets;
   Bucket(geometry, x0, x1, z0, z1, buckets);
+  DropQueuedTiles(buckets);
   return UpdateTiles(geometry, buckets);
+}
+
+bool NavMesh::RebuildAreaInSteps(NavGeometry&& geometry, const glm::vec3& lo, const glm::vec3& hi) {
+  FinishBuild();  // a first build's tiles come before any change to them
+  last_error_.clear();
+  last_stats_ = {};
+  glm::vec3 region_lo, region_hi;
+  int x0, x1, z0, z1;
+  if (!TilesAround(lo, hi, &region_lo, &region_hi, &x0, &x1, &z0, &z1)) return true;
+  Rebuild rebuild;
+  rebuild.geometry = std::move(geometry);
+  Bucket(rebuild.geometry, x0, x1, z0, z1, rebuild.buckets);
+  DropQueuedTiles(rebuild.buckets);
+  rebuild.areas = builder_.MarkWalkable(rebuild.geometry.Soup());
+  rebuilds_.push_back(std::move(rebuild));
+  return true;
+}
+
+void NavMesh::DropQueuedTiles(const std::map<std::pair<int, int>, std::vector<int>>& buckets) {
+  for (Rebuild& queued : rebuilds_) {
+    for (const auto& entry : buckets) queued.buckets.erase(entry.first);
+  }
+  std::erase_if(rebuilds_, [](const Rebuild& r) { return r.buckets.empty(); });
+}
+
+bool NavMesh::ContinueRebuilds(int tiles) {
+  int built = 0;
+  bool ok = true;
+  while (!rebuilds_.empty() && (tiles < 0 || built < tiles)) {
+    Rebuild& rebuild = rebuilds_.front();
+    const auto tile = rebuild.buckets.begin();
+    if (ProcessTile(rebuild.geometry.Soup(), rebuild.areas, tile->first, tile->second, ok)) {
+      ++built;
+    }
+    rebuild.buckets.erase(tile);
+    if (rebuild.buckets.empty()) rebuilds_.pop_front();
+  }
+  // Agents search again after a change, so they find the openings the new tiles made.
+  if (built > 0) ++build_count_;
+  return rebuilds_.empty();
 }
 
 void NavMesh::Bucket(const NavGeometry& geometry, int x0, int x1, int z0, int z1,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <glm/glm.hpp>
 #include <map>
 #include <memory>
@@ -55,6 +56,15 @@ class NavMesh {
   // (outside the mesh, or nothing built yet).
   bool AreaRegion(const glm::vec3& lo, const glm::vec3& hi, glm::vec3& region_lo,
                   glm::vec3& region_hi) const;
+  // Like RebuildArea, but the tiles are only queued: ContinueRebuilds redoes them a few at a
+  // time. Each old tile stays in the mesh until its new one replaces it, so agents walking on
+  // it keep going, and readers do not wait for the queue. A later rebuild over the same tiles
+  // takes them over with its newer geometry; a full build drops the queue.
+  bool RebuildAreaInSteps(NavGeometry&& geometry, const glm::vec3& lo, const glm::vec3& hi);
+  // Redoes up to `tiles` queued tiles (all with -1); true when none is left. BuildCount goes up
+  // when a tile was replaced.
+  bool ContinueRebuilds(int tiles);
+  bool RebuildsPending() const { return !rebuilds_.empty(); }
   // Like Build, but only the first `tiles_now` tiles that need building are built now; the rest
   // follow with ContinueBuild, or at once when anything reads the mesh (queries, counts, stats,
   // Detour()), so readers always see the whole mesh. The result is the same as Build's.
@@ -139,6 +149,16 @@ class NavMesh {
     bool ok = true;
   };
   std::unique_ptr<Pending> pending_;  // tiles of a BuildInSteps still to build
+
+  // One RebuildAreaInSteps: its geometry and the tiles still to redo from it.
+  struct Rebuild {
+    NavGeometry geometry;
+    std::vector<unsigned char> areas;
+    std::map<std::pair<int, int>, std::vector<int>> buckets;
+  };
+  // Forgets queued tiles that newer geometry redoes (`buckets`), oldest queue first.
+  void DropQueuedTiles(const std::map<std::pair<int, int>, std::vector<int>>& buckets);
+  std::deque<Rebuild> rebuilds_;  // oldest first
 
   NavMeshSettings settings_;
   NavMeshBuilder builder_;

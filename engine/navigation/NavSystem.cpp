@@ -11,6 +11,9 @@ namespace {
 // The build's own frame (a level's first) already carries the collection and the level itself.
 constexpr int kTilesPerFrame = 6;
 constexpr int kTilesAtOnce = 2;
+// A rebuild round a broken block replaces a few tiles of a mesh agents already walk on; one a
+// frame keeps the frames after a break as short as the others.
+constexpr int kRebuildTilesPerFrame = 1;
 
 }  // namespace
 
@@ -60,11 +63,7 @@ bool NavSystem::RebuildNavMeshAround(uint32_t layer_mask, const glm::vec3& lo,
   NavGeometry geometry;
   if (!source->CollectRemainingNavGeometryIn(layer_mask, region_lo, region_hi, geometry))
     return BuildNavMesh(layer_mask);
-  if (!mesh_->RebuildArea(geometry, lo, hi)) {
-    last_error_ = mesh_->LastError();
-    return false;
-  }
-  return true;
+  return mesh_->RebuildAreaInSteps(std::move(geometry), lo, hi);
 }
 
 void NavSystem::OnFrame(float dt) {
@@ -75,6 +74,9 @@ void NavSystem::OnFrame(float dt) {
     } else {
       mesh_->FinishBuild();
     }
+  } else if (mesh_->RebuildsPending()) {
+    // The old tiles round a change stay walkable until their new ones are in.
+    mesh_->ContinueRebuilds(kRebuildTilesPerFrame);
   }
   for (NavMeshAgent* agent : agents_) agent->SyncToCrowd();
   crowd_->Update(dt);

@@ -36,8 +36,10 @@ class NavSystem : public Subsystem {
   bool BuildNavMesh(uint32_t layer_mask);
   // After colliders inside the box [lo, hi] were removed or switched off (a broken block):
   // redoes only the tiles they touched, from the geometry of the last full build that remains.
-  // The same mesh as BuildNavMesh for such a change, at a fraction of the cost. Falls back to a
-  // full build before the first one, for another layer mask, or for a source that cannot.
+  // The same mesh as BuildNavMesh for such a change, at a fraction of the cost. The tiles are
+  // redone one a frame from the next OnFrame on, the old ones in use until then (agents walking
+  // on them keep going). Falls back to a full build before the first one, for another layer
+  // mask, or for a source that cannot.
   bool RebuildNavMeshAround(uint32_t layer_mask, const glm::vec3& lo, const glm::vec3& hi);
   const std::string& lastError() const {
     return last_error_.empty() ? mesh_->LastError() : last_error_;

@@ -91,6 +91,67 @@ void ExpectSameMesh(NavMesh& a, NavMesh& b, const char* when) {
   }
 }
 
+// A wall of blocks splits the floor; an agent walks up to it on a tile that the break of the
+// block in front of it replaces while it walks. It keeps going without a jump and goes through
+// the gap once the new tiles are in.
+TEST(NavComponentsTest, AnAgentOnTilesBeingRebuiltWalksOnAndThroughTheNewGap) {
+  World world;
+  GameObject& floor = world.CreateObject("Floor");
+  floor.transform().SetPosition({0, -0.5f, 0});
+  floor.AddComponent<BoxCollider>().size = {30, 1, 30};
+  GameObject* gap = nullptr;
+  for (int z = -15; z < 15; ++z) {
+    GameObject& block = world.CreateObject("Block");
+    block.transform().SetPosition({0.5f, 0.5f, z + 0.5f});
+    block.AddComponent<BoxCollider>();
+    if (z == 0) gap = &block;
+  }
+  GameObject& level = world.CreateObject("Level");
+  NavMeshSurface& surface = level.AddComponent<NavMeshSurface>();
+  NavSystem& nav = world.Get<NavSystem>();
+  ASSERT_TRUE(surface.BuildNavMesh()) << nav.lastError();
+
+  GameObject& monster = world.CreateObject("Monster");
+  monster.transform().SetPosition({-3.5f, 0.0f, 2.5f});
+  NavMeshAgent& agent = monster.AddComponent<NavMeshAgent>();
+  agent.stoppingDistance = 0.3f;
+  const Vec3 goal{5.0f, 0.0f, 0.5f};
+  ASSERT_TRUE(agent.SetDestination(goal));
+  const float dt = 1.0f / 60;
+  const float maxStep = agent.speed * dt + 0.05f;
+  Vec3 last = monster.transform().position();
+  auto step = [&](const char* when) {
+    world.Step(dt);
+    const Vec3 now = monster.transform().position();
+    EXPECT_LE(glm::distance(now, last), maxStep) << when << ": the agent jumped";
+    EXPECT_TRUE(agent.isOnNavMesh()) << when;
+    last = now;
+  };
+  for (int i = 0; i < 15; ++i) step("before the break");
+  ASSERT_LT(last.x, -0.4f) << "still in front of the wall";
+
+  const Vec3 at = gap->transform().position();
+  world.Destroy(gap);
+  world.Step(dt);
+  last = monster.transform().position();
+  ASSERT_TRUE(surface.RebuildNavMeshAround(at - Vec3(0.5f), at + Vec3(0.5f))) << nav.lastError();
+  ASSERT_TRUE(nav.mesh().RebuildsPending());
+  int moving = 0, frames = 0;
+  while (nav.mesh().RebuildsPending() && frames++ < 8) {
+    const Vec3 before = last;
+    step("while its tiles are rebuilt");
+    moving += glm::distance(last, before) > 0.01f ? 1 : 0;
+  }
+  ASSERT_FALSE(nav.mesh().RebuildsPending());
+  EXPECT_GE(nav.mesh().LastBuildStats().tiles_built, 2) << "the gap straddles a tile edge";
+  EXPECT_EQ(moving, frames) << "the agent stood still while its tiles were rebuilt";
+
+  frames = 0;
+  while (glm::distance(last, goal) > 0.5f && frames++ < 300) step("after the rebuild");
+  EXPECT_LT(glm::distance(last, goal), 0.5f) << "through the gap at x = 0.5";
+  EXPECT_LT(frames, 200);
+}
+
 // Placed in code, past what a template may give, a collider far out is named when the build of
 // the world's colliders refuses it.
 TEST(NavComponentsTest, AColliderFarOutIsNamedWhenTheBuildRefusesIt) {
@@ -147,8 +208,17 @@ TEST(NavComponentsTest, RebuildRoundABrokenBlockGivesTheFullBuildsMesh) {
     }
     world.Step(1.0f / 60);
     ASSERT_TRUE(surface.RebuildNavMeshAround(at - Vec3(0.5f), at + Vec3(0.5f))) << nav.lastError();
+    // The old tiles stay until the next frames replace them, one a frame.
+    EXPECT_FALSE(nav.mesh().IsOnMesh({at.x, 0, at.z})) << pick;
+    int frames = 0;
+    while (nav.mesh().RebuildsPending() && frames < 8) {
+      world.Step(1.0f / 60);
+      ++frames;
+    }
+    ASSERT_FALSE(nav.mesh().RebuildsPending()) << pick;
     EXPECT_GE(nav.mesh().LastBuildStats().tiles_built, 1) << pick;
     EXPECT_LE(nav.mesh().LastBuildStats().tiles_built, 4) << pick;
+    EXPECT_GE(frames, nav.mesh().LastBuildStats().tiles_built) << pick;
     EXPECT_TRUE(nav.mesh().IsOnMesh({at.x, 0, at.z})) << "the broken block's cell is walkable";
 
     NavGeometry geometry;
