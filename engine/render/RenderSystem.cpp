@@ -342,10 +342,11 @@ void RenderSystem::CollectRenderers(const Mat4& viewProj) {
       }
     }
     const Material& material = renderer->currentMaterial();
-    if (renderer->runtimeMesh_ && AddMerged(*mesh, *model, material)) continue;
+    if (renderer->runtimeMesh_ && AddMerged(renderer->runtimeMesh_, *model, material)) continue;
     AddInstance(*mesh, *model, material, false);
   }
   for (MeshRenderer* renderer : reshaped_) MakeMoving(renderer);
+  FinishMerged();
 }
 
 void RenderSystem::ClearQueue() {
@@ -446,9 +447,11 @@ void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Materi
   std::memcpy(out + 16, rest, sizeof rest);
 }
 
-bool RenderSystem::AddMerged(const Mesh& mesh, const Mat4& model, const Material& material) {
+bool RenderSystem::AddMerged(const std::shared_ptr<Mesh>& source, const Mat4& model,
+                             const Material& material) {
   // Beyond this a mesh is cheaper drawn from its own buffers than copied every frame.
   constexpr size_t kMergedVertexLimit = 512;
+  const Mesh& mesh = *source;
   const size_t vertices = mesh.positions.size();
   if (vertices > kMergedVertexLimit || mesh.normals.size() != vertices) return false;
   const Color c = material.color();
@@ -462,18 +465,39 @@ bool RenderSystem::AddMerged(const Mesh& mesh, const Mat4& model, const Material
   Mesh& all = group.mesh;
   if (group.queue != queueNumber_) {
     group.queue = queueNumber_;
-    all.positions.clear();
-    all.normals.clear();
-    all.colors.clear();
-    all.uvs.clear();
-    all.indices.clear();
-    all.MarkChanged();
+    group.used = 0;
     // Its batch takes the place of the first piece in the drawing order.
     AddInstance(all, Mat4(1.0f), material, false, c);
   }
-  // What the mesh vertex stage does with the instance's placement, done here once a frame.
+  const size_t slotIndex = group.used++;
+  if (slotIndex < group.pieces.size()) {
+    MergeGroup::Piece& piece = group.pieces[slotIndex];
+    const bool same = !piece.source.owner_before(source) && !source.owner_before(piece.source) &&
+                      !piece.source.expired() && piece.version == mesh.version() &&
+                      piece.vertexCount == vertices;
+    if (same) {
+      if (std::memcmp(&piece.model[0][0], &model[0][0], sizeof(Mat4)) == 0) return true;
+      // Moved: only where its vertices are and which way they face change.
+      piece.model = model;
+      const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+      Vec3* positions = all.positions.data() + piece.firstVertex;
+      Vec3* normals = all.normals.data() + piece.firstVertex;
+      for (size_t i = 0; i < vertices; ++i) {
+        positions[i] = Vec3(model * Vec4(mesh.positions[i], 1.0f));
+        normals[i] = normalMatrix * mesh.normals[i];
+      }
+      group.changed = true;
+      return true;
+    }
+    // Another piece in this place: it and every one after it are merged again.
+    group.Truncate(slotIndex);
+  }
+  // What the mesh vertex stage does with the instance's placement, done here once.
   const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
   const auto base = static_cast<uint32_t>(all.positions.size());
+  group.pieces.push_back({source, mesh.version(), model, base, static_cast<uint32_t>(vertices),
+                          static_cast<uint32_t>(all.indices.size())});
+  group.changed = true;
   const bool withColors = !all.colors.empty() || !mesh.colors.empty();
   if (withColors) all.colors.resize(base, Color::White());
   for (size_t i = 0; i < vertices; ++i) {
@@ -492,6 +516,28 @@ bool RenderSystem::AddMerged(const Mesh& mesh, const Mat4& model, const Material
     }
   }
   return true;
+}
+
+void RenderSystem::MergeGroup::Truncate(size_t first) {
+  if (first >= pieces.size()) return;
+  const MergeGroup::Piece& piece = pieces[first];
+  const size_t vertices = piece.firstVertex;
+  mesh.positions.resize(vertices);
+  mesh.normals.resize(vertices);
+  mesh.uvs.resize(vertices);
+  if (mesh.colors.size() > vertices) mesh.colors.resize(vertices);
+  mesh.indices.resize(piece.firstIndex);
+  pieces.resize(first);
+  changed = true;
+}
+
+void RenderSystem::FinishMerged() {
+  for (auto& [key, group] : merged_) {
+    if (group->queue != queueNumber_) continue;
+    group->Truncate(group->used);
+    if (group->changed) group->mesh.MarkChanged();
+    group->changed = false;
+  }
 }
 
 void RenderSystem::DrawMesh(const Mesh& mesh, const Mat4& model, Color color) {

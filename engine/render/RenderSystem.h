@@ -209,7 +209,9 @@ class RenderSystem : public Subsystem {
     const Mat4* model;
   };
   // Small run-time meshes of one look (material and colour), such as the pieces of a shattered
-  // block, gathered each frame into one mesh in world space: one draw call for all of them.
+  // block, gathered into one mesh in world space: one draw call for all of them. The mesh is kept
+  // from queue to queue; a piece that comes again in the same place in the order is rewritten
+  // only when it moved, and the mesh is uploaded only when something in it changed.
   struct MergeKey {
     uint64_t material;
     uint32_t color[8];  // colour, emission and glossiness
@@ -223,8 +225,20 @@ class RenderSystem : public Subsystem {
     }
   };
   struct MergeGroup {
+    // A piece as it stands in `mesh`: its vertices and indices from these on.
+    struct Piece {
+      std::weak_ptr<const Mesh> source;  // held weakly: a new mesh never passes for a freed one
+      uint64_t version = 0;
+      Mat4 model{1.0f};
+      uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0;
+    };
     Mesh mesh;
     uint64_t queue = 0;  // the queue its mesh was filled for
+    std::vector<Piece> pieces;
+    size_t used = 0;       // pieces of this queue so far
+    bool changed = false;  // the mesh differs from its last upload
+    // Drops the pieces from `first` on.
+    void Truncate(size_t first);
   };
   struct BatchKey {
     const Mesh* mesh;
@@ -247,7 +261,9 @@ class RenderSystem : public Subsystem {
   void AddInstance(const Mesh& mesh, const Mat4& model, const Material& material, bool copy,
                    Color color);
   // Adds a small run-time mesh to the merged mesh of its look; false when it is not one to merge.
-  bool AddMerged(const Mesh& mesh, const Mat4& model, const Material& material);
+  bool AddMerged(const std::shared_ptr<Mesh>& mesh, const Mat4& model, const Material& material);
+  // Ends this queue's merged meshes: pieces no longer drawn dropped, changed meshes marked.
+  void FinishMerged();
   // Adds this frame's DrawMesh instances to the batches being drawn.
   void AddDrawn();
   // Queues every enabled renderer inside the view; counts the others as culled.

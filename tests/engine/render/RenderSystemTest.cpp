@@ -257,6 +257,48 @@ TEST_F(SceneTest, SmallRunTimeMeshesOfOneLookDrawInOneCallAndLookTheSame) {
   EXPECT_EQ(render->drawCallsLastFrame(), 3);
 }
 
+// The gathered mesh is kept between frames: a piece that moved, a mesh edited in place and a mesh
+// swapped for another each show in the next frame, and nothing stays where it was.
+TEST_F(SceneTest, GatheredPiecesFollowTheirMovesAndTheirMeshes) {
+  std::vector<MeshRenderer*> pieces;
+  std::vector<std::shared_ptr<Mesh>> meshes;
+  for (int i = 0; i < 3; ++i) {
+    MeshRenderer& piece = Add("box", {i * 2.0f - 2.0f, 0, 2}, 0.5f, {1, 0, 0, 1});
+    meshes.push_back(std::make_shared<Mesh>(*Mesh::FindBuiltin("box")));
+    piece.SetMesh(meshes.back());
+    pieces.push_back(&piece);
+  }
+  const auto pixel = [&](const Image& image, Vec3 world) {
+    const Vec2 at = render->WorldToScreen(world);
+    return image.At(static_cast<int>(at.x), static_cast<int>(at.y));
+  };
+  const Vec3 stretchedEnd{2.6f, 0, 2}, grownTop{-2, 0.6f, 2}, movedTo{0, 2.5f, 2};
+  const Image first = Capture();
+  EXPECT_EQ(render->drawCallsLastFrame(), 1);
+  for (Vec3 p : {stretchedEnd, grownTop, movedTo}) EXPECT_TRUE(NearColour(pixel(first, p), kBackground));
+  EXPECT_TRUE(Reddish(pixel(first, {0, 0, 2})));
+
+  pieces[1]->transform().SetPosition(movedTo);
+  for (Vec3& p : meshes[2]->positions) p.x *= 3.0f;
+  meshes[2]->MarkChanged();
+  const Image changed = Capture();
+  EXPECT_EQ(render->drawCallsLastFrame(), 1);
+  for (Vec3 p : {stretchedEnd, movedTo})
+    EXPECT_TRUE(Reddish(pixel(changed, p))) << ToString(pixel(changed, p));
+  EXPECT_TRUE(NearColour(pixel(changed, {0, 0, 2}), kBackground))
+      << ToString(pixel(changed, {0, 0, 2}));
+
+  pieces[0]->SetMesh(std::make_shared<Mesh>(Mesh::Box({1, 3, 1})));
+  meshes[0].reset();
+  const Image swapped = Capture();
+  for (Vec3 p : {stretchedEnd, grownTop, movedTo})
+    EXPECT_TRUE(Reddish(pixel(swapped, p))) << ToString(pixel(swapped, p));
+
+  // Still, the next frame draws the same picture.
+  const Image again = Capture();
+  EXPECT_EQ(again.rgba, swapped.rgba);
+}
+
 // A renderer that pays a whole draw per instance gets batches of small meshes unrolled into plain
 // draws: the picture must not change, whatever the batch (opaque, blended, glowing, in parts).
 TEST_F(SceneTest, UnrolledInstancesDrawTheSamePicture) {
