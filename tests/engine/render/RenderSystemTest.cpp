@@ -275,7 +275,8 @@ TEST_F(SceneTest, GatheredPiecesFollowTheirMovesAndTheirMeshes) {
   const Vec3 stretchedEnd{2.6f, 0, 2}, grownTop{-2, 0.6f, 2}, movedTo{0, 2.5f, 2};
   const Image first = Capture();
   EXPECT_EQ(render->drawCallsLastFrame(), 1);
-  for (Vec3 p : {stretchedEnd, grownTop, movedTo}) EXPECT_TRUE(NearColour(pixel(first, p), kBackground));
+  for (Vec3 p : {stretchedEnd, grownTop, movedTo})
+    EXPECT_TRUE(NearColour(pixel(first, p), kBackground));
   EXPECT_TRUE(Reddish(pixel(first, {0, 0, 2})));
 
   pieces[1]->transform().SetPosition(movedTo);
