@@ -32,6 +32,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
+#include "engine/core/ThreadCpuTime.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -52,6 +53,7 @@ namespace engine = delve::engine;
 namespace game = delve::game;
 using delve::app::Options;
 using delve::app::Session;
+using delve::engine::ThreadCpuMs;
 
 constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr int kWarmUpFrames = 60;
@@ -71,12 +73,6 @@ double WallMs() {
   return std::chrono::duration<double, std::milli>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 double Median(std::vector<double> v) {

@@ -36,6 +36,7 @@
 #include "engine/assets/LazyTemplate.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Ref.h"
+#include "engine/core/ThreadCpuTime.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchFeed.h"
@@ -58,6 +59,7 @@ namespace {
 namespace fs = std::filesystem;
 using delve::app::Options;
 using delve::app::Session;
+using delve::engine::ThreadCpuMs;
 namespace engine = delve::engine;
 
 constexpr float kFrameTime = 1.0f / 60.0f;
@@ -149,11 +151,6 @@ Scratch& TheScratch() {
   return scratch;
 }
 
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
-}
 double WallMs() {
   return std::chrono::duration<double, std::milli>(
              std::chrono::steady_clock::now().time_since_epoch())

@@ -131,7 +131,7 @@ Stepped StepOnce(double interval, double start, bool draw) {
   // them (pre.js): its touches then land on the same frame however slowly the machine runs.
   if (delve_page_hold(page->scene.c_str(), session.world().time().time - page->sceneStart) != 0)
     return Stepped::kHeld;
-  render.SetDrawsFrames(draw);
+  if (!draw) session.world().SkipRenderThisFrame();
   if (!session.StepWindowFrame()) {
     const int code = session.FinishWindow();
     Stop("the game ended", code);
@@ -165,7 +165,6 @@ void Frame() {
     for (; steps < page->stepsPerFrame && stepped == Stepped::kStepped; ++steps)
       stepped = StepOnce(interval, start, steps == page->stepsPerFrame - 1);
     if (stepped == Stepped::kEnded) return;
-    render.SetDrawsFrames(true);
     // A frame that arrives late (the GPU could not fill the canvas in time) lowers the budget; a
     // frame held before its first step says nothing of that.
     if (interval > 0 && !(steps == 1 && stepped == Stepped::kHeld)) page->budget.OnFrame(interval);

@@ -251,12 +251,21 @@ class Builder {
         ctx.Fail("the template '" + node["template"].get<std::string>() + "' has no " + it.key() +
                  " on its root to override");
       if (!it.value().is_object()) ctx.Expected("an object of field values", it.value());
-      for (auto field = it.value().begin(); field != it.value().end(); ++field) {
-        ReadContext::Scope fieldScope(ctx, field.key());
-        const FieldInfo* fieldInfo = info->FindField(field.key());
-        if (fieldInfo == nullptr) ctx.Fail("unknown field of " + it.key());
-        fieldInfo->read(target, field.value(), ctx);
-      }
+      ReadFields(*info, it.key(), it.value(), *target, ctx, false);
+    }
+  }
+
+  // The field values of `fields` into `component` (of type `typeName`). In a component entry,
+  // "type" and "enabled" are the entry's own keys, not fields.
+  static void ReadFields(const TypeInfo& info, const std::string& typeName,
+                         const nlohmann::json& fields, Component& component, ReadContext& ctx,
+                         bool inEntry) {
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      if (inEntry && (it.key() == "type" || it.key() == "enabled")) continue;
+      ReadContext::Scope field(ctx, it.key());
+      const FieldInfo* fieldInfo = info.FindField(it.key());
+      if (fieldInfo == nullptr) ctx.Fail("unknown field of " + typeName);
+      fieldInfo->read(&component, it.value(), ctx);
     }
   }
 
@@ -278,13 +287,7 @@ class Builder {
         ctx.Fail("unknown component type '" + typeName + "'");
       }
       std::shared_ptr<Component> component = info->createComponent();
-      for (auto it = entry.begin(); it != entry.end(); ++it) {
-        if (it.key() == "type" || it.key() == "enabled") continue;
-        ReadContext::Scope field(ctx, it.key());
-        const FieldInfo* fieldInfo = info->FindField(it.key());
-        if (fieldInfo == nullptr) ctx.Fail("unknown field of " + typeName);
-        fieldInfo->read(component.get(), it.value(), ctx);
-      }
+      ReadFields(*info, typeName, entry, *component, ctx, true);
       if (entry.contains("enabled")) {
         ReadContext::Scope field(ctx, "enabled");
         bool enabled = true;

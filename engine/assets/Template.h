@@ -21,6 +21,8 @@ class World;
 //    "template": "templates/other.json",   // a node may stand for a whole other template
 //    "override": {"SphereCollider": {"radius": 0.3}}}  // and change fields of its root's
 //    components
+// Among children, {"template": "templates/floor.json", "positions": [x0, y0, z0, x1, ...]} stands
+// for one copy of that template at each position.
 class Template {
  public:
   Template(std::string assetPath, nlohmann::json root, AssetDatabase* database)

@@ -63,11 +63,16 @@ class GameObject : public Object {
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
+    ForEachComponent<T>([&out](T& typed) { out.push_back(&typed); });
+    return out;
+  }
+  // fn(T&) for each component of type T, in order, without making a list.
+  template <class T, class Fn>
+  void ForEachComponent(Fn&& fn) const {
     for (const auto& c : components_) {
       if (c->IsDestroyed()) continue;
-      if (auto* typed = dynamic_cast<T*>(c.get())) out.push_back(typed);
+      if (auto* typed = dynamic_cast<T*>(c.get())) fn(*typed);
     }
-    return out;
   }
   // Self first, then depth-first through the children; inactive objects skipped unless asked.
   template <class T>

@@ -12,6 +12,16 @@
 
 namespace delve::engine {
 
+// Continuous collision for a simulated body, sized by its shape: it sweeps once it moves half its
+// radius in a step.
+void PhysicsSystem::Impl::SetCcdFromShape(Entry& e) {
+  btVector3 sphereCenter;
+  btScalar sphereRadius = 0;
+  e.shape->getBoundingSphere(sphereCenter, sphereRadius);
+  e.body->setCcdMotionThreshold(0.5f * sphereRadius);
+  e.body->setCcdSweptSphereRadius(0.4f * sphereRadius);
+}
+
 btTransform PhysicsSystem::Impl::PoseOf(const Entry& e) const {
   const Transform& t = e.collider->transform();
   const Quat rotation = t.rotation();
@@ -112,11 +122,7 @@ void PhysicsSystem::Impl::Build(Entry& e, Role role, bool trigger, int layer) {
     e.body->setAngularVelocity(ToBt(rb->angularVelocity_));
     rb->body_ = e.body.get();
     e.boundRigidbody = rb;
-    btVector3 sphereCenter;
-    btScalar sphereRadius = 0;
-    e.shape->getBoundingSphere(sphereCenter, sphereRadius);
-    e.body->setCcdMotionThreshold(0.5f * sphereRadius);
-    e.body->setCcdSweptSphereRadius(0.4f * sphereRadius);
+    SetCcdFromShape(e);
   }
   e.stepPose = pose;
   e.velocity = Vec3(0.0f);
@@ -138,11 +144,7 @@ bool PhysicsSystem::Impl::Reshape(Entry& e) {
     e.shape->calculateLocalInertia(mass, inertia);
     e.body->setMassProps(mass, inertia);
     e.body->updateInertiaTensor();
-    btVector3 sphereCenter;
-    btScalar sphereRadius = 0;
-    e.shape->getBoundingSphere(sphereCenter, sphereRadius);
-    e.body->setCcdMotionThreshold(0.5f * sphereRadius);
-    e.body->setCcdSweptSphereRadius(0.4f * sphereRadius);
+    SetCcdFromShape(e);
     e.body->activate(true);
   }
   // As after a build: placed where the transform is, and not swept from the old pose.

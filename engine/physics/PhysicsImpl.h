@@ -282,6 +282,7 @@ struct PhysicsSystem::Impl {
   void Build(Entry& e, Role role, bool trigger, int layer);
   // Gives a built body the collider's current shape; false when it has none to give.
   bool Reshape(Entry& e);
+  static void SetCcdFromShape(Entry& e);
 
   // --- synchronisation with the transforms -----------------------------------------------------
 

@@ -38,13 +38,13 @@ InstanceUnroller::Copy& InstanceUnroller::Unroll(Key key, const Mesh& mesh, cons
   Copy& copy = copies_[key];
   copy.frame = frame_;
   const size_t floats = count * kInstanceFloats;
-  if (copy.instances.size() == floats &&
-      std::equal(instances, instances + floats, copy.instances.begin()) &&
-      SameData(copy.mesh, mesh))
+  const bool sameMesh = SameData(copy.mesh, mesh);
+  if (sameMesh && copy.instances.size() == floats &&
+      std::equal(instances, instances + floats, copy.instances.begin()))
     return copy;
   copy.changed = true;
   copy.instances.assign(instances, instances + floats);
-  if (!SameData(copy.mesh, mesh)) CopyData(mesh, copy.mesh);
+  if (!sameMesh) CopyData(mesh, copy.mesh);
 
   const std::vector<float> own = mesh.VertexData();
   const size_t vertexCount = mesh.positions.size();

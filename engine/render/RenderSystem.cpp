@@ -13,6 +13,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ThreadCpuTime.h"
 #include "engine/core/World.h"
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/Camera.h"
@@ -36,12 +37,6 @@ constexpr int64_t kQuietFrames = 30;
 constexpr int64_t kNeverMoved = std::numeric_limits<int64_t>::min() / 2;
 // Queues (two or three a frame) a merged mesh is kept after its last use.
 constexpr uint64_t kMergedKeptQueues = 60;
-
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
 
 std::string DefaultAssetRoot() {
   const char* env = std::getenv("DELVE_ASSETS");
@@ -107,6 +102,8 @@ void RenderSystem::SetAssetRoot(std::string root) {
 
 void RenderSystem::EnsureGl() {
   if (glGeneration_ == Window::ContextGeneration() && painter_) return;
+  // A new context: the unrolled copies' buffers went with the old one.
+  unroller_.ForgetAll();
   painter_ = std::make_unique<GlPainter2D>(assetRoot_);
   glGenBuffers(1, &instanceBuffer_);
   glGenVertexArrays(1, &screenQuadVao_);
@@ -612,7 +609,7 @@ void RenderSystem::OnInput() {
 }
 
 void RenderSystem::OnRender() {
-  if (!window_ || !drawsFrames_) return;
+  if (!window_) return;
   const double start = ThreadCpuMs();
   if (RenderFrame()) {
     window_->SwapBuffers();

@@ -99,9 +99,6 @@ class RenderSystem : public Subsystem {
 
   // Draws into the back buffer without presenting; false without a window.
   bool RenderFrame();
-  // Off: the frames that follow are not drawn or presented (the picture stays the last drawn),
-  // e.g. a page stepping the game several times a browser frame to replay a script fast.
-  void SetDrawsFrames(bool on) { drawsFrames_ = on; }
   // Writes the last rendered frame as a PNG (rendering one first if it was already presented).
   bool SaveScreenshot(const std::string& pngPath);
   int drawCallsLastFrame() const { return stats_.drawCalls; }
@@ -348,7 +345,6 @@ class RenderSystem : public Subsystem {
   uint64_t glGeneration_ = 0;
   RenderStats stats_;
   bool backBufferValid_ = false;
-  bool drawsFrames_ = true;
 };
 
 }  // namespace delve::engine

@@ -80,13 +80,11 @@ UiSystem::NodeState UiSystem::ChildState(const NodeState& parent, GameObject& ob
     const Vec3 s = object.transform().localScale();
     state.frame = RectTransform::ChildFrame(parent.frame, *rt, {s.x, s.y});
   }
-  for (const auto& component : object.components()) {
-    if (component->IsDestroyed()) continue;
-    const auto* g = dynamic_cast<const CanvasGroup*>(component.get());
-    if (g == nullptr || !g->enabled()) continue;
-    state.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
-    state.blocksRaycasts = state.blocksRaycasts && g->blocksRaycasts;
-  }
+  object.ForEachComponent<CanvasGroup>([&state](const CanvasGroup& g) {
+    if (!g.enabled()) return;
+    state.alpha *= std::clamp(g.alpha, 0.0f, 1.0f);
+    state.blocksRaycasts = state.blocksRaycasts && g.blocksRaycasts;
+  });
   return state;
 }
 
@@ -106,11 +104,9 @@ void UiSystem::PaintNode(Painter2D& painter, GameObject& object, const NodeState
   // frame's painting allocates nothing.
   std::vector<Graphic*>& graphics = paintGraphics_;
   graphics.clear();
-  for (const auto& component : object.components()) {
-    if (component->IsDestroyed()) continue;
-    auto* g = dynamic_cast<Graphic*>(component.get());
-    if (g != nullptr && g->enabled()) graphics.push_back(g);
-  }
+  object.ForEachComponent<Graphic>([&graphics](Graphic& g) {
+    if (g.enabled()) graphics.push_back(&g);
+  });
   const Mask* mask = object.GetComponent<Mask>();
   const bool masking = Live(mask) && !state.insideMask && !graphics.empty();
   if (masking) {

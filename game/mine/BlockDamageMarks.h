@@ -4,8 +4,7 @@
 // many are visible as the share of the block's durability already used up. Most blocks of a
 // mine are never hit, so the marks are made from the `marks` template on the first hit rather
 // than carried, hidden, by every block from the start; a block that has them authored as a child
-// uses those. (Found by name: the level copies the block's nodes into its own template, where
-// paths would start from the level.)
+// uses those.
 #include <memory>
 #include <string>
 #include <vector>
