@@ -155,20 +155,6 @@ bool NavMesh::AreaRegion(const glm::vec3& lo, const glm::vec3& hi, glm::vec3& re
   return TilesAround(lo, hi, &region_lo, &region_hi, &x0, &x1, &z0, &z1);
 }
 
-bool NavMesh::RebuildArea(const NavGeometry& geometry, const glm::vec3& lo, const glm::vec3& hi) {
-  FinishBuild();
-  ++build_count_;
-  last_error_.clear();
-  last_stats_ = {};
-  glm::vec3 region_lo, region_hi;
-  int x0, x1, z0, z1;
-  if (!TilesAround(lo, hi, &region_lo, &region_hi, &x0, &x1, &z0, &z1)) return true;
-  std::map<std::pair<int, int>, std::vector<int>> buckets;
-  Bucket(geometry, x0, x1, z0, z1, buckets);
-  DropQueuedTiles(buckets);
-  return UpdateTiles(geometry, buckets);
-}
-
 bool NavMesh::RebuildAreaInSteps(NavGeometry&& geometry, const glm::vec3& lo, const glm::vec3& hi) {
   FinishBuild();  // a first build's tiles come before any change to them
   last_error_.clear();

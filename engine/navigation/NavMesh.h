@@ -47,19 +47,18 @@ class NavMesh {
   // redone, which gives the same mesh as building every tile. Returns false with LastError() set
   // when a tile fails; the other tiles are still up to date.
   bool Build(const NavGeometry& geometry);
-  // Redoes only the tiles a change inside [lo, hi] (world space) can touch, from `geometry`,
-  // which must hold every triangle of the region AreaRegion gives, in the order a full build
-  // would see them. Tiles and height range stay those of the last Build, so the mesh is the
-  // one a full build would make as long as the change keeps within them (a broken block).
-  bool RebuildArea(const NavGeometry& geometry, const glm::vec3& lo, const glm::vec3& hi);
-  // The padded bounds of the tiles RebuildArea(lo, hi) redoes; false when it would redo none
-  // (outside the mesh, or nothing built yet).
+  // The padded bounds of the tiles RebuildAreaInSteps(lo, hi) redoes; false when it would redo
+  // none (outside the mesh, or nothing built yet).
   bool AreaRegion(const glm::vec3& lo, const glm::vec3& hi, glm::vec3& region_lo,
                   glm::vec3& region_hi) const;
-  // Like RebuildArea, but the tiles are only queued: ContinueRebuilds redoes them a few at a
-  // time. Each old tile stays in the mesh until its new one replaces it, so agents walking on
-  // it keep going, and readers do not wait for the queue. A later rebuild over the same tiles
-  // takes them over with its newer geometry; a full build drops the queue.
+  // Queues the tiles a change inside [lo, hi] (world space) can touch, to be redone from
+  // `geometry`, which must hold every triangle of the region AreaRegion gives, in the order a
+  // full build would see them. Tiles and height range stay those of the last Build, so the mesh
+  // is the one a full build would make as long as the change keeps within them (a broken
+  // block). ContinueRebuilds redoes them a few at a time. Each old tile stays in the mesh until
+  // its new one replaces it, so agents walking on it keep going, and readers do not wait for the
+  // queue. A later rebuild over the same tiles takes them over with its newer geometry; a full
+  // build drops the queue.
   bool RebuildAreaInSteps(NavGeometry&& geometry, const glm::vec3& lo, const glm::vec3& hi);
   // Redoes up to `tiles` queued tiles (all with -1); true when none is left. BuildCount goes up
   // when a tile was replaced.

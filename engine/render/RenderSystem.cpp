@@ -444,6 +444,20 @@ void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Materi
   std::memcpy(out + 16, rest, sizeof rest);
 }
 
+namespace {
+
+// What the mesh vertex stage does with an instance's placement, done on the CPU for a merged
+// piece: its vertices in world space and its normals turned with them.
+void PlaceVertices(const Mesh& mesh, const Mat4& model, Vec3* positions, Vec3* normals) {
+  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+  for (size_t i = 0; i < mesh.positions.size(); ++i) {
+    positions[i] = Vec3(model * Vec4(mesh.positions[i], 1.0f));
+    normals[i] = normalMatrix * mesh.normals[i];
+  }
+}
+
+}  // namespace
+
 bool RenderSystem::AddMerged(const std::shared_ptr<Mesh>& source, const Mat4& model,
                              const Material& material) {
   // Beyond this a mesh is cheaper drawn from its own buffers than copied every frame.
@@ -476,30 +490,24 @@ bool RenderSystem::AddMerged(const std::shared_ptr<Mesh>& source, const Mat4& mo
       if (std::memcmp(&piece.model[0][0], &model[0][0], sizeof(Mat4)) == 0) return true;
       // Moved: only where its vertices are and which way they face change.
       piece.model = model;
-      const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-      Vec3* positions = all.positions.data() + piece.firstVertex;
-      Vec3* normals = all.normals.data() + piece.firstVertex;
-      for (size_t i = 0; i < vertices; ++i) {
-        positions[i] = Vec3(model * Vec4(mesh.positions[i], 1.0f));
-        normals[i] = normalMatrix * mesh.normals[i];
-      }
+      PlaceVertices(mesh, model, all.positions.data() + piece.firstVertex,
+                    all.normals.data() + piece.firstVertex);
       group.changed = true;
       return true;
     }
     // Another piece in this place: it and every one after it are merged again.
     group.Truncate(slotIndex);
   }
-  // What the mesh vertex stage does with the instance's placement, done here once.
-  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
   const auto base = static_cast<uint32_t>(all.positions.size());
   group.pieces.push_back({source, mesh.version(), model, base, static_cast<uint32_t>(vertices),
                           static_cast<uint32_t>(all.indices.size())});
   group.changed = true;
+  all.positions.resize(base + vertices);
+  all.normals.resize(base + vertices);
+  PlaceVertices(mesh, model, all.positions.data() + base, all.normals.data() + base);
   const bool withColors = !all.colors.empty() || !mesh.colors.empty();
   if (withColors) all.colors.resize(base, Color::White());
   for (size_t i = 0; i < vertices; ++i) {
-    all.positions.push_back(Vec3(model * Vec4(mesh.positions[i], 1.0f)));
-    all.normals.push_back(normalMatrix * mesh.normals[i]);
     all.uvs.push_back(i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0.0f));
     if (withColors) all.colors.push_back(i < mesh.colors.size() ? mesh.colors[i] : Color::White());
   }
