@@ -5,12 +5,17 @@
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/math/MathUtil.h"
+#include "engine/platform/ThreadPriority.h"
 
 namespace delve::engine {
 namespace {
@@ -30,6 +35,89 @@ const NavMeshSettings& Checked(const NavMeshSettings& settings) {
 }
 
 }  // namespace
+
+// Builds a full build's tiles on threads of their own, in bucket order, and hands them out in
+// that order. The mesh is read only through MakeTile, which touches none of its state.
+class NavMesh::Workers {
+ public:
+  struct Job {
+    std::pair<int, int> coord;
+    const std::vector<int>* triangles;
+    std::optional<TileState> before;
+  };
+
+  Workers(const NavMesh& mesh, const Pending& pending, std::vector<Job> jobs, int threads)
+      : mesh_(mesh),
+        pending_(pending),
+        jobs_(std::move(jobs)),
+        results_(jobs_.size()),
+        done_(jobs_.size(), 0) {
+    for (int i = 0; i < threads; ++i) {
+      threads_.emplace_back([this] {
+        ThreadPriority::LowerThisThreadForBackgroundWork();
+        while (!stop_.load(std::memory_order_relaxed) && BuildOne()) {
+        }
+      });
+    }
+  }
+
+  ~Workers() {
+    stop_ = true;
+    for (std::thread& thread : threads_) thread.join();
+    for (TileWork& work : results_) {
+      if (work.tile.data) dtFree(work.tile.data);
+    }
+  }
+
+  // The next tile in order once it is built; nullptr when it is not yet (and `wait` is false)
+  // or when every tile was handed out. Waiting, this thread builds tiles nobody took yet.
+  TileWork* Next(bool wait) {
+    while (handed_ < jobs_.size()) {
+      {
+        std::unique_lock lock(mutex_);
+        if (done_[handed_]) return &results_[handed_++];
+      }
+      if (!wait) return nullptr;
+      if (!BuildOne()) {
+        std::unique_lock lock(mutex_);
+        built_.wait(lock, [this] { return done_[handed_] != 0; });
+      }
+    }
+    return nullptr;
+  }
+  bool Done() const { return handed_ == jobs_.size(); }
+
+ private:
+  // Takes the first job nobody took and builds it; false when none is left.
+  bool BuildOne() {
+    const size_t i = next_.fetch_add(1);
+    if (i >= jobs_.size()) return false;
+    const Job& job = jobs_[i];
+    TileWork work = mesh_.MakeTile(pending_.geometry.Soup(), pending_.areas, job.coord,
+                                   *job.triangles, job.before ? &*job.before : nullptr);
+    {
+      std::unique_lock lock(mutex_);
+      results_[i] = std::move(work);
+      done_[i] = 1;
+    }
+    built_.notify_all();
+    return true;
+  }
+
+  const NavMesh& mesh_;
+  const Pending& pending_;
+  const std::vector<Job> jobs_;
+  std::vector<TileWork> results_;
+  std::vector<char> done_;  // under mutex_
+  std::mutex mutex_;
+  std::condition_variable built_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  size_t handed_ = 0;  // the owner's thread only
+  std::vector<std::thread> threads_;
+};
+
+NavMesh::Pending::~Pending() = default;
 
 NavMesh::NavMesh(const NavMeshSettings& settings)
     : settings_(Checked(settings)), builder_(settings_) {
@@ -51,6 +139,7 @@ NavMesh::NavMesh(const NavMeshSettings& settings)
 }
 
 NavMesh::~NavMesh() {
+  pending_.reset();  // its threads use the builder
   dtFreeNavMeshQuery(query_);
   dtFreeNavMesh(nav_);
   delete filter_;
@@ -248,11 +337,13 @@ NavMesh::TileDigest NavMesh::Digest(const std::vector<float>& soup,
   return d;
 }
 
-bool NavMesh::ProcessTile(const std::vector<float>& soup, const std::vector<unsigned char>& areas,
-                          const std::pair<int, int>& coord, const std::vector<int>& triangles,
-                          bool& ok) {
-  const float min_y = min_y_;
-  const float max_y = max_y_;
+NavMesh::TileWork NavMesh::MakeTile(const std::vector<float>& soup,
+                                    const std::vector<unsigned char>& areas,
+                                    const std::pair<int, int>& coord,
+                                    const std::vector<int>& triangles,
+                                    const TileState* before) const {
+  TileWork work;
+  work.coord = coord;
   std::vector<float> tile_soup;
   std::vector<unsigned char> tile_areas;
   tile_soup.reserve(triangles.size() * 9);
@@ -263,20 +354,31 @@ bool NavMesh::ProcessTile(const std::vector<float>& soup, const std::vector<unsi
   }
   // The tile's input (its triangles, their areas and the level's height range) is kept as a
   // digest: a copy of every tile's triangles would be the whole level's geometry once more.
-  const TileDigest digest = Digest(tile_soup, tile_areas, min_y, max_y);
+  work.digest = Digest(tile_soup, tile_areas, min_y_, max_y_);
+  if (before != nullptr && before->has_input && before->digest == work.digest) {
+    work.kept = true;
+    return work;
+  }
+  work.tile =
+      builder_.BuildTile(tile_soup.data(), tile_areas.data(), static_cast<int>(triangles.size()),
+                         coord.first, coord.second, min_y_, max_y_);
+  return work;
+}
+
+bool NavMesh::ApplyTile(TileWork& work, bool& ok) {
+  const std::pair<int, int>& coord = work.coord;
   TileState& state = tiles_[coord];
-  if (state.digest == digest && state.has_input) {
+  if (work.kept) {
     ++last_stats_.tiles_kept;
     return false;
   }
-  state.digest = digest;
+  state.digest = work.digest;
   state.has_input = true;
   if (state.has_tile) RemoveTile(coord.first, coord.second);
   state.has_tile = false;
   ++last_stats_.tiles_built;
-  NavMeshBuilder::Tile tile =
-      builder_.BuildTile(tile_soup.data(), tile_areas.data(), static_cast<int>(triangles.size()),
-                         coord.first, coord.second, min_y, max_y);
+  NavMeshBuilder::Tile tile = std::move(work.tile);
+  work.tile.data = nullptr;
   if (!tile.error.empty()) {
     state.has_input = false;  // retry on the next build
     if (ok) last_error_ = tile.error;
@@ -299,12 +401,21 @@ bool NavMesh::ProcessTile(const std::vector<float>& soup, const std::vector<unsi
   return true;
 }
 
+bool NavMesh::ProcessTile(const std::vector<float>& soup, const std::vector<unsigned char>& areas,
+                          const std::pair<int, int>& coord, const std::vector<int>& triangles,
+                          bool& ok) {
+  const auto before = tiles_.find(coord);
+  TileWork work =
+      MakeTile(soup, areas, coord, triangles, before == tiles_.end() ? nullptr : &before->second);
+  return ApplyTile(work, ok);
+}
+
 bool NavMesh::BuildInSteps(const NavGeometry& geometry, int tiles_now) {
   NavGeometry copy = geometry;
   return BuildInSteps(std::move(copy), tiles_now);
 }
 
-bool NavMesh::BuildInSteps(NavGeometry&& geometry, int tiles_now) {
+bool NavMesh::BeginPending(NavGeometry&& geometry) {
   if (!BeginBuild(geometry)) return false;
   auto pending = std::make_unique<Pending>();
   pending->geometry = std::move(geometry);
@@ -322,19 +433,47 @@ bool NavMesh::BuildInSteps(NavGeometry&& geometry, int tiles_now) {
   pending->areas = builder_.MarkWalkable(pending->geometry.Soup());
   pending->next = pending->buckets.begin();
   pending_ = std::move(pending);
+  return true;
+}
+
+bool NavMesh::BuildInSteps(NavGeometry&& geometry, int tiles_now) {
+  if (!BeginPending(std::move(geometry))) return false;
   ContinueBuild(tiles_now);
   return pending_ ? pending_->ok : last_error_.empty();
+}
+
+bool NavMesh::BuildInBackground(NavGeometry&& geometry, int threads) {
+  if (!BeginPending(std::move(geometry))) return false;
+  std::vector<Workers::Job> jobs;
+  jobs.reserve(pending_->buckets.size());
+  for (const auto& [coord, triangles] : pending_->buckets) {
+    const auto before = tiles_.find(coord);
+    jobs.push_back(
+        {coord, &triangles, before == tiles_.end() ? std::nullopt : std::optional(before->second)});
+  }
+  pending_->workers = std::make_unique<Workers>(*this, *pending_, std::move(jobs), threads);
+  return true;
 }
 
 bool NavMesh::ContinueBuild(int tiles) {
   if (!pending_) return true;
   Pending& p = *pending_;
   int built = 0;
-  while (p.next != p.buckets.end() && (tiles < 0 || built < tiles)) {
-    if (ProcessTile(p.geometry.Soup(), p.areas, p.next->first, p.next->second, p.ok)) ++built;
-    ++p.next;
+  if (p.workers) {
+    while (tiles < 0 || built < tiles) {
+      TileWork* work = p.workers->Next(tiles < 0);
+      if (work == nullptr) break;
+      ApplyTile(*work, p.ok);
+      ++built;
+    }
+    if (!p.workers->Done()) return false;
+  } else {
+    while (p.next != p.buckets.end() && (tiles < 0 || built < tiles)) {
+      if (ProcessTile(p.geometry.Soup(), p.areas, p.next->first, p.next->second, p.ok)) ++built;
+      ++p.next;
+    }
+    if (p.next != p.buckets.end()) return false;
   }
-  if (p.next != p.buckets.end()) return false;
   pending_.reset();
   return true;
 }

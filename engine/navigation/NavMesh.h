@@ -71,6 +71,13 @@ class NavMesh {
   // The same, keeping `geometry` for the steps instead of a copy of it (it is left empty when
   // the build starts, and as it was when the build is refused).
   bool BuildInSteps(NavGeometry&& geometry, int tiles_now);
+  // Like BuildInSteps, but every tile is built on `threads` worker threads (of the lowest
+  // priority) and added to the mesh here, in the order BuildInSteps adds them, so both give the
+  // same mesh. ContinueBuild(n) adds up to n of the tiles built so far without waiting for more;
+  // FinishBuild (and so every reader) waits for the rest and builds some of them itself. Errors
+  // show in LastError() once the tile's turn comes. For platforms with threads; the browser
+  // build uses BuildInSteps.
+  bool BuildInBackground(NavGeometry&& geometry, int threads);
   // Builds up to `tiles` more (all with -1); true when nothing is left.
   bool ContinueBuild(int tiles);
   bool BuildPending() const { return pending_ != nullptr; }
@@ -129,6 +136,23 @@ class NavMesh {
     bool has_tile = false;
   };
 
+  // A tile's new state, made from its input and the settings alone (nothing of the mesh is
+  // touched), so that worker threads can make it. ApplyTile then puts it in the mesh.
+  struct TileWork {
+    std::pair<int, int> coord;
+    TileDigest digest;
+    bool kept = false;  // the same input as the tile was built from: nothing to do
+    NavMeshBuilder::Tile tile;
+  };
+  TileWork MakeTile(const std::vector<float>& soup, const std::vector<unsigned char>& areas,
+                    const std::pair<int, int>& coord, const std::vector<int>& triangles,
+                    const TileState* before) const;
+  // True when the tile had to be built. Takes the tile's data. Clears `ok` on failure.
+  bool ApplyTile(TileWork& work, bool& ok);
+  class Workers;
+  // Starts a full build whose tiles follow later (BuildInSteps, BuildInBackground).
+  bool BeginPending(NavGeometry&& geometry);
+
   void RemoveTile(int tx, int tz);
   bool TilesAround(const glm::vec3& lo, const glm::vec3& hi, glm::vec3* region_lo,
                    glm::vec3* region_hi, int* x0, int* x1, int* z0, int* z1) const;
@@ -146,6 +170,9 @@ class NavMesh {
     std::map<std::pair<int, int>, std::vector<int>> buckets;
     std::map<std::pair<int, int>, std::vector<int>>::const_iterator next;
     bool ok = true;
+    // The threads of a BuildInBackground; last, so they stop before what they read goes.
+    std::unique_ptr<Workers> workers;
+    ~Pending();
   };
   std::unique_ptr<Pending> pending_;  // tiles of a BuildInSteps still to build
 

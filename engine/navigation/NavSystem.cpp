@@ -1,14 +1,29 @@
 #include "engine/navigation/NavSystem.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "engine/navigation/NavMeshAgent.h"
 
 namespace delve::engine {
 namespace {
 
-// About 1 ms of Recast work at 4-unit tiles: a level of 60 tiles is whole ten frames after start.
-// The build's own frame (a level's first) already carries the collection and the level itself.
+// Where there are threads, a first build's tiles are made on them and only added to the mesh
+// between frames; the largest map's 4,500 tiles are about a second of Recast work.
+#ifdef __EMSCRIPTEN__
+constexpr bool kBuildOnThreads = false;
+#else
+constexpr bool kBuildOnThreads = true;
+#endif
+// Adding a built tile to the mesh links it to its neighbours: a few microseconds.
+constexpr int kAddedTilesPerFrame = 32;
+int BuildThreads() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 1, 3);
+}
+// Without threads, about 1 ms of Recast work at 4-unit tiles: a level of 60 tiles is whole ten
+// frames after start. The build's own frame (a level's first) already carries the collection and
+// the level itself.
 constexpr int kTilesPerFrame = 6;
 constexpr int kTilesAtOnce = 2;
 // A rebuild round a broken block replaces a few tiles of a mesh agents already walk on; one a
@@ -39,7 +54,10 @@ bool NavSystem::BuildNavMesh(uint32_t layer_mask) {
   built_ = true;
   built_mask_ = layer_mask;
   // The build keeps the geometry for its steps; a refused one leaves it for the checks below.
-  if (!mesh_->BuildInSteps(std::move(geometry), kTilesAtOnce)) {
+  const bool started = kBuildOnThreads
+                           ? mesh_->BuildInBackground(std::move(geometry), BuildThreads())
+                           : mesh_->BuildInSteps(std::move(geometry), kTilesAtOnce);
+  if (!started) {
     last_error_ = mesh_->LastError();
     const bool outOfRange =
         !geometry.AllFinite() ||
@@ -70,7 +88,7 @@ void NavSystem::OnFrame(float dt) {
   // A build's remaining tiles, a few a frame; agents need the whole mesh before they move.
   if (mesh_->BuildPending()) {
     if (agents_.empty()) {
-      mesh_->ContinueBuild(kTilesPerFrame);
+      mesh_->ContinueBuild(kBuildOnThreads ? kAddedTilesPerFrame : kTilesPerFrame);
     } else {
       mesh_->FinishBuild();
     }

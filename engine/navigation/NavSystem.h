@@ -30,9 +30,10 @@ class NavSystem : public Subsystem {
 
   // Rebuilds the whole mesh from the source's geometry on the given layers. False (with the
   // reason in mesh().LastError()) when nothing could be built. Without a source set, the world's
-  // static colliders are the geometry. Two tiles are built at once and the rest, six a frame, over
-  // the next frames, or at once as soon as anything reads the mesh or an agent walks: a level's
-  // start is not one long frame, and no reader sees half a mesh.
+  // static colliders are the geometry. The tiles are built on worker threads and added over the
+  // next frames (without threads: two now and six a frame), or at once as soon as anything reads
+  // the mesh or an agent walks: a level's start is not one long frame, and no reader sees half a
+  // mesh, so what agents see does not depend on how fast the threads were.
   bool BuildNavMesh(uint32_t layer_mask);
   // After colliders inside the box [lo, hi] were removed or switched off (a broken block):
   // redoes only the tiles they touched, from the geometry of the last full build that remains.

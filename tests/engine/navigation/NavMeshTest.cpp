@@ -130,6 +130,76 @@ TEST(NavMeshTest, BuildInStepsGivesTheSameMeshAndReadersNeverSeeHalfOfIt) {
   EXPECT_EQ(read.PolygonCount(), whole.PolygonCount());
 }
 
+// Byte for byte: the same tiles in the same slots, linked the same way, so poly refs (and every
+// path and crowd step made from them) do not depend on how the tiles were built.
+void ExpectSameTiles(const dtNavMesh* a, const dtNavMesh* b, const char* what) {
+  ASSERT_EQ(a->getMaxTiles(), b->getMaxTiles());
+  int tiles = 0;
+  for (int i = 0; i < a->getMaxTiles(); ++i) {
+    const dtMeshTile* ta = a->getTile(i);
+    const dtMeshTile* tb = b->getTile(i);
+    ASSERT_EQ(ta->header != nullptr, tb->header != nullptr) << what << ", slot " << i;
+    if (!ta->header) continue;
+    ++tiles;
+    ASSERT_EQ(ta->dataSize, tb->dataSize) << what << ", slot " << i;
+    EXPECT_EQ(0, std::memcmp(ta->data, tb->data, ta->dataSize)) << what << ", slot " << i;
+  }
+  EXPECT_GT(tiles, 50) << what;
+}
+
+TEST(NavMeshTest, ABuildOnThreadsGivesTheSteppedBuildsMeshAndReadersWaitForIt) {
+  NavTestLevel level;
+  level.width = level.depth = 40;
+  for (int z = 2; z < 38; z += 3) level.AddBlockColumn(20, z, z + 1);
+  // No threads: only a reader builds; several: the tiles are added as they come, a few a call.
+  for (const int threads : {0, 1, 3}) {
+    SCOPED_TRACE(threads);
+    NavMesh whole;
+    ASSERT_TRUE(whole.Build(level.Geometry()));
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.BuildInBackground(level.Geometry(), threads));
+    EXPECT_TRUE(mesh.BuildPending());
+    mesh.ContinueBuild(2);
+    EXPECT_TRUE(mesh.IsOnMesh({35.5f, 0.0f, 35.5f}));
+    EXPECT_FALSE(mesh.BuildPending());
+    EXPECT_EQ(mesh.LastBuildStats().tiles_built, whole.TileCount());
+    ExpectSameTiles(mesh.Detour(), whole.Detour(), "first build");
+
+    // A second build over the first keeps the tiles that did not change, as Build does.
+    level.blocks.erase({20, 5});
+    ASSERT_TRUE(whole.Build(level.Geometry()));
+    ASSERT_TRUE(mesh.BuildInBackground(level.Geometry(), threads));
+    while (threads > 0 && !mesh.ContinueBuild(1)) {
+    }
+    EXPECT_EQ(mesh.LastBuildStats().tiles_built, whole.LastBuildStats().tiles_built);
+    EXPECT_EQ(mesh.LastBuildStats().tiles_kept, whole.LastBuildStats().tiles_kept);
+    ExpectSameTiles(mesh.Detour(), whole.Detour(), "second build");
+    level.blocks.insert({20, 5});
+  }
+}
+
+// A build started over one still on its threads, or a mesh let go mid-build, stops the threads
+// first (checked by the sanitizers: no tile built from freed geometry, none leaked).
+TEST(NavMeshTest, ABuildOnThreadsCanBeReplacedOrDroppedMidWay) {
+  NavTestLevel level;
+  level.width = level.depth = 60;
+  for (int z = 2; z < 58; z += 3) level.AddBlockColumn(30, z, z + 1);
+  NavMesh fresh;
+  ASSERT_TRUE(fresh.Build(level.Geometry()));
+  {
+    NavMesh mesh;
+    NavTestLevel other = level;
+    other.AddBlockColumn(10, 2, 50);
+    ASSERT_TRUE(mesh.BuildInBackground(other.Geometry(), 3));
+    mesh.ContinueBuild(1);
+    ASSERT_TRUE(mesh.BuildInBackground(level.Geometry(), 3));
+    mesh.FinishBuild();
+    ExpectSameTiles(mesh.Detour(), fresh.Detour(), "replaced build");
+  }
+  NavMesh dropped;
+  ASSERT_TRUE(dropped.BuildInBackground(level.Geometry(), 3));
+}
+
 TEST(NavMeshTest, BadSettingsAreNamed) {
   NavMeshSettings settings;
   settings.cell_size = 0.0f;
@@ -175,8 +245,11 @@ TEST(NavMeshTest, GeometryOutOfRangeIsRefusedAndTheMeshKept) {
     const int tiles = mesh.TileCount();
     NavGeometry geometry = NavTestLevel{}.Geometry();
     geometry.AddBox(c.centre, c.half);
-    for (const bool inSteps : {false, true}) {
-      EXPECT_FALSE(inSteps ? mesh.BuildInSteps(geometry, 2) : mesh.Build(geometry)) << c.what;
+    for (const int how : {0, 1, 2}) {
+      EXPECT_FALSE(how == 0   ? mesh.Build(geometry)
+                   : how == 1 ? mesh.BuildInSteps(geometry, 2)
+                              : mesh.BuildInBackground(NavGeometry(geometry), 2))
+          << c.what;
       EXPECT_NE(mesh.LastError().find(c.mentions), std::string::npos)
           << c.what << ": " << mesh.LastError();
       EXPECT_FALSE(mesh.BuildPending());
