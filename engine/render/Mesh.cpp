@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 
@@ -275,6 +276,12 @@ void Mesh::ReleaseGpu() const {
 }
 
 std::vector<float> Mesh::VertexData() const {
+  std::vector<float> data;
+  VertexData(data);
+  return data;
+}
+
+void Mesh::VertexData(std::vector<float>& data) const {
   const Mesh* source = this;
   Mesh withNormals;
   if (normals.size() != positions.size()) {
@@ -282,15 +289,16 @@ std::vector<float> Mesh::VertexData() const {
     withNormals.RecalculateNormals();
     source = &withNormals;
   }
-  std::vector<float> data;
-  data.reserve(positions.size() * kVertexFloats);
-  for (size_t i = 0; i < positions.size(); ++i) {
+  data.resize(positions.size() * kVertexFloats);
+  float* out = data.data();
+  for (size_t i = 0; i < positions.size(); ++i, out += kVertexFloats) {
     const Vec3 p = source->positions[i], n = source->normals[i];
     const Color c = i < colors.size() ? colors[i] : Color::White();
     const Vec2 uv = i < uvs.size() ? uvs[i] : Vec2(0.0f);
-    data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, c.r, c.g, c.b, c.a, uv.x, uv.y});
+    const float vertex[kVertexFloats] = {p.x, p.y, p.z, n.x, n.y, n.z,
+                                         c.r, c.g, c.b, c.a, uv.x, uv.y};
+    std::memcpy(out, vertex, sizeof vertex);
   }
-  return data;
 }
 
 void Mesh::BindForDraw() const {
@@ -300,10 +308,12 @@ void Mesh::BindForDraw() const {
     return;
   }
   if (gpu_.vao == 0) {
+    static uint64_t nextSerial = 0;
     glGenVertexArrays(1, &gpu_.vao);
     glGenBuffers(1, &gpu_.vbo);
     glGenBuffers(1, &gpu_.ibo);
     gpu_.generation = Window::ContextGeneration();
+    gpu_.serial = ++nextSerial;
     // The per-instance inputs are switched on once; the renderer points them at its buffer.
     glBindVertexArray(gpu_.vao);
     for (GLuint i = kFirstInstanceAttribute; i < kFirstInstanceAttribute + kInstanceAttributes;
@@ -312,7 +322,9 @@ void Mesh::BindForDraw() const {
       glVertexAttribDivisor(i, 1);
     }
   }
-  const std::vector<float> data = VertexData();
+  // Kept from upload to upload: a mesh rebuilt every few frames (gathered pieces) reuses it.
+  static std::vector<float> data;
+  VertexData(data);
   glBindVertexArray(gpu_.vao);
   glBindBuffer(GL_ARRAY_BUFFER, gpu_.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
@@ -320,6 +332,19 @@ void Mesh::BindForDraw() const {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu_.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
                indices.data(), GL_STATIC_DRAW);
+  SetInputs();
+  gpu_.version = version_;
+}
+
+void Mesh::PointInputs(unsigned vertexArray) const {
+  BindForDraw();
+  glBindVertexArray(vertexArray);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu_.vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu_.ibo);
+  SetInputs();
+}
+
+void Mesh::SetInputs() const {
   constexpr GLsizei kStride = kVertexFloats * sizeof(float);
   const auto offset = [](size_t floats) {
     return reinterpret_cast<const void*>(floats * sizeof(float));
@@ -332,7 +357,6 @@ void Mesh::BindForDraw() const {
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kStride, offset(6));
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, kStride, offset(10));
-  gpu_.version = version_;
 }
 
 }  // namespace delve::engine

@@ -58,6 +58,7 @@ class Mesh {
   // missing), colour, uv.
   static constexpr int kVertexFloats = 12;
   std::vector<float> VertexData() const;
+  void VertexData(std::vector<float>& out) const;  // into `out`, replacing what it held
 
   // Procedural shapes (see the sizes above). `segments` is the number of sides around Y.
   static Mesh Box(Vec3 size = {1, 1, 1});
@@ -84,13 +85,21 @@ class Mesh {
   void BindForDraw() const;
   // The vertex array object name after BindForDraw.
   unsigned vertexArray() const { return gpu_.vao; }
+  // Uploads when needed (as BindForDraw), binds `vertexArray` (one of the renderer's own) and
+  // points its inputs 0-3 and its index buffer at this mesh's buffers.
+  void PointInputs(unsigned vertexArray) const;
+  // Names this GPU copy, unique for the process: it changes when the copy is made anew (another
+  // context, or another mesh in this one's memory), not when new data goes into it.
+  uint64_t gpuSerial() const { return gpu_.serial; }
 
  private:
   struct Gpu {
     unsigned vao = 0, vbo = 0, ibo = 0;
     uint64_t generation = 0;
     uint64_t version = ~uint64_t{0};
+    uint64_t serial = 0;
   };
+  void SetInputs() const;
   void ReleaseGpu() const;
   uint64_t version_ = 0;
   mutable Gpu gpu_;

@@ -70,8 +70,18 @@ void RenderSystem::ReleaseGl() {
   if (window_ && live) window_->MakeCurrent();
   painter_.reset();
   for (auto& [name, entry] : shaders_) entry.program.reset();
+  for (Batch& batch : batches_) {
+    if (batch.glGeneration != glGeneration_) continue;
+    retiredVaos_.push_back(batch.vao);
+    retiredBuffers_.push_back(batch.instanceBuffer);
+    batch.vao = batch.instanceBuffer = 0;
+    batch.glGeneration = 0;
+  }
   if (live) {
-    if (instanceBuffer_ != 0) glDeleteBuffers(1, &instanceBuffer_);
+    if (!retiredVaos_.empty())
+      glDeleteVertexArrays(static_cast<GLsizei>(retiredVaos_.size()), retiredVaos_.data());
+    if (!retiredBuffers_.empty())
+      glDeleteBuffers(static_cast<GLsizei>(retiredBuffers_.size()), retiredBuffers_.data());
     if (screenQuadVbo_ != 0) glDeleteBuffers(1, &screenQuadVbo_);
     if (screenQuadVao_ != 0) glDeleteVertexArrays(1, &screenQuadVao_);
     if (screenCopy_ != 0) glDeleteTextures(1, &screenCopy_);
@@ -80,7 +90,9 @@ void RenderSystem::ReleaseGl() {
   const std::vector<unsigned> unrolledBuffers = unroller_.ForgetAll();
   if (live && !unrolledBuffers.empty())
     glDeleteBuffers(static_cast<GLsizei>(unrolledBuffers.size()), unrolledBuffers.data());
-  instanceBuffer_ = screenQuadVao_ = screenQuadVbo_ = screenCopy_ = unrolledVao_ = 0;
+  retiredVaos_.clear();
+  retiredBuffers_.clear();
+  screenQuadVao_ = screenQuadVbo_ = screenCopy_ = unrolledVao_ = 0;
   screenCopySize_ = {0, 0};
   glGeneration_ = 0;
 }
@@ -101,11 +113,20 @@ void RenderSystem::SetAssetRoot(std::string root) {
 }
 
 void RenderSystem::EnsureGl() {
-  if (glGeneration_ == Window::ContextGeneration() && painter_) return;
-  // A new context: the unrolled copies' buffers went with the old one.
+  if (glGeneration_ == Window::ContextGeneration() && painter_) {
+    if (!retiredVaos_.empty())
+      glDeleteVertexArrays(static_cast<GLsizei>(retiredVaos_.size()), retiredVaos_.data());
+    if (!retiredBuffers_.empty())
+      glDeleteBuffers(static_cast<GLsizei>(retiredBuffers_.size()), retiredBuffers_.data());
+    retiredVaos_.clear();
+    retiredBuffers_.clear();
+    return;
+  }
+  // A new context: the unrolled copies' and the batches' buffers went with the old one.
   unroller_.ForgetAll();
+  retiredVaos_.clear();
+  retiredBuffers_.clear();
   painter_ = std::make_unique<GlPainter2D>(assetRoot_);
-  glGenBuffers(1, &instanceBuffer_);
   glGenVertexArrays(1, &screenQuadVao_);
   glGenBuffers(1, &screenQuadVbo_);
   glBindVertexArray(screenQuadVao_);
@@ -357,6 +378,7 @@ void RenderSystem::ClearQueue() {
   // Keys of meshes that are gone would pile up: start afresh past a few hundred.
   if (batchIndex_.size() > 256) {
     batchIndex_.clear();
+    RetireBatchGl();
     batches_.clear();
     lastBatch_ = std::numeric_limits<size_t>::max();
   }
@@ -364,6 +386,16 @@ void RenderSystem::ClearQueue() {
   std::erase_if(merged_, [this](const auto& entry) {
     return entry.second->queue + kMergedKeptQueues < queueNumber_;
   });
+}
+
+void RenderSystem::RetireBatchGl() {
+  for (Batch& batch : batches_) {
+    if (batch.glGeneration != glGeneration_ || glGeneration_ == 0) continue;
+    retiredVaos_.push_back(batch.vao);
+    retiredBuffers_.push_back(batch.instanceBuffer);
+    batch.vao = batch.instanceBuffer = 0;
+    batch.glGeneration = 0;
+  }
 }
 
 RenderStats RenderSystem::CollectFrameStats() {
@@ -407,7 +439,6 @@ void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Materi
     batch.queue = queueNumber_;
     batch.mesh = &mesh;
     batch.translucent = translucent;
-    batch.firstFloat = 0;
     batch.lookOrder = queuedBatches_.size();
     if (auto other = batchIndex_.find({&mesh, key.material, !translucent});
         other != batchIndex_.end() && batches_[other->second].queue == queueNumber_)
@@ -696,8 +727,6 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
     lightCount = 1;
   }
 
-  std::vector<float>& all = allInstances_;
-  all.clear();
   static_assert(InstanceUnroller::kInstanceFloats == kFloatsPerInstance);
   for (size_t i : queuedBatches_) {
     Batch& batch = batches_[i];
@@ -717,16 +746,11 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
       stats_.unrolled += static_cast<int>(count);
       continue;
     }
-    batch.firstFloat = all.size();
-    for (size_t p = 0; p < batch.partsUsed; ++p)
-      all.insert(all.end(), batch.parts[p].instances.begin(), batch.parts[p].instances.end());
+    UploadInstances(batch);
   }
   const std::vector<unsigned> unused = unroller_.EndFrame();
   if (!unused.empty()) glDeleteBuffers(static_cast<GLsizei>(unused.size()), unused.data());
-  if (all.empty() && stats_.unrolled == 0) return;
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(float)), all.data(),
-               GL_STREAM_DRAW);
+  if (queuedBatches_.empty()) return;
 
   std::vector<std::pair<Batch*, ShaderEntry*>>& order = drawOrder_;
   order.clear();
@@ -828,15 +852,7 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
       DrawUnrolled(*batch->unrolled);
       continue;
     }
-    batch->mesh->BindForDraw();
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    constexpr GLsizei kStride = kFloatsPerInstance * sizeof(float);
-    static_assert(static_cast<int>(Mesh::kInstanceAttributes) * 4 == kFloatsPerInstance);
-    for (GLuint i = 0; i < Mesh::kInstanceAttributes; ++i) {
-      glVertexAttribPointer(
-          Mesh::kFirstInstanceAttribute + i, 4, GL_FLOAT, GL_FALSE, kStride,
-          reinterpret_cast<const void*>((batch->firstFloat + i * 4) * sizeof(float)));
-    }
+    BindBatch(*batch);
     const auto count = static_cast<GLsizei>(batch->instanceCount);
     const Mesh& mesh = *batch->mesh;
     if (mesh.subMeshes.empty()) {
@@ -858,6 +874,55 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
   glDisable(GL_STENCIL_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
+}
+
+void RenderSystem::UploadInstances(Batch& batch) {
+  const uint64_t generation = Window::ContextGeneration();
+  if (batch.glGeneration != generation) {
+    glGenVertexArrays(1, &batch.vao);
+    glGenBuffers(1, &batch.instanceBuffer);
+    batch.glGeneration = generation;
+    batch.meshSerial = 0;
+    batch.uploaded.clear();
+  }
+  // Most frames most batches hold what they held: compared, not sent.
+  bool same = batch.uploaded.size() == batch.instanceCount * kFloatsPerInstance;
+  for (size_t p = 0, at = 0; same && p < batch.partsUsed; ++p) {
+    const std::vector<float>& part = batch.parts[p].instances;
+    same = std::memcmp(batch.uploaded.data() + at, part.data(), part.size() * sizeof(float)) == 0;
+    at += part.size();
+  }
+  if (same) return;
+  batch.uploaded.clear();
+  for (size_t p = 0; p < batch.partsUsed; ++p)
+    batch.uploaded.insert(batch.uploaded.end(), batch.parts[p].instances.begin(),
+                          batch.parts[p].instances.end());
+  glBindBuffer(GL_ARRAY_BUFFER, batch.instanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.uploaded.size() * sizeof(float)),
+               batch.uploaded.data(), GL_DYNAMIC_DRAW);
+}
+
+void RenderSystem::BindBatch(Batch& batch) {
+  const Mesh& mesh = *batch.mesh;
+  if (batch.meshSerial != 0 && batch.meshSerial == mesh.gpuSerial() &&
+      batch.meshVersion == mesh.version()) {
+    glBindVertexArray(batch.vao);
+    return;
+  }
+  // A new mesh, or new data in it (uploaded here): the vertex array is pointed again.
+  mesh.PointInputs(batch.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, batch.instanceBuffer);
+  constexpr GLsizei kStride = kFloatsPerInstance * sizeof(float);
+  static_assert(static_cast<int>(Mesh::kInstanceAttributes) * 4 == kFloatsPerInstance);
+  for (GLuint i = 0; i < Mesh::kInstanceAttributes; ++i) {
+    const GLuint input = Mesh::kFirstInstanceAttribute + i;
+    glEnableVertexAttribArray(input);
+    glVertexAttribDivisor(input, 1);
+    glVertexAttribPointer(input, 4, GL_FLOAT, GL_FALSE, kStride,
+                          reinterpret_cast<const void*>(i * 4 * sizeof(float)));
+  }
+  batch.meshSerial = mesh.gpuSerial();
+  batch.meshVersion = mesh.version();
 }
 
 void RenderSystem::UploadUnrolled(InstanceUnroller::Copy& copy) {

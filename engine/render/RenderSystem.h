@@ -175,13 +175,18 @@ class RenderSystem : public Subsystem {
     size_t partsUsed = 0;
     size_t instanceCount = 0;
     bool translucent = false;
-    size_t firstFloat = 0;
     InstanceUnroller::Copy* unrolled = nullptr;  // drawn from this copy this frame
     uint64_t queue = 0;                          // the queue (queueNumber_) it holds instances of
     ShaderEntry* shader = nullptr;               // found on its first draw
     // Where in this queue its look (mesh and material) was first used: the see-through and the
     // solid batch of one look are blended in the place the look came first.
     size_t lookOrder = 0;
+    // Its own vertex array (the mesh's inputs and its instances) and instance buffer, which
+    // holds `uploaded`: a batch of things that stood still is not sent again.
+    unsigned vao = 0, instanceBuffer = 0;
+    uint64_t glGeneration = 0;              // the context they belong to
+    uint64_t meshSerial = 0, meshVersion = 0;  // the mesh copy the vertex array points at
+    std::vector<float> uploaded;
   };
   // A renderer that stood still, with what culling and batching it need kept at hand (its world
   // box and placement do not change while it stays in the grid), so a frame reads them in a row.
@@ -273,6 +278,11 @@ class RenderSystem : public Subsystem {
   void ClearQueue();
   ShaderEntry* ShaderFor(const std::string& name);
   void BindMaterial(const ShaderProgram& program, const Material& material, int firstUnit);
+  // Sends a batch's instances when they differ from what its buffer holds.
+  void UploadInstances(Batch& batch);
+  void BindBatch(Batch& batch);
+  // GL objects of batches let go, deleted when the context is next current.
+  void RetireBatchGl();
   void DrawBatches(const Mat4& viewProj, Vec3 cameraPos);
   // An unrolled batch: its copy uploaded when it changed; drawn in one draw a part.
   void UploadUnrolled(InstanceUnroller::Copy& copy);
@@ -311,7 +321,7 @@ class RenderSystem : public Subsystem {
   std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex_;
   BatchKey lastKey_{nullptr, 0, false};  // the batch AddInstance used last, at lastBatch_
   size_t lastBatch_ = static_cast<size_t>(-1);
-  std::vector<float> allInstances_;  // scratch of DrawBatches
+  std::vector<unsigned> retiredVaos_, retiredBuffers_;
   std::vector<std::pair<Batch*, ShaderEntry*>> drawOrder_;
   std::vector<const ShaderProgram*> framePrograms_;  // scratch of DrawBatches
   std::deque<Material> queuedMaterials_;
@@ -336,7 +346,7 @@ class RenderSystem : public Subsystem {
   int nextId_ = 1;
   std::unique_ptr<GlPainter2D> painter_;
   std::unique_ptr<TextRun> labelRun_;  // scratch of DrawLabels
-  unsigned instanceBuffer_ = 0, screenQuadVao_ = 0, screenQuadVbo_ = 0, screenCopy_ = 0;
+  unsigned screenQuadVao_ = 0, screenQuadVbo_ = 0, screenCopy_ = 0;
   bool unrollInstances_ = false;
   InstanceUnroller unroller_;
   std::vector<float> unrollScratch_;  // a batch's instances in a row
