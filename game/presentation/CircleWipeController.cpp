@@ -38,7 +38,10 @@ void CircleWipeController::Start() {
   if (engine::RenderSystem* render = world().Find<engine::RenderSystem>()) {
     if (shader == kShaderName && !render->HasShader(kShaderName))
       render->RegisterShader(kShaderName, "", kWipeFragment);
-    pass_ = render->AddFullScreenPass([this] { return &material; });
+    // Fully open, our wipe shows the picture as it is: no copy of the screen, no pass.
+    pass_ = render->AddFullScreenPass([this]() -> const engine::Material* {
+      return shader == kShaderName && _radius >= RADIUS ? nullptr : &material;
+    });
   }
   _radius = RADIUS;
   UpdateShader();
