@@ -82,6 +82,7 @@ void GlPainter2D::EnsureGl() {
   shader_ = std::make_unique<ShaderProgram>("painter2d", kVertex, kFragment);
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
+  bufferCapacity_ = bufferUsed_ = 0;
   generation_ = Window::ContextGeneration();
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -137,9 +138,19 @@ void GlPainter2D::Flush() {
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
-               vertices_.data(), GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+  // Each flush writes after the last one, so no draw still to be made reads over-written data;
+  // only when the buffer is full is it given new storage (the old one stays with its draws).
+  if (bufferUsed_ + vertices_.size() > bufferCapacity_) {
+    bufferCapacity_ = std::max<size_t>({bufferCapacity_ * 2, vertices_.size(), 16384});
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferCapacity_ * sizeof(Vertex)), nullptr,
+                 GL_STREAM_DRAW);
+    bufferUsed_ = 0;
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(bufferUsed_ * sizeof(Vertex)),
+                  static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data());
+  glDrawArrays(GL_TRIANGLES, static_cast<GLint>(bufferUsed_),
+               static_cast<GLsizei>(vertices_.size()));
+  bufferUsed_ += vertices_.size();
   glBindVertexArray(0);
   ++drawCalls_;
   vertices_.clear();

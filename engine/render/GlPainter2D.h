@@ -76,6 +76,7 @@ class GlPainter2D : public Painter2D {
   TextureCache textures_;
   std::unique_ptr<ShaderProgram> shader_;
   unsigned vao_ = 0, vbo_ = 0;
+  size_t bufferCapacity_ = 0, bufferUsed_ = 0;  // vertices in vbo_'s storage, and written
   uint64_t generation_ = 0;
   std::vector<Vertex> vertices_;
   unsigned image_ = 0, atlas_ = 0;

@@ -88,8 +88,7 @@ bool Material::HasProperty(const std::string& name) const {
          textures_.count(name) != 0;
 }
 
-uint64_t Material::BatchKey() const {
-  if (!keyDirty_) return key_;
+uint64_t Material::ComputeKey() const {
   Hasher h;
   h.Add(shader_);
   color_ = Color::White();

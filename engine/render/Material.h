@@ -55,7 +55,7 @@ class Material {
 
   // Equal for materials that draw alike apart from the colours drawn per instance (used to batch
   // instances).
-  uint64_t BatchKey() const;
+  uint64_t BatchKey() const { return keyDirty_ ? ComputeKey() : key_; }
   // "_EmissionColor", black when absent, and "_Glossiness", 0 when absent (the three per-instance
   // properties are kept with the batch key: a frame reads them for every instance).
   Color emission() const {
@@ -69,6 +69,7 @@ class Material {
 
  private:
   friend void RegisterRenderComponents(ComponentRegistry& registry);
+  uint64_t ComputeKey() const;  // and the per-instance properties kept with it
 
   std::string shader_ = "lit";
   std::map<std::string, Color> colors_;

@@ -883,6 +883,7 @@ void RenderSystem::UploadInstances(Batch& batch) {
     glGenBuffers(1, &batch.instanceBuffer);
     batch.glGeneration = generation;
     batch.meshSerial = 0;
+    batch.bufferBytes = 0;
     batch.uploaded.clear();
   }
   // Most frames most batches hold what they held: compared, not sent.
@@ -898,8 +899,14 @@ void RenderSystem::UploadInstances(Batch& batch) {
     batch.uploaded.insert(batch.uploaded.end(), batch.parts[p].instances.begin(),
                           batch.parts[p].instances.end());
   glBindBuffer(GL_ARRAY_BUFFER, batch.instanceBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.uploaded.size() * sizeof(float)),
-               batch.uploaded.data(), GL_DYNAMIC_DRAW);
+  const size_t bytes = batch.uploaded.size() * sizeof(float);
+  if (bytes > batch.bufferBytes) {
+    // Room to grow, so a batch that gains a few instances keeps its storage.
+    batch.bufferBytes = bytes + bytes / 2;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.bufferBytes), nullptr,
+                 GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), batch.uploaded.data());
 }
 
 void RenderSystem::BindBatch(Batch& batch) {

@@ -186,6 +186,7 @@ class RenderSystem : public Subsystem {
     unsigned vao = 0, instanceBuffer = 0;
     uint64_t glGeneration = 0;              // the context they belong to
     uint64_t meshSerial = 0, meshVersion = 0;  // the mesh copy the vertex array points at
+    size_t bufferBytes = 0;                    // storage of instanceBuffer
     std::vector<float> uploaded;
   };
   // A renderer that stood still, with what culling and batching it need kept at hand (its world
