@@ -142,8 +142,8 @@ void GlPainter2D::Flush() {
   // only when the buffer is full is it given new storage (the old one stays with its draws).
   if (bufferUsed_ + vertices_.size() > bufferCapacity_) {
     bufferCapacity_ = std::max<size_t>({bufferCapacity_ * 2, vertices_.size(), 16384});
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferCapacity_ * sizeof(Vertex)), nullptr,
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferCapacity_ * sizeof(Vertex)),
+                 nullptr, GL_STREAM_DRAW);
     bufferUsed_ = 0;
   }
   glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(bufferUsed_ * sizeof(Vertex)),

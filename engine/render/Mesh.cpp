@@ -295,7 +295,7 @@ void Mesh::VertexData(std::vector<float>& data) const {
     const Vec3 p = source->positions[i], n = source->normals[i];
     const Color c = i < colors.size() ? colors[i] : Color::White();
     const Vec2 uv = i < uvs.size() ? uvs[i] : Vec2(0.0f);
-    const float vertex[kVertexFloats] = {p.x, p.y, p.z, n.x, n.y, n.z,
+    const float vertex[kVertexFloats] = {p.x, p.y, p.z, n.x, n.y,  n.z,
                                          c.r, c.g, c.b, c.a, uv.x, uv.y};
     std::memcpy(out, vertex, sizeof vertex);
   }

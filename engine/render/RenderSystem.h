@@ -184,7 +184,7 @@ class RenderSystem : public Subsystem {
     // Its own vertex array (the mesh's inputs and its instances) and instance buffer, which
     // holds `uploaded`: a batch of things that stood still is not sent again.
     unsigned vao = 0, instanceBuffer = 0;
-    uint64_t glGeneration = 0;              // the context they belong to
+    uint64_t glGeneration = 0;                 // the context they belong to
     uint64_t meshSerial = 0, meshVersion = 0;  // the mesh copy the vertex array points at
     size_t bufferBytes = 0;                    // storage of instanceBuffer
     std::vector<float> uploaded;
