@@ -319,16 +319,27 @@ bool NavMesh::UpdateTiles(const NavGeometry& geometry,
 NavMesh::TileDigest NavMesh::Digest(const std::vector<float>& soup,
                                     const std::vector<unsigned char>& areas, float min_y,
                                     float max_y) {
-  // Two 64-bit FNV-1a hashes with different offsets over the same bytes, and the counts: a
-  // changed tile that kept both would be a 128-bit collision.
+  // Two 64-bit hashes of different constants over the same words, and the counts: a changed
+  // tile that kept both would be a 128-bit collision. Eight bytes a step: a tile's input is tens
+  // of kilobytes and every tile of a level is hashed when it is built.
   TileDigest d{14695981039346656037ull, 0x84222325cbf29ce4ull, soup.size(), areas.size()};
-  const auto mix = [&d](const void* data, size_t size) {
+  const auto word = [&d](uint64_t w) {
+    d.a = (d.a ^ w) * 0x100000001b3ull;
+    d.a ^= d.a >> 32;
+    d.b = (d.b + w) * 0x9e3779b97f4a7c15ull;
+    d.b ^= d.b >> 29;
+  };
+  const auto mix = [&word](const void* data, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-      d.a = (d.a ^ bytes[i]) * 1099511628211ull;
-      d.b = (d.b ^ bytes[i]) * 0x100000001b3ull;
-      d.b ^= d.b >> 29;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, bytes + i, 8);
+      word(w);
     }
+    uint64_t tail = 0;
+    if (i < size) std::memcpy(&tail, bytes + i, size - i);
+    word(tail ^ (static_cast<uint64_t>(size - i) << 56));
   };
   mix(soup.data(), soup.size() * sizeof(float));
   mix(areas.data(), areas.size());
