@@ -321,7 +321,9 @@ TEST_F(AnalyticsSenderTest, AppEventRefusalsOfTheTokenKeepTheEvents) {
       {"<html>bad request</html>", "code none"},
   };
   for (size_t i = 0; i < refusals.size(); ++i) {
-    const auto& [body, shown] = refusals[i];
+    // References, not a structured binding: clang 14 cannot capture a binding in a lambda.
+    const std::string& body = refusals[i].first;
+    const auto& shown = refusals[i].second;
     SCOPED_TRACE(body);
     const fs::path data = dir / std::to_string(i);
     fs::create_directories(data);

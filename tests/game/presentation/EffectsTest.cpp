@@ -53,7 +53,7 @@ TEST(CircleWipe, OpensAtStartAndAFadeOutEndsExactlyOnZeroAFrameAfterItsDuration)
   EXPECT_EQ(wipe.material.GetFloat("_Horizontal"), 9.0f);
   EXPECT_EQ(wipe.material.GetFloat("_Vertical"), 16.0f);
   EXPECT_EQ(wipe.material.GetVector("_Offset"), engine::Vec4(0.1f, -0.2f, 0, 0));
-  EXPECT_EQ(wipe.material.GetColor("_FadeColour"), engine::Color(0, 0, 0, 1));
+  EXPECT_EQ(wipe.material.GetColor("_FadeColour"), (engine::Color{0, 0, 0, 1}));
 }
 
 // The properties are pushed every frame, not only while a fade runs: the scene transition moves
