@@ -5,13 +5,15 @@
 # (regression-*), and some are larger than the mutation limit.
 # usage: tools/fuzz.sh SECONDS [PARALLEL [FORK]]   (PARALLEL targets at a time, default 1; FORK
 # processes per target, default 0: one, in-process)
-# Any crash, leak or timeout fails; its input is kept in build/fuzz/findings/<target>/.
+# FUZZ_BUILD names the build tree that holds fuzz/<target> (default build/fuzz; CI fuzzes in its
+# sanitizer tree, which builds the targets beside the tests).
+# Any crash, leak or timeout fails; its input is kept in <build>/findings/<target>/.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?seconds per target}
 parallel=${2:-1}
 fork=${3:-0}
-build=build/fuzz
+build=${FUZZ_BUILD:-build/fuzz}
 work=$build/corpus
 mkdir -p "$work"
 
