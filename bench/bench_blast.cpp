@@ -174,8 +174,6 @@ void BM_TntBlast(benchmark::State& state) {
       limiter.Wait(60);
     }
     if (blasts == 0) state.SkipWithError("the explosive pickaxe did not go off");
-    const size_t blocksAfter = world.FindObjectsOfType<game::MineralManager>().size();
-    blocksBroken += static_cast<double>(blocksBefore - blocksAfter);
     for (int i = 0; i < kAfterFrames; ++i) {
       const double s = WallMs(), c = ThreadCpuMs();
       world.Step(kFrameTime);
@@ -190,6 +188,9 @@ void BM_TntBlast(benchmark::State& state) {
       limiter.Wait(60);
     }
     rebuilds += levelParameters->navMeshRebuilds() - rebuildsBefore;
+    // Counted at the end: the blast breaks the farther blocks over the frames after its own.
+    const size_t blocksAfter = world.FindObjectsOfType<game::MineralManager>().size();
+    blocksBroken += static_cast<double>(blocksBefore - blocksAfter);
 
     if (reached < kTargetBlocks) state.SkipWithError("no spot on this level reaches 20 blocks");
     fs::remove_all(data);

@@ -59,7 +59,8 @@ void RegisterMineComponents(engine::ComponentRegistry& registry) {
       .Field("DebrisLifetime", &MeshDestroy::DebrisLifetime, engine::FieldRange::NonNegative(3600))
       .Field("DebrisLayer", &MeshDestroy::DebrisLayer);
   registry.Component<ShatterAfterFrames>("ShatterAfterFrames")
-      .Field("Frames", &ShatterAfterFrames::Frames);
+      .Field("Frames", &ShatterAfterFrames::Frames)
+      .Field("RebuildDelay", &ShatterAfterFrames::RebuildDelay);
   registry.Component<BlockDamageMarks>("BlockDamageMarks")
       .Field("marksParent", &BlockDamageMarks::marksParent)
       .Field("marks", &BlockDamageMarks::marks);

@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/math/Rounding.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/core/Extensions.h"
@@ -70,7 +71,7 @@ void MineralManager::SetMaterialColor(bool onHit) {
 }
 
 void MineralManager::OnHitAction(Vec3 /*contactPoint*/, int32_t hitValue) {
-  if (broken_) return;
+  if (broken()) return;
   HitCount = engine::SaturateToInt32(static_cast<int64_t>(HitCount) + hitValue);
   if (BlockDamageMarks* marks = GetComponent<BlockDamageMarks>()) marks->Refresh();
   if (HitCount != HitCountBeforeDestroy) {
@@ -95,6 +96,14 @@ void MineralManager::Shake() {
 }
 
 void MineralManager::DestroyWithDelay(float delay) { Break(delay); }
+
+void MineralManager::Condemn() {
+  if (broken()) return;
+  condemned_ = true;
+  if (shake_) shake_->Kill();
+  for (engine::Collider* collider : gameObject().GetComponents<engine::Collider>())
+    collider->SetEnabled(false);
+}
 
 void MineralManager::Break(std::optional<float> rebuildDelay) {
   if (broken_) return;

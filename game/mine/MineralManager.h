@@ -61,6 +61,9 @@ class MineralManager : public engine::Component {
 
   void OnHitAction(engine::Vec3 contactPoint, int32_t hitValue);
   void DestroyWithDelay(float delay);
+  // Taken by a blast that breaks it in a later frame (DestroyWithDelay then): from now on it takes
+  // no hits and blocks nothing, its colliders switched off, as if it had broken already.
+  void Condemn();
   void SetMaterialColor(bool onHit);
   // Makes the block's gems, inactive, round it (done when it breaks: a big level's gems are not
   // all made at start).
@@ -83,8 +86,8 @@ class MineralManager : public engine::Component {
   static const MaterialDurability* ChooseRow(const std::vector<MaterialDurability>& rows,
                                              int32_t remaining, int32_t maxDurability);
 
-  // True once the block has broken (later contacts of the same frame change nothing).
-  bool broken() const { return broken_; }
+  // True once the block has broken or a blast has taken it (later contacts change nothing).
+  bool broken() const { return broken_ || condemned_; }
 
  private:
   // The one break sequence: gems, tinted effect, monster, then the object goes. A pickaxe break
@@ -96,6 +99,7 @@ class MineralManager : public engine::Component {
   const DataContainerAsset& Tuning() const;
 
   bool broken_ = false;
+  bool condemned_ = false;
   engine::Vec3 ownScale_{1, 1, 1};
   std::shared_ptr<engine::Tween> shake_;
 };

@@ -13,8 +13,6 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsSystem.h"
-#include "engine/render/Mesh.h"
-#include "engine/render/MeshRenderer.h"
 #include "game/core/Extensions.h"
 #include "game/core/GameAction.h"
 #include "game/mine/MeshDestroy.h"
@@ -27,7 +25,7 @@ namespace delve::game {
 using engine::Vec3;
 
 namespace {
-constexpr size_t kShattersPerFrame = 5;
+constexpr size_t kBlocksPerFrame = 5;
 }  // namespace
 
 const DataContainerAsset& TNTPickaxeManagerOnHit::Tuning() const {
@@ -53,61 +51,48 @@ void TNTPickaxeManagerOnHit::OnCollisionEnter(const engine::Collision& collision
   OnHitAction(point);
 }
 
-void TNTPickaxeManagerOnHit::ShatterLater(MeshDestroy& shatter, int32_t frames) {
-  engine::GameObject& block = shatter.gameObject();
-  engine::GameObject& standIn = world().CreateObject(block.name());
-  standIn.SetLayer(shatter.DebrisLayer >= 0 ? shatter.DebrisLayer : block.layer());
-  standIn.transform().SetPositionAndRotation(block.transform().position(),
-                                             block.transform().rotation());
-  standIn.transform().SetLocalScale(block.transform().localScale());
-  auto& renderer = standIn.AddComponent<engine::MeshRenderer>();
-  if (const auto* source = block.GetComponent<engine::MeshRenderer>()) {
-    renderer.mesh = source->mesh;
-    if (engine::Mesh::FindBuiltin(source->mesh) == nullptr && source->currentMesh() != nullptr)
-      renderer.SetMesh(std::make_shared<engine::Mesh>(*source->currentMesh()));
-    if (source->HasOwnMaterial()) {
-      renderer.SetMaterial(source->currentMaterial());
-    } else {
-      renderer.SetSharedMaterial(source->sharedMaterial);
-    }
-    renderer.castShadows = source->castShadows;
-  }
-  auto& again = standIn.AddComponent<MeshDestroy>();
-  again.CutCascades = shatter.CutCascades;
-  again.ExplodeForce = shatter.ExplodeForce;
-  again.DebrisLifetime = shatter.DebrisLifetime;
-  again.DebrisLayer = shatter.DebrisLayer;
-  standIn.AddComponent<ShatterAfterFrames>().Frames = frames;
-}
-
 void TNTPickaxeManagerOnHit::OnHitAction(Vec3 collisionPoint) {
   exploded_ = true;
   world().Get<engine::AudioSystem>().Play("blast");
   const DataContainerAsset& data = Tuning();
   const Vec3 center = transform().position();
-  std::vector<std::pair<float, MeshDestroy*>> shatters;
+  struct Taken {
+    float distance2;
+    MineralManager* block;
+    MeshDestroy* shatter;
+    float rebuildDelay;
+  };
+  std::vector<Taken> taken;
   const std::vector<engine::Collider*> reached = world().Get<engine::PhysicsSystem>().OverlapSphere(
       center, data.TNTPickaxe_RadiusToDestroy, static_cast<uint32_t>(OnlyMineralsLayerMask));
   for (size_t i = 0; i < reached.size(); ++i) {
     engine::GameObject& block = reached[i]->gameObject();
     MineralManager* mineral = block.GetComponent<MineralManager>();
     if (mineral == nullptr || mineral->broken()) continue;
-    mineral->DestroyWithDelay(data.TNTPickaxe_DelayBetweenDestroyingMinerals *
-                              static_cast<float>(i));
-    if (MeshDestroy* shatter = block.GetComponent<MeshDestroy>()) {
-      const Vec3 offset = block.transform().position() - center;
-      shatters.push_back({glm::dot(offset, offset), shatter});
+    const float rebuildDelay =
+        data.TNTPickaxe_DelayBetweenDestroyingMinerals * static_cast<float>(i);
+    MeshDestroy* shatter = block.GetComponent<MeshDestroy>();
+    if (shatter == nullptr) {
+      mineral->DestroyWithDelay(rebuildDelay);
+      continue;
     }
+    const Vec3 offset = block.transform().position() - center;
+    taken.push_back({glm::dot(offset, offset), mineral, shatter, rebuildDelay});
   }
-  // The nearest blocks fly apart in the blast's own frame, the others from stand-ins over the next
-  // few frames, so a big blast does not cut every block in one frame.
-  std::stable_sort(shatters.begin(), shatters.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t j = 0; j < shatters.size(); ++j) {
-    if (j < kShattersPerFrame) {
-      shatters[j].second->DestroyMesh();
+  // The nearest blocks break and fly apart in the blast's own frame, the others a few at a time
+  // over the next frames (each stops blocking at once), so a big blast does not make every
+  // block's gems, effect and pieces in one frame.
+  std::stable_sort(taken.begin(), taken.end(),
+                   [](const Taken& a, const Taken& b) { return a.distance2 < b.distance2; });
+  for (size_t j = 0; j < taken.size(); ++j) {
+    if (j < kBlocksPerFrame) {
+      taken[j].block->DestroyWithDelay(taken[j].rebuildDelay);
+      taken[j].shatter->DestroyMesh();
     } else {
-      ShatterLater(*shatters[j].second, static_cast<int32_t>(j / kShattersPerFrame));
+      taken[j].block->Condemn();
+      auto& later = taken[j].block->gameObject().AddComponent<ShatterAfterFrames>();
+      later.Frames = static_cast<int32_t>(j / kBlocksPerFrame);
+      later.RebuildDelay = taken[j].rebuildDelay;
     }
   }
   if (ParticlesOnHitToSpawn) {

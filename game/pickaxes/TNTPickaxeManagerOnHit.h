@@ -13,8 +13,9 @@
 namespace delve::game {
 
 // On the explosive pickaxe: its first contact with a reflecting layer after the throw breaks every
-// mineral block reaching into the blast sphere around the pickaxe (and shatters those that can),
-// staggering their navigation-mesh rebuilds, plays the explosion and ends the pickaxe.
+// mineral block reaching into the blast sphere around the pickaxe (and shatters those that can,
+// the nearest first, a few a frame), staggering their navigation-mesh rebuilds, plays the
+// explosion and ends the pickaxe.
 class TNTPickaxeManagerOnHit : public engine::Component {
  public:
   std::shared_ptr<const DataContainerAsset> dataContainerAsset;
@@ -33,9 +34,6 @@ class TNTPickaxeManagerOnHit : public engine::Component {
 
  private:
   const DataContainerAsset& Tuning() const;
-  // A look-alike of the block (it breaks this frame) that shatters `frames` frames from now.
-  void ShatterLater(MeshDestroy& shatter, int32_t frames);
-
   bool exploded_ = false;
 };
 

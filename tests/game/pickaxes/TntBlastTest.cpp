@@ -216,9 +216,9 @@ TEST_F(TntBlastTest, FiveBlocksBreakAndSpillInOneFrameAndTheRebuildsAreStaggered
   EXPECT_NE(world.FindByName("Monster"), nullptr) << "the block that carried one hatched it";
 }
 
-// Up to five blocks fly apart in the blast's frame, the nearest; the rest from look-alikes over the
-// next frames. Every block breaks (and stops blocking) at once.
-TEST_F(TntBlastTest, ABigBlastShattersTheNearestBlocksFirstAndTheRestOverTheNextFrames) {
+// Up to five blocks break and fly apart in the blast's frame, the nearest; the rest over the next
+// frames, each spilling its gems then. Every block taken stops blocking and takes no hit at once.
+TEST_F(TntBlastTest, ABigBlastBreaksTheNearestBlocksFirstAndTheRestOverTheNextFrames) {
   std::vector<engine::Ref<MineralManager>> blocks;
   for (int i = 0; i < 8; ++i)
     blocks.emplace_back(&AddBlock({i % 2 ? -1.5f : 1.5f, 0.5f, 0.5f * static_cast<float>(i)}));
@@ -227,24 +227,45 @@ TEST_F(TntBlastTest, ABigBlastShattersTheNearestBlocksFirstAndTheRestOverTheNext
   wall.transform().SetPosition({0, 0.5f, 1.0f});
   wall.AddComponent<engine::BoxCollider>().size = {1, 1, 0.5f};
   Frames(1);
+  std::vector<int> held;
+  for (auto& block : blocks) held.push_back(block->HowMuchMineralShouldDrop);
+  ASSERT_GT(held[7], 0);
   Throw();
   const auto pieceZs = [this] {
     std::vector<float> zs;
-    for (engine::GameObject* o : Debris())
-      if (o->GetComponent<engine::Rigidbody>() != nullptr)  // look-alikes have none
-        zs.push_back(o->transform().position().z);
+    for (engine::GameObject* o : Debris()) zs.push_back(o->transform().position().z);
     return zs;
+  };
+  const auto spilled = [this] {
+    int gems = 0;
+    for (engine::GameObject* o : world.Roots())
+      gems += o->name() == "Gem" && o->activeSelf() && !o->IsDestroyRequested() ? 1 : 0;
+    return gems;
   };
   for (int i = 0; i < 30 && destroyedEvents == 0; ++i) Frames(1);
   ASSERT_EQ(destroyedEvents, 1);
-  for (auto& block : blocks) EXPECT_FALSE(block) << "every block breaks in the blast's frame";
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(blocks[i]) << i << " breaks in the blast's frame";
   const std::vector<float> first = pieceZs();
   EXPECT_EQ(first.size(), 10u) << "five blocks, two pieces each";
   for (float z : first) EXPECT_LT(z, 2.1f) << "the nearest five";
-  EXPECT_EQ(Debris().size(), 13u) << "and three look-alikes waiting";
+  EXPECT_EQ(spilled(), held[0] + held[1] + held[2] + held[3] + held[4]);
+  auto& physics = world.Get<engine::PhysicsSystem>();
+  for (int i = 5; i < 8; ++i) {
+    ASSERT_TRUE(blocks[i]) << i << " waits for the next frame";
+    EXPECT_TRUE(blocks[i]->broken());
+    const Vec3 at = blocks[i]->transform().position();
+    EXPECT_TRUE(physics.OverlapSphere(at, 0.1f, ~0u).empty()) << i << " blocks nothing";
+    blocks[i]->OnHitAction(at, 1);
+    EXPECT_EQ(blocks[i]->HitCount, 0) << i << " takes no hit";
+  }
   Frames(1);
+  for (auto& block : blocks) EXPECT_FALSE(block);
   EXPECT_EQ(pieceZs().size(), 16u);
-  EXPECT_EQ(Debris().size(), 16u);
+  int all = 0;
+  for (int n : held) all += n;
+  EXPECT_EQ(spilled(), all);
+  Frames(150);
+  EXPECT_EQ(level.navMeshRebuilds(), 8) << "every block taken has its rebuild";
 }
 
 // The sphere is centred on the pickaxe where the blast goes off, whatever the contact point.
