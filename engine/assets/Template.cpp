@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
@@ -17,6 +18,18 @@ namespace {
 constexpr std::array<std::string_view, 13> kNodeKeys = {
     "name",       "tag",      "layer",    "active",  "position", "rotation", "scale",
     "components", "children", "template", "comment", "override", "positions"};
+
+// The values of a node's keys, found in one pass over the node: a level's tens of thousands of
+// nodes are each looked at once, not once per key.
+struct NodeKeys {
+  std::array<const nlohmann::json*, kNodeKeys.size()> values{};
+  const nlohmann::json* get(std::string_view key) const {
+    for (size_t i = 0; i < kNodeKeys.size(); ++i) {
+      if (kNodeKeys[i] == key) return values[i];
+    }
+    return nullptr;
+  }
+};
 
 // Deeper than this is a mistake in the assets, and would exhaust the stack before it ended.
 constexpr size_t kMaxTemplateNesting = 24;
@@ -38,30 +51,33 @@ class Builder {
     if (depth > kMaxObjectDepth) {
       ctx.Fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
     }
+    NodeKeys keys;
     for (auto it = node.begin(); it != node.end(); ++it) {
-      bool known = false;
-      for (std::string_view key : kNodeKeys) known = known || key == it.key();
-      if (!known) {
-        ReadContext::Scope scope(ctx, it.key());
+      const std::string& name = it.key();
+      size_t k = 0;
+      while (k < kNodeKeys.size() && kNodeKeys[k] != name) ++k;
+      if (k == kNodeKeys.size()) {
+        ReadContext::Scope scope(ctx, name);
         ctx.Fail("unknown key of an object node");
       }
+      keys.values[k] = &it.value();
     }
 
-    if (node.contains("positions")) {
+    if (keys.get("positions")) {
       ReadContext::Scope scope(ctx, "positions");
       ctx.Fail("copies at several positions can only be among an object's children");
     }
     GameObject* object = nullptr;
-    if (node.contains("template")) {
-      object = &BuildNested(node, parent, ctx, depth);
-    } else if (node.contains("override")) {
+    if (const nlohmann::json* path = keys.get("template")) {
+      object = &BuildNested(*path, parent, ctx, depth);
+    } else if (keys.get("override")) {
       ReadContext::Scope scope(ctx, "override");
       ctx.Fail("only a node that names a template can override its fields");
     } else {
       std::string name = "GameObject";
-      if (node.contains("name")) {
+      if (const nlohmann::json* value = keys.get("name")) {
         ReadContext::Scope scope(ctx, "name");
-        FieldCodec<std::string>::Read(node["name"], name, ctx);
+        FieldCodec<std::string>::Read(*value, name, ctx);
       }
       object = &world_.CreateObject(name, parent, true);
       if (parent == nullptr) tops_.push_back(object);
@@ -70,12 +86,12 @@ class Builder {
       ctx.templateRoot = object;
       if (ctx.instantiationRoot == nullptr) ctx.instantiationRoot = object;
     }
-    ApplyObjectFields(node, *object, ctx);
-    ApplyOverrides(node, *object, ctx);
-    ApplyComponents(node, *object, ctx);
-    if (node.contains("children")) {
+    ApplyObjectFields(keys, *object, ctx);
+    ApplyOverrides(keys, *object, ctx);
+    ApplyComponents(keys, *object, ctx);
+    if (const nlohmann::json* childrenValue = keys.get("children")) {
       ReadContext::Scope scope(ctx, "children");
-      const nlohmann::json& children = node["children"];
+      const nlohmann::json& children = *childrenValue;
       if (!children.is_array()) ctx.Expected("an array of object nodes", children);
       for (size_t i = 0; i < children.size(); ++i) {
         ReadContext::Scope item(ctx, std::to_string(i));
@@ -119,23 +135,30 @@ class Builder {
           codec_detail::CheckRule(value, FieldRange::Between(-kWorldLimit, kWorldLimit), ctx);
         }
       }
-      GameObject& copy = BuildNested(node, parent, ctx, depth);
+      GameObject& copy = BuildNested(node["template"], parent, ctx, depth);
       copy.transform().SetLocalPosition(p);
     }
   }
 
-  // A copy of the template `node` names, under `parent`.
-  GameObject& BuildNested(const nlohmann::json& node, GameObject* parent, ReadContext& ctx,
+  // A copy of the template named by `pathValue` (a node's "template"), under `parent`.
+  GameObject& BuildNested(const nlohmann::json& pathValue, GameObject* parent, ReadContext& ctx,
                           int depth) {
     ReadContext::Scope scope(ctx, "template");
-    if (!node["template"].is_string()) ctx.Expected("a template path", node["template"]);
-    const std::string& path = node["template"].get_ref<const std::string&>();
+    if (!pathValue.is_string()) ctx.Expected("a template path", pathValue);
+    const std::string& path = pathValue.get_ref<const std::string&>();
     EnterTemplate(path, ctx);
-    const std::shared_ptr<const Template> nested = ctx.LoadTemplate(path);
-    ReadContext nestedCtx(FileName(nested->path()), nested->database());
-    GameObject& object = Build(nested->json(), parent, nestedCtx, true, depth + 1);
+    // A level names the same few templates thousands of times: each is looked up and its file
+    // name made once.
+    auto known = nested_.find(path);
+    if (known == nested_.end()) {
+      std::shared_ptr<const Template> loaded = ctx.LoadTemplate(path);
+      std::string file = FileName(loaded->path());
+      known = nested_.emplace(path, Nested{std::move(loaded), std::move(file)}).first;
+    }
+    const Template& nested = *known->second.loaded;
+    ReadContext nestedCtx(known->second.file, nested.database());
+    GameObject& object = Build(nested.json(), parent, nestedCtx, true, depth + 1);
     ctx.AdoptDeferred(nestedCtx);
-    if (keepAlive_.empty() || keepAlive_.back() != nested) keepAlive_.push_back(nested);
     chain_.pop_back();
     return object;
   }
@@ -165,17 +188,17 @@ class Builder {
     return assets_ ? (assets_->root() / assetPath).string() : assetPath;
   }
 
-  void ApplyObjectFields(const nlohmann::json& node, GameObject& object, ReadContext& ctx) {
-    if (node.contains("name") && node.contains("template")) {
+  void ApplyObjectFields(const NodeKeys& keys, GameObject& object, ReadContext& ctx) {
+    if (keys.get("name") && keys.get("template")) {
       ReadContext::Scope scope(ctx, "name");
       std::string name;
-      FieldCodec<std::string>::Read(node["name"], name, ctx);
+      FieldCodec<std::string>::Read(*keys.get("name"), name, ctx);
       object.SetName(name);
     }
-    if (node.contains("tag")) {
+    if (const nlohmann::json* value = keys.get("tag")) {
       ReadContext::Scope scope(ctx, "tag");
       std::string tag;
-      FieldCodec<std::string>::Read(node["tag"], tag, ctx);
+      FieldCodec<std::string>::Read(*value, tag, ctx);
       if (assets_ != nullptr && !assets_->settings().tags.empty() && tag != kUntagged) {
         const auto& tags = assets_->settings().tags;
         if (std::find(tags.begin(), tags.end(), tag) == tags.end())
@@ -183,9 +206,9 @@ class Builder {
       }
       object.SetTag(tag);
     }
-    if (node.contains("layer")) {
+    if (const nlohmann::json* value = keys.get("layer")) {
       ReadContext::Scope scope(ctx, "layer");
-      const nlohmann::json& layer = node["layer"];
+      const nlohmann::json& layer = *value;
       int number = -1;
       if (layer.is_number_integer()) {
         number = layer.get<int>();
@@ -198,30 +221,30 @@ class Builder {
       if (number < 0 || number >= kLayerCount) ctx.Fail("layer must be 0..31");
       object.SetLayer(number);
     }
-    if (node.contains("active")) {
+    if (const nlohmann::json* value = keys.get("active")) {
       ReadContext::Scope scope(ctx, "active");
       bool active = true;
-      FieldCodec<bool>::Read(node["active"], active, ctx);
+      FieldCodec<bool>::Read(*value, active, ctx);
       object.SetActive(active);
     }
     Transform& t = object.transform();
-    if (node.contains("position")) {
+    if (const nlohmann::json* value = keys.get("position")) {
       ReadContext::Scope scope(ctx, "position");
       Vec3 p;
-      FieldCodec<Vec3>::Read(node["position"], p, ctx);
+      FieldCodec<Vec3>::Read(*value, p, ctx);
       codec_detail::CheckRule(p, FieldRange::Between(-kWorldLimit, kWorldLimit), ctx);
       t.SetLocalPosition(p);
     }
-    if (node.contains("rotation")) {
+    if (const nlohmann::json* value = keys.get("rotation")) {
       ReadContext::Scope scope(ctx, "rotation");
       Quat q;
-      FieldCodec<Quat>::Read(node["rotation"], q, ctx);
+      FieldCodec<Quat>::Read(*value, q, ctx);
       t.SetLocalRotation(q);
     }
-    if (node.contains("scale")) {
+    if (const nlohmann::json* value = keys.get("scale")) {
       ReadContext::Scope scope(ctx, "scale");
       Vec3 s;
-      FieldCodec<Vec3>::Read(node["scale"], s, ctx);
+      FieldCodec<Vec3>::Read(*value, s, ctx);
       codec_detail::CheckRule(s, FieldRange::Between(-kWorldLimit, kWorldLimit), ctx);
       t.SetLocalScale(s);
     }
@@ -230,10 +253,10 @@ class Builder {
   // {"override": {"MineralManager": {"HitCountBeforeDestroy": 4}}}: fields of the components
   // the named template's root already has, changed for this copy only. A level of thousands of
   // copies of one template then names it instead of carrying thousands of copies of its JSON.
-  void ApplyOverrides(const nlohmann::json& node, GameObject& object, ReadContext& ctx) {
-    if (!node.contains("override")) return;
+  void ApplyOverrides(const NodeKeys& keys, GameObject& object, ReadContext& ctx) {
+    if (!keys.get("override")) return;
     ReadContext::Scope scope(ctx, "override");
-    const nlohmann::json& overrides = node["override"];
+    const nlohmann::json& overrides = *keys.get("override");
     if (!overrides.is_object()) ctx.Expected("an object of component types", overrides);
     for (auto it = overrides.begin(); it != overrides.end(); ++it) {
       ReadContext::Scope type(ctx, it.key());
@@ -248,8 +271,8 @@ class Builder {
         }
       }
       if (target == nullptr)
-        ctx.Fail("the template '" + node["template"].get<std::string>() + "' has no " + it.key() +
-                 " on its root to override");
+        ctx.Fail("the template '" + keys.get("template")->get<std::string>() + "' has no " +
+                 it.key() + " on its root to override");
       if (!it.value().is_object()) ctx.Expected("an object of field values", it.value());
       ReadFields(*info, it.key(), it.value(), *target, ctx, false);
     }
@@ -269,10 +292,10 @@ class Builder {
     }
   }
 
-  void ApplyComponents(const nlohmann::json& node, GameObject& object, ReadContext& ctx) {
-    if (!node.contains("components")) return;
+  void ApplyComponents(const NodeKeys& keys, GameObject& object, ReadContext& ctx) {
+    if (!keys.get("components")) return;
     ReadContext::Scope scope(ctx, "components");
-    const nlohmann::json& components = node["components"];
+    const nlohmann::json& components = *keys.get("components");
     if (!components.is_array()) ctx.Expected("an array of components", components);
     for (size_t i = 0; i < components.size(); ++i) {
       ReadContext::Scope item(ctx, std::to_string(i));
@@ -300,7 +323,11 @@ class Builder {
 
   World& world_;
   AssetDatabase* assets_;
-  std::vector<std::shared_ptr<const Template>> keepAlive_;
+  struct Nested {
+    std::shared_ptr<const Template> loaded;  // kept alive while the build reads its JSON
+    std::string file;
+  };
+  std::unordered_map<std::string, Nested> nested_;
   // The templates being expanded, outermost first.
   std::vector<std::string> chain_;
   // Objects made without a parent: the roots of what this builder made.
