@@ -163,10 +163,12 @@ void PhysicsSystem::Impl::SyncAll(bool stepping) {
     auto it = byTransform.find(&t);
     if (it == byTransform.end()) return;
     const uint64_t chain = ChainVersion(t);
+    const uint64_t parents = ParentsKey(t);
     for (Entry* e : it->second) {
       // The last step placed this body itself: neither it nor its parents changed since.
       if (e->built && chain == e->chainVersion) continue;
-      e->needsResolve = true;  // it may have a new parent, and with it another body
+      // A new parent may bring another body; a move alone does not.
+      if (parents != e->parentsKey) e->needsResolve = true;
       MarkDirty(*e);
     }
   });

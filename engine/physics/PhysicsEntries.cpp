@@ -119,6 +119,7 @@ bool PhysicsSystem::Impl::LayersCollide(int a, int b) const {
 
 void PhysicsSystem::Impl::Resolve(Entry& e) {
   e.needsResolve = false;
+  e.parentsKey = ParentsKey(e.collider->transform());
   e.primary = false;
   Rigidbody* rb = e.controller ? nullptr : e.collider->attachedRigidbody();
   e.rigidbody = rb;

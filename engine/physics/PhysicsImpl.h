@@ -53,6 +53,15 @@ struct PhysicsSystem::Impl {
     return h;
   }
 
+  // Who the transform's ancestors are, not where they are: only a change of them can bring
+  // another body to follow.
+  static uint64_t ParentsKey(const Transform& transform) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const Transform* t = transform.parent(); t != nullptr; t = t->parent())
+      h = (h ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t))) * 0x100000001b3ull;
+    return h;
+  }
+
   enum class Role { kStatic, kKinematic, kDynamic, kFollower, kController };
 
   // Pairs are chosen by our overlap filter; the group and mask only have to let everything through.
@@ -84,6 +93,7 @@ struct PhysicsSystem::Impl {
     Ref<Rigidbody> rigidbody;       // as last resolved
     Ref<Rigidbody> boundRigidbody;  // the one whose body_ points at our body
     bool needsResolve = true;
+    uint64_t parentsKey = 0;  // ParentsKey when last resolved
     bool primary = false;
     bool dirty = false;   // listed in dirtyEntries
     bool moving = false;  // listed in `moving`: anything but a static that never moved

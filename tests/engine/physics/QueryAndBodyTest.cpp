@@ -218,6 +218,31 @@ TEST(PhysicsBodyTest, ABodyScaledEveryFrameKeepsItsMotionAndRestsOnItsNewSize) {
   EXPECT_EQ(physics.OverlapSphere({0, 0.4f, 0}, 0.1f).size(), 1u);
 }
 
+// A collider put under a moving body becomes part of it (no contact with it, carried along);
+// taken out again it is on its own and the body meets it.
+TEST(PhysicsBodyTest, AColliderReparentedUnderABodyJoinsItAndLeavesIt) {
+  World world;
+  GameObject& ball = Ball(world, "Ball", {0, 0, 0}, 0.5f, false);
+  Recorder& log = ball.AddComponent<Recorder>();
+  GameObject& tag = Box(world, "Tag", {0, 0, 0.6f}, {0.4f, 0.4f, 0.4f});
+  Frames(world, 1);
+  tag.transform().SetParent(&ball.transform());
+  ball.GetComponent<Rigidbody>()->SetVelocity({0, 0, 1});
+  Frames(world, 30);
+  EXPECT_TRUE(log.log.empty()) << "a part of the ball does not touch it";
+  EXPECT_NEAR(tag.transform().position().z, 0.6f + 0.5f, 0.02f);
+  PhysicsSystem& physics = world.Get<PhysicsSystem>();
+  const auto found = physics.OverlapSphere(tag.transform().position(), 0.05f);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(&found[0]->gameObject(), &tag);
+
+  tag.transform().SetParent(nullptr);
+  tag.transform().SetPosition({0, 0, 3});
+  Frames(world, 150);
+  ASSERT_FALSE(log.log.empty()) << "on its own again, the tag is in the ball's way";
+  EXPECT_EQ(log.log[0], "enter:Tag");
+}
+
 TEST(PhysicsBodyTest, ConvexMeshColliderRestsOnItsPoints) {
   World world;
   Floor(world);
