@@ -44,6 +44,11 @@ function(delve_library name)
   endif()
 endfunction()
 
+# Extra compile options for the test programs' own code, after the build type's. CI compiles it at
+# -O0: optimizing the bodies of the tests is a large part of a build from scratch, while their time
+# goes into the libraries they drive, which keep the build type's flags.
+set(DELVE_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test programs' sources")
+
 # delve_test(NAME [GL] SOURCES... DEPS ...): a GoogleTest program registered with CTest. GL marks
 # tests that open an OpenGL context (see tests/support/NoLeakCheck.cpp).
 function(delve_test name)
@@ -56,6 +61,7 @@ function(delve_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} delve_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main delve_warnings)
+  target_compile_options(${name} PRIVATE ${DELVE_TEST_COMPILE_OPTIONS})
   if(ARG_GL)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/NoLeakCheck.cpp)
   endif()
