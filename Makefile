@@ -8,7 +8,7 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
   libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 \
   libbullet-dev librecast-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libstb-dev \
   zlib1g-dev libpugixml-dev libcurl4-openssl-dev libssl-dev clang-format fonts-dejavu-core \
-  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev python3-matplotlib \
+  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev lld python3-matplotlib \
   strace heaptrack linux-perf
 
 # The browser build: Debian's emscripten, the tools that build its libraries from Debian's source
