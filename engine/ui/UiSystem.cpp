@@ -1,6 +1,7 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -9,7 +10,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/Text.h"
 
 namespace delve::engine {
 
@@ -71,6 +74,38 @@ std::vector<Canvas*> UiSystem::SortedCanvases() {
   return out;
 }
 
+void UiSystem::FindParts(const GameObject& object, NodeParts& parts) {
+  parts.rect = nullptr;
+  parts.button = nullptr;
+  parts.mask = nullptr;
+  parts.graphics.clear();
+  parts.groups.clear();
+  for (const auto& owned : object.components()) {
+    Component* c = owned.get();
+    if (c->IsDestroyed()) continue;
+    // The UI's common types are told by their exact type, a compare; others by casts.
+    const std::type_info& type = typeid(*c);
+    if (type == typeid(RectTransform)) {
+      if (parts.rect == nullptr) parts.rect = static_cast<const RectTransform*>(c);
+      continue;
+    }
+    if (type == typeid(Image) || type == typeid(Text)) {
+      auto* g = static_cast<Graphic*>(c);
+      if (g->enabled()) parts.graphics.push_back(g);
+      continue;
+    }
+    const bool known =
+        type == typeid(Button) || type == typeid(Mask) || type == typeid(CanvasGroup);
+    if (parts.rect == nullptr && !known) parts.rect = dynamic_cast<const RectTransform*>(c);
+    if (parts.button == nullptr) parts.button = dynamic_cast<const Button*>(c);
+    if (parts.mask == nullptr) parts.mask = dynamic_cast<const Mask*>(c);
+    if (const auto* group = dynamic_cast<const CanvasGroup*>(c)) parts.groups.push_back(group);
+    if (known) continue;
+    if (auto* g = dynamic_cast<Graphic*>(c); g != nullptr && g->enabled())
+      parts.graphics.push_back(g);
+  }
+}
+
 UiSystem::NodeState UiSystem::ChildState(const NodeState& parent, GameObject& object,
                                          bool isCanvasRoot) {
   NodeState state = parent;
@@ -88,26 +123,41 @@ UiSystem::NodeState UiSystem::ChildState(const NodeState& parent, GameObject& ob
   return state;
 }
 
+UiSystem::NodeState UiSystem::ChildState(const NodeState& parent, GameObject& object,
+                                         bool isCanvasRoot, const NodeParts& parts) {
+  NodeState state = parent;
+  if (isCanvasRoot) {
+    state.frame = RectTransform::FrameOf(object);
+  } else if (const RectTransform* rt = parts.rect) {
+    const Vec3 s = object.transform().localScale();
+    state.frame = RectTransform::ChildFrame(parent.frame, *rt, {s.x, s.y});
+  }
+  for (const CanvasGroup* g : parts.groups) {
+    if (!g->enabled()) continue;
+    state.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+    state.blocksRaycasts = state.blocksRaycasts && g->blocksRaycasts;
+  }
+  return state;
+}
+
 void UiSystem::PaintNode(Painter2D& painter, GameObject& object, const NodeState& parent,
                          bool isRoot) {
   if (!object.activeSelf()) return;
-  NodeState state = ChildState(parent, object, isRoot);
+  // Kept from node to node (this node is done with it before its children are painted), so a
+  // frame's painting allocates nothing.
+  NodeParts& parts = paintParts_;
+  FindParts(object, parts);
+  NodeState state = ChildState(parent, object, isRoot, parts);
   UiPaintContext context;
   context.rect = state.frame.ScreenRect();
   context.scale = state.frame.scale.x;
   context.alpha = state.alpha;
   context.insideMask = state.insideMask;
-  if (const Button* button = object.GetComponent<Button>(); Live(button) && button->pressed())
+  if (const Button* button = parts.button; Live(button) && button->pressed())
     context.tint = button->pressedColor;
 
-  // Kept from node to node (this node is done with it before its children are painted), so a
-  // frame's painting allocates nothing.
-  std::vector<Graphic*>& graphics = paintGraphics_;
-  graphics.clear();
-  object.ForEachComponent<Graphic>([&graphics](Graphic& g) {
-    if (g.enabled()) graphics.push_back(&g);
-  });
-  const Mask* mask = object.GetComponent<Mask>();
+  std::vector<Graphic*>& graphics = parts.graphics;
+  const Mask* mask = parts.mask;
   const bool masking = Live(mask) && !state.insideMask && !graphics.empty();
   if (masking) {
     UiPaintContext shape = context;

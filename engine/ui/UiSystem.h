@@ -21,7 +21,9 @@
 
 namespace delve::engine {
 
+class Button;
 class Canvas;
+class CanvasGroup;
 class Graphic;
 class Mask;
 
@@ -54,9 +56,21 @@ class UiSystem : public Subsystem {
     Vec2 pressPosition{0, 0};
   };
 
+  // What painting reads of an object's components, found in one walk over them.
+  struct NodeParts {
+    const RectTransform* rect = nullptr;
+    const Button* button = nullptr;
+    const Mask* mask = nullptr;
+    std::vector<Graphic*> graphics;  // enabled ones, in order
+    std::vector<const CanvasGroup*> groups;
+  };
+
   std::vector<Canvas*> SortedCanvases();
-  std::vector<Graphic*> paintGraphics_;  // scratch of PaintNode
+  NodeParts paintParts_;  // scratch of PaintNode
+  static void FindParts(const GameObject& object, NodeParts& parts);
   static NodeState ChildState(const NodeState& parent, GameObject& object, bool isCanvasRoot);
+  static NodeState ChildState(const NodeState& parent, GameObject& object, bool isCanvasRoot,
+                              const NodeParts& parts);
   void PaintNode(Painter2D& painter, GameObject& object, const NodeState& parent, bool isRoot);
   void RaycastNode(Vec2 point, GameObject& object, const NodeState& parent, bool isRoot,
                    Graphic*& hit);
