@@ -287,6 +287,28 @@ void RenderSystem::TrackMovement() {
   }
 }
 
+void RenderSystem::SortByOrder(std::vector<Visible>& items, std::vector<Visible>& scratch) {
+  // A byte of the order at a time, lowest first, each pass keeping the order of the last (a
+  // radix sort): a thousand renderers a frame sort in a few passes over them, and bytes every
+  // renderer shares (the high ones) are skipped.
+  uint64_t highest = 0;
+  for (const Visible& v : items) highest = std::max(highest, v.order);
+  scratch.resize(items.size());
+  for (int shift = 0; shift < 64 && (highest >> shift) != 0; shift += 8) {
+    size_t counts[256] = {};
+    for (const Visible& v : items) ++counts[(v.order >> shift) & 0xFF];
+    if (counts[(items.front().order >> shift) & 0xFF] == items.size()) continue;
+    size_t at = 0;
+    for (size_t& c : counts) {
+      const size_t n = c;
+      c = at;
+      at += n;
+    }
+    for (const Visible& v : items) scratch[counts[(v.order >> shift) & 0xFF]++] = v;
+    items.swap(scratch);
+  }
+}
+
 void RenderSystem::CollectRenderers(const Mat4& viewProj) {
   TrackMovement();
   const Frustum frustum(viewProj);
@@ -331,8 +353,7 @@ void RenderSystem::CollectRenderers(const Mat4& viewProj) {
     }
   }
   // Batched in registration order, as a walk over every renderer would.
-  std::sort(visible_.begin(), visible_.end(),
-            [](const Visible& a, const Visible& b) { return a.order < b.order; });
+  SortByOrder(visible_, visibleScratch_);
   reshaped_.clear();
   // Renderers lie all over memory, and between two frames the caches have gone cold: ask for
   // the ones a few places on while this one is batched.
@@ -467,12 +488,12 @@ void RenderSystem::AddInstance(const Mesh& mesh, const Mat4& model, const Materi
     part->instances.clear();
   }
   ++batch.instanceCount;
-  const size_t at = part->instances.size();
-  part->instances.resize(at + kFloatsPerInstance);
-  float* out = part->instances.data() + at;
-  std::memcpy(out, &model[0][0], 16 * sizeof(float));
+  // Appended as a range: nothing is zeroed first to be written over.
+  float values[kFloatsPerInstance];
+  std::memcpy(values, &model[0][0], 16 * sizeof(float));
   const float rest[8] = {c.r, c.g, c.b, c.a, e.r, e.g, e.b, glossiness};
-  std::memcpy(out + 16, rest, sizeof rest);
+  std::memcpy(values + 16, rest, sizeof rest);
+  part->instances.insert(part->instances.end(), values, values + kFloatsPerInstance);
 }
 
 namespace {

@@ -269,6 +269,7 @@ class RenderSystem : public Subsystem {
   void FinishMerged();
   // Adds this frame's DrawMesh instances to the batches being drawn.
   void AddDrawn();
+  static void SortByOrder(std::vector<Visible>& items, std::vector<Visible>& scratch);
   // Queues every enabled renderer inside the view; counts the others as culled.
   void CollectRenderers(const Mat4& viewProj);
   // Moves renderers between the grid and the moving list as their transforms are written.
@@ -307,7 +308,7 @@ class RenderSystem : public Subsystem {
   std::vector<MeshRenderer*> moving_;
   std::vector<GridCell> cells_;
   std::unordered_map<uint64_t, int> cellIndex_;
-  std::vector<Visible> visible_;         // scratch of CollectRenderers
+  std::vector<Visible> visible_, visibleScratch_;  // scratch of CollectRenderers
   std::vector<MeshRenderer*> reshaped_;  // scratch: grid members whose mesh changed
   std::unordered_map<MergeKey, std::unique_ptr<MergeGroup>, MergeKeyHash> merged_;
   std::vector<Camera*> cameras_;

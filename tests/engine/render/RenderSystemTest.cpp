@@ -454,6 +454,42 @@ TEST_F(SceneTest, ObjectsThatStoodStillFollowEveryLaterMove) {
   EXPECT_EQ(render->CollectFrameStats().instances, 1);
 }
 
+TEST_F(SceneTest, KeptBatchesShowEveryChangeAndTheLastRegisteredOfManyCoplanarObjects) {
+  // Over three hundred quads in one place, one look: at one depth the last registered shows,
+  // whether they stand still (the grid) or move, and a batch whose instances did not change is
+  // drawn from what it sent before.
+  std::vector<MeshRenderer*> quads;
+  for (int i = 0; i < 300; ++i) quads.push_back(&Add("quad", {0, 0, 0}, 3.0f, {1, 0, 0, 1}));
+  quads.back()->material().SetColor({0, 0, 1, 1});
+  const auto centre = [&] { return Capture().At(270, 480); };
+  EXPECT_TRUE(Bluish(centre())) << ToString(centre());
+  for (int i = 0; i < 40; ++i) world->Step(1.0f / 60);  // they settle into the grid
+  EXPECT_TRUE(Bluish(centre())) << ToString(centre());
+  EXPECT_TRUE(Bluish(centre())) << ToString(centre());  // the same instances again
+  quads.front()->transform().SetPosition({0, 0, 0.0f});  // a write: the first one moves
+  EXPECT_TRUE(Bluish(centre())) << ToString(centre());
+
+  // A colour of a settled instance, then its mesh's data, changed in place.
+  quads.back()->material().SetColor({0, 1, 0, 1});
+  EXPECT_TRUE(Greenish(centre())) << ToString(centre());
+  // Too many vertices to be gathered with others: drawn from its own buffers.
+  const auto dense = [] { return std::make_shared<Mesh>(Mesh::Sphere(0.5f, 48, 24)); };
+  auto shape = dense();
+  ASSERT_GT(shape->positions.size(), 600u);
+  for (MeshRenderer* quad : quads) quad->SetMesh(shape);
+  EXPECT_TRUE(Greenish(centre())) << ToString(centre());
+  // Another mesh, most likely in the old one's memory, out of the middle of the screen.
+  for (MeshRenderer* quad : quads) quad->SetMesh(nullptr);
+  shape.reset();
+  shape = dense();
+  for (Vec3& p : shape->positions) p.x += 5.0f;
+  for (MeshRenderer* quad : quads) quad->SetMesh(shape);
+  EXPECT_TRUE(NearColour(centre(), kBackground)) << ToString(centre());
+  for (Vec3& p : shape->positions) p.x -= 5.0f;  // and back, changed in place
+  shape->MarkChanged();
+  EXPECT_TRUE(Greenish(centre())) << ToString(centre());
+}
+
 TEST_F(SceneTest, CullingNeverDropsABoxWithACornerInView) {
   // Boxes of many sizes and turns all round a tilted camera, like blocks round the miner.
   camera->transform().SetPosition({0, 12, -6});
