@@ -309,7 +309,7 @@ class RenderSystem : public Subsystem {
   std::vector<GridCell> cells_;
   std::unordered_map<uint64_t, int> cellIndex_;
   std::vector<Visible> visible_, visibleScratch_;  // scratch of CollectRenderers
-  std::vector<MeshRenderer*> reshaped_;  // scratch: grid members whose mesh changed
+  std::vector<MeshRenderer*> reshaped_;            // scratch: grid members whose mesh changed
   std::unordered_map<MergeKey, std::unique_ptr<MergeGroup>, MergeKeyHash> merged_;
   std::vector<Camera*> cameras_;
   std::vector<Light*> lights_;

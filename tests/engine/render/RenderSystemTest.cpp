@@ -465,7 +465,7 @@ TEST_F(SceneTest, KeptBatchesShowEveryChangeAndTheLastRegisteredOfManyCoplanarOb
   EXPECT_TRUE(Bluish(centre())) << ToString(centre());
   for (int i = 0; i < 40; ++i) world->Step(1.0f / 60);  // they settle into the grid
   EXPECT_TRUE(Bluish(centre())) << ToString(centre());
-  EXPECT_TRUE(Bluish(centre())) << ToString(centre());  // the same instances again
+  EXPECT_TRUE(Bluish(centre())) << ToString(centre());   // the same instances again
   quads.front()->transform().SetPosition({0, 0, 0.0f});  // a write: the first one moves
   EXPECT_TRUE(Bluish(centre())) << ToString(centre());
 
