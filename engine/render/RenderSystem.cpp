@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,8 @@ constexpr int kMaxLights = 4;
 constexpr float kGridCell = 8.0f;  // world units
 // A renderer that stood still this many frames joins the grid.
 constexpr int64_t kQuietFrames = 30;
+// Where unrolled batches find their instances (InstanceUnroller): clear of the material units.
+constexpr GLint kInstanceTextureUnit = 15;
 constexpr int64_t kNeverMoved = std::numeric_limits<int64_t>::min() / 2;
 // Queues (two or three a frame) a merged mesh is kept after its last use.
 constexpr uint64_t kMergedKeptQueues = 60;
@@ -69,7 +72,11 @@ void RenderSystem::ReleaseGl() {
   const bool live = glGeneration_ == Window::ContextGeneration() && Window::HasLiveContext();
   if (window_ && live) window_->MakeCurrent();
   painter_.reset();
-  for (auto& [name, entry] : shaders_) entry.program.reset();
+  for (auto& [name, entry] : shaders_) {
+    entry.program.reset();
+    entry.fromTexture.reset();
+    entry.fromTextureTried = false;
+  }
   for (Batch& batch : batches_) {
     if (batch.glGeneration != glGeneration_) continue;
     retiredVaos_.push_back(batch.vao);
@@ -86,6 +93,7 @@ void RenderSystem::ReleaseGl() {
     if (screenQuadVao_ != 0) glDeleteVertexArrays(1, &screenQuadVao_);
     if (screenCopy_ != 0) glDeleteTextures(1, &screenCopy_);
     if (unrolledVao_ != 0) glDeleteVertexArrays(1, &unrolledVao_);
+    if (instanceTexture_ != 0) glDeleteTextures(1, &instanceTexture_);
   }
   const std::vector<unsigned> unrolledBuffers = unroller_.ForgetAll();
   if (live && !unrolledBuffers.empty())
@@ -93,6 +101,8 @@ void RenderSystem::ReleaseGl() {
   retiredVaos_.clear();
   retiredBuffers_.clear();
   screenQuadVao_ = screenQuadVbo_ = screenCopy_ = unrolledVao_ = 0;
+  instanceTexture_ = 0;
+  instanceTextureRows_ = 0;
   screenCopySize_ = {0, 0};
   glGeneration_ = 0;
 }
@@ -122,8 +132,11 @@ void RenderSystem::EnsureGl() {
     retiredBuffers_.clear();
     return;
   }
-  // A new context: the unrolled copies' and the batches' buffers went with the old one.
+  // A new context: the unrolled copies', the batches' buffers and the instance texture went
+  // with the old one.
   unroller_.ForgetAll();
+  instanceTexture_ = 0;
+  instanceTextureRows_ = 0;
   retiredVaos_.clear();
   retiredBuffers_.clear();
   painter_ = std::make_unique<GlPainter2D>(assetRoot_);
@@ -135,11 +148,11 @@ void RenderSystem::EnsureGl() {
   glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
-  // Unrolled batches: every input per vertex, pointed at each batch's vertices when it is drawn.
+  // Unrolled batches: the mesh's own inputs, pointed at each batch's copy when it is drawn (the
+  // instance's come from the instance texture).
   glGenVertexArrays(1, &unrolledVao_);
   glBindVertexArray(unrolledVao_);
-  for (GLuint i = 0; i < Mesh::kFirstInstanceAttribute + Mesh::kInstanceAttributes; ++i)
-    glEnableVertexAttribArray(i);
+  for (GLuint i = 0; i < Mesh::kFirstInstanceAttribute; ++i) glEnableVertexAttribArray(i);
   glBindVertexArray(0);
   glGeneration_ = Window::ContextGeneration();
 }
@@ -151,6 +164,8 @@ void RenderSystem::RegisterShader(const std::string& name, std::string vertexSou
   entry.fragment = std::move(fragmentSource);
   entry.options = options;
   entry.program.reset();
+  entry.fromTexture.reset();
+  entry.fromTextureTried = false;
   entry.failed = false;
 }
 
@@ -167,6 +182,8 @@ RenderSystem::ShaderEntry* RenderSystem::ShaderFor(const std::string& name) {
   if (entry.failed) return nullptr;
   if (entry.program && entry.generation == Window::ContextGeneration()) return &entry;
   try {
+    entry.fromTexture.reset();
+    entry.fromTextureTried = false;
     entry.program = std::make_unique<ShaderProgram>(name, entry.vertex, entry.fragment);
     entry.generation = Window::ContextGeneration();
   } catch (const std::exception& error) {
@@ -748,21 +765,26 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
     lightCount = 1;
   }
 
+  std::vector<float>& unrolled = unrolledInstances_;
+  unrolled.clear();
   static_assert(InstanceUnroller::kInstanceFloats == kFloatsPerInstance);
   for (size_t i : queuedBatches_) {
     Batch& batch = batches_[i];
     const size_t count = batch.instanceCount;
     stats_.instances += static_cast<int>(count);
     batch.unrolled = nullptr;
-    if (unrollInstances_ && InstanceUnroller::Worthwhile(*batch.mesh, count)) {
-      std::vector<float>& instances = unrollScratch_;
-      instances.clear();
+    // A batch keeps its shader: the batch key includes the shader's name.
+    ShaderEntry* cached = batch.shader;
+    const bool ready = cached != nullptr && cached->program && !cached->failed &&
+                       cached->generation == Window::ContextGeneration();
+    if (!ready) batch.shader = ShaderFor(batch.material->shader());
+    if (unrollInstances_ && batch.shader != nullptr &&
+        InstanceUnroller::Worthwhile(*batch.mesh, count) && FromTexture(*batch.shader)) {
+      batch.firstSlot = unrolled.size() / kFloatsPerInstance;
       for (size_t p = 0; p < batch.partsUsed; ++p)
-        instances.insert(instances.end(), batch.parts[p].instances.begin(),
-                         batch.parts[p].instances.end());
-      batch.unrolled =
-          &unroller_.Unroll({batch.mesh, batch.material->BatchKey(), batch.translucent},
-                            *batch.mesh, instances.data(), count);
+        unrolled.insert(unrolled.end(), batch.parts[p].instances.begin(),
+                        batch.parts[p].instances.end());
+      batch.unrolled = &unroller_.CopyFor(*batch.mesh, count);
       UploadUnrolled(*batch.unrolled);
       stats_.unrolled += static_cast<int>(count);
       continue;
@@ -772,16 +794,12 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
   const std::vector<unsigned> unused = unroller_.EndFrame();
   if (!unused.empty()) glDeleteBuffers(static_cast<GLsizei>(unused.size()), unused.data());
   if (queuedBatches_.empty()) return;
+  if (!unrolled.empty()) UploadInstanceTexture();
 
   std::vector<std::pair<Batch*, ShaderEntry*>>& order = drawOrder_;
   order.clear();
   for (size_t i : queuedBatches_) {
     Batch& batch = batches_[i];
-    // A batch keeps its shader: the batch key includes the shader's name.
-    ShaderEntry* cached = batch.shader;
-    const bool ready = cached != nullptr && cached->program && !cached->failed &&
-                       cached->generation == Window::ContextGeneration();
-    if (!ready) batch.shader = ShaderFor(batch.material->shader());
     if (ShaderEntry* shader = batch.shader) order.emplace_back(&batch, shader);
   }
   // Opaque first; blended ones after, so what they cover is already there.
@@ -810,7 +828,8 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
     return true;
   };
   for (auto& [batch, shader] : order) {
-    const ShaderProgram& program = *shader->program;
+    const ShaderProgram& program =
+        batch->unrolled != nullptr ? *shader->fromTexture : *shader->program;
     const bool blended = batch->translucent || shader->options.transparent;
     if (&program != current) {
       current = &program;
@@ -870,7 +889,7 @@ void RenderSystem::DrawBatches(const Mat4& viewProj, Vec3 cameraPos) {
     }
 
     if (batch->unrolled != nullptr) {
-      DrawUnrolled(*batch->unrolled);
+      DrawUnrolled(*batch);
       continue;
     }
     BindBatch(*batch);
@@ -953,6 +972,26 @@ void RenderSystem::BindBatch(Batch& batch) {
   batch.meshVersion = mesh.version();
 }
 
+const ShaderProgram* RenderSystem::FromTexture(ShaderEntry& shader) {
+  if (!shader.fromTextureTried) {
+    shader.fromTextureTried = true;
+    const std::string vertex = InstanceUnroller::InstancesFromTexture(shader.vertex);
+    if (vertex.empty()) return nullptr;  // drawn instanced
+    try {
+      shader.fromTexture = std::make_unique<ShaderProgram>(
+          shader.program->name() + " (instances from a texture)", vertex, shader.fragment);
+    } catch (const std::exception& error) {
+      Log(LogLevel::kError, "render", error.what());
+      return nullptr;
+    }
+    shader.fromTexture->Use();
+    glUniform1i(shader.fromTexture->Uniform("u_Instances"), kInstanceTextureUnit);
+    shader.firstInstanceAt = shader.fromTexture->Uniform("u_FirstInstance");
+    shader.meshVerticesAt = shader.fromTexture->Uniform("u_MeshVertices");
+  }
+  return shader.fromTexture.get();
+}
+
 void RenderSystem::UploadUnrolled(InstanceUnroller::Copy& copy) {
   if (!copy.changed) return;
   if (copy.vertexBuffer == 0) glGenBuffers(1, &copy.vertexBuffer);
@@ -968,26 +1007,54 @@ void RenderSystem::UploadUnrolled(InstanceUnroller::Copy& copy) {
                unroller_.indices().data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
   copy.changed = false;
+  ++stats_.unrolledUploads;
 }
 
-void RenderSystem::DrawUnrolled(const InstanceUnroller::Copy& copy) {
+void RenderSystem::UploadInstanceTexture() {
+  constexpr size_t kRowFloats =
+      static_cast<size_t>(InstanceUnroller::kInstancesPerRow) * kFloatsPerInstance;
+  std::vector<float>& data = unrolledInstances_;
+  const size_t rows = (data.size() + kRowFloats - 1) / kRowFloats;
+  data.resize(rows * kRowFloats, 0.0f);
+  glActiveTexture(GL_TEXTURE0 + kInstanceTextureUnit);
+  if (instanceTexture_ == 0) {
+    glGenTextures(1, &instanceTexture_);
+    glBindTexture(GL_TEXTURE_2D, instanceTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  glBindTexture(GL_TEXTURE_2D, instanceTexture_);
+  if (rows > instanceTextureRows_) {
+    instanceTextureRows_ = std::bit_ceil(rows);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, InstanceUnroller::kTextureWidth,
+                 static_cast<GLsizei>(instanceTextureRows_), 0, GL_RGBA, GL_FLOAT, nullptr);
+  }
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, InstanceUnroller::kTextureWidth,
+                  static_cast<GLsizei>(rows), GL_RGBA, GL_FLOAT, data.data());
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void RenderSystem::DrawUnrolled(const Batch& batch) {
+  const InstanceUnroller::Copy& copy = *batch.unrolled;
+  glUniform1i(batch.shader->firstInstanceAt, static_cast<GLint>(batch.firstSlot));
+  glUniform1i(batch.shader->meshVerticesAt, static_cast<GLint>(copy.meshVertices));
   glBindVertexArray(unrolledVao_);
   glBindBuffer(GL_ARRAY_BUFFER, copy.vertexBuffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, copy.indexBuffer);
-  constexpr GLsizei kStride = InstanceUnroller::kFloatsPerVertex * sizeof(float);
+  constexpr GLsizei kStride = Mesh::kVertexFloats * sizeof(float);
   const auto at = [](size_t floats) {
     return reinterpret_cast<const void*>(floats * sizeof(float));
   };
-  // The mesh's own inputs as Mesh::BindForDraw lays them out, then the instance's vec4s.
+  // The mesh's own inputs as Mesh::BindForDraw lays them out.
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, at(0));
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride, at(3));
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kStride, at(6));
   glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, kStride, at(10));
-  for (GLuint i = 0; i < Mesh::kInstanceAttributes; ++i)
-    glVertexAttribPointer(Mesh::kFirstInstanceAttribute + i, 4, GL_FLOAT, GL_FALSE, kStride,
-                          at(Mesh::kVertexFloats + i * 4));
+  const size_t count = batch.instanceCount;
   for (const Mesh::SubMesh& part : copy.parts) {
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount * count), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(part.firstIndex * sizeof(uint32_t)));
     ++stats_.drawCalls;
   }

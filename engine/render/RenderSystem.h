@@ -47,6 +47,7 @@ struct RenderStats {
   int instances = 0;  // mesh instances submitted, renderers and DrawMesh alike
   int culled = 0;     // renderers outside the camera's view, not submitted
   int unrolled = 0;   // instances drawn in plain draws (SetUnrollInstances)
+  int unrolledUploads = 0;  // of those, mesh copies written afresh and uploaded
   // Thread CPU time of the frame's drawing and presenting, in milliseconds (windowed frames).
   double cpuMs = 0.0;
 };
@@ -159,6 +160,11 @@ class RenderSystem : public Subsystem {
     std::unique_ptr<ShaderProgram> program;
     uint64_t generation = 0;
     bool failed = false;
+    // The variant for unrolled batches (InstanceUnroller::InstancesFromTexture), made on first
+    // use with the program; none where the vertex stage cannot be made to read the texture.
+    std::unique_ptr<ShaderProgram> fromTexture;
+    bool fromTextureTried = false;
+    int firstInstanceAt = -1, meshVerticesAt = -1;
   };
   struct Batch {
     const Mesh* mesh = nullptr;
@@ -175,6 +181,7 @@ class RenderSystem : public Subsystem {
     size_t partsUsed = 0;
     size_t instanceCount = 0;
     bool translucent = false;
+    size_t firstSlot = 0;  // unrolled: its first instance's slot in the instance texture
     InstanceUnroller::Copy* unrolled = nullptr;  // drawn from this copy this frame
     uint64_t queue = 0;                          // the queue (queueNumber_) it holds instances of
     ShaderEntry* shader = nullptr;               // found on its first draw
@@ -286,9 +293,12 @@ class RenderSystem : public Subsystem {
   // GL objects of batches let go, deleted when the context is next current.
   void RetireBatchGl();
   void DrawBatches(const Mat4& viewProj, Vec3 cameraPos);
-  // An unrolled batch: its copy uploaded when it changed; drawn in one draw a part.
+  // An unrolled batch: its copy uploaded when it changed; drawn in one draw a part, its
+  // instances read from the instance texture, uploaded once a frame for every such batch.
+  const ShaderProgram* FromTexture(ShaderEntry& shader);
   void UploadUnrolled(InstanceUnroller::Copy& copy);
-  void DrawUnrolled(const InstanceUnroller::Copy& copy);
+  void UploadInstanceTexture();
+  void DrawUnrolled(const Batch& batch);
   void DrawLabels(const Camera& camera);
   void DrawFullScreenPasses();
   void EnsureGl();
@@ -351,8 +361,9 @@ class RenderSystem : public Subsystem {
   unsigned screenQuadVao_ = 0, screenQuadVbo_ = 0, screenCopy_ = 0;
   bool unrollInstances_ = false;
   InstanceUnroller unroller_;
-  std::vector<float> unrollScratch_;  // a batch's instances in a row
-  unsigned unrolledVao_ = 0;
+  std::vector<float> unrolledInstances_;  // the frame's unrolled instances, texture row by row
+  unsigned unrolledVao_ = 0, instanceTexture_ = 0;
+  size_t instanceTextureRows_ = 0;
   Vec2 screenCopySize_{0, 0};
   uint64_t glGeneration_ = 0;
   RenderStats stats_;

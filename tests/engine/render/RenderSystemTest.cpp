@@ -346,14 +346,44 @@ TEST_F(SceneTest, UnrolledInstancesDrawTheSamePicture) {
   EXPECT_EQ(render->drawCallsLastFrame(), draws);
   expectSame(unrolled, instanced);
 
-  // The copy kept from the last frame must follow what changed since: a box moved and recoloured.
+  // What changes from frame to frame is drawn from the same copies: a box moved and recoloured,
+  // then the view turned aside so culling cuts the batches differently.
   MeshRenderer& moved = *world->FindByName("box")->GetComponent<MeshRenderer>();
   moved.transform().SetPosition({0, 0, 1});
   moved.material().SetColor({1, 1, 1, 1});
   const Image changedUnrolled = capture(true);
-  const Image changedInstanced = capture(false);
-  expectSame(changedUnrolled, changedInstanced);
+  EXPECT_EQ(render->lastFrameStats().unrolledUploads, 0);
+  expectSame(changedUnrolled, capture(false));
   EXPECT_FALSE(changedUnrolled.rgba == unrolled.rgba);
+  camera->transform().SetPosition({3, 0, -10});
+  const Image aside = capture(true);
+  EXPECT_GT(render->lastFrameStats().culled, 0);
+  EXPECT_EQ(render->lastFrameStats().unrolledUploads, 0);
+  expectSame(aside, capture(false));
+
+  // More boxes than the copy has room for: it is written again, larger.
+  camera->transform().SetPosition({0, 0, -10});
+  for (int i = 0; i < 20; ++i) Add("box", {i * 0.3f - 3.0f, -2.5f, 2.0f}, 0.3f, {1, 1, 1, 1});
+  const Image more = capture(true);
+  EXPECT_EQ(render->lastFrameStats().unrolledUploads, 1);
+  expectSame(more, capture(false));
+}
+
+// Vertex stages the instance texture cannot feed are left to instanced drawing.
+TEST(InstancesFromTextureTest, LeavesAloneWhatItCannotRead) {
+  const std::string inputs =
+      "#version 300 es\nlayout(location = 0) in vec3 a_position;\n"
+      "layout(location = 4) in mat4 i_model;\n";
+  for (const std::string& source : {
+           inputs,  // no main
+           std::string("#version 300 es\nin vec3 a_position;\nvoid main() {}\n"),
+           std::string("#version 300 es\nin vec4 i_model;\nvoid main() {}\n"),
+       })
+    EXPECT_EQ(InstanceUnroller::InstancesFromTexture(source), "") << source;
+  const std::string read = InstanceUnroller::InstancesFromTexture(
+      inputs + "void main() { gl_Position = i_model * vec4(a_position, 1.0); }\n");
+  EXPECT_EQ(read.find("in mat4 i_model"), std::string::npos) << read;
+  EXPECT_NE(read.find("mat4 i_model;"), std::string::npos) << read;
 }
 
 TEST_F(SceneTest, DisabledAndDestroyedRenderersAreNotDrawn) {
