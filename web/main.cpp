@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -17,10 +18,12 @@
 #include "engine/assets/SceneManager.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Event.h"
+#include "engine/input/Input.h"
 #include "engine/platform/PixelBudget.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/storage/PersistingPreferenceStore.h"
+#include "game/autoplay/Autopilot.h"
 #include "game/core/GameAction.h"
 
 namespace {
@@ -32,11 +35,11 @@ EM_JS(int, delve_page_persist_failing, (), { return Module["delvePersistFailing"
 EM_JS(void, delve_page_event, (const char* name, double frame, double time),
       { Module["delveEvent"](UTF8ToString(name), frame, time); });
 EM_JS(void, delve_page_frame,
-      (double frames, double time, double intervalMs, double workMs, int width, int height,
-       const char* scene, double sceneTime, double budget),
+      (double frames, double time, double intervalMs, double workMs, double pilotMs, int width,
+       int height, const char* scene, double sceneTime, double budget),
       {
-        Module["delveFrame"](frames, time, intervalMs, workMs, width, height, UTF8ToString(scene),
-                             sceneTime, budget);
+        Module["delveFrame"](frames, time, intervalMs, workMs, pilotMs, width, height,
+                             UTF8ToString(scene), sceneTime, budget);
       });
 EM_JS(int, delve_page_hold, (const char* scene, double sceneTime),
       { return Module["delveHold"](UTF8ToString(scene), sceneTime) ? 1 : 0; });
@@ -88,6 +91,24 @@ EM_JS(void, delve_page_audio_rate, (int rate), {
 });
 // clang-format on
 
+// The autopilot (?autoplay) as the input's feed, with the time its planning takes: a bot's
+// thinking, which no player's frame pays, is told apart from the game's own work.
+class TimedPilot : public delve::engine::TouchFeed {
+ public:
+  explicit TimedPilot(delve::engine::TouchFeed& pilot) : pilot_(pilot) {}
+  void Feed(delve::engine::Input& input) override {
+    const double start = emscripten_get_now();
+    pilot_.Feed(input);
+    ms_ += emscripten_get_now() - start;
+  }
+  // The time since the last call.
+  double TakeMs() { return std::exchange(ms_, 0.0); }
+
+ private:
+  delve::engine::TouchFeed& pilot_;
+  double ms_ = 0.0;
+};
+
 struct Page {
   std::unique_ptr<delve::app::Session> session;
   delve::engine::PixelBudget budget;
@@ -97,6 +118,7 @@ struct Page {
   std::string scene;  // the scene loaded, and the game time it was loaded at
   double sceneStart = 0;
   int stepsPerFrame = 1;
+  std::unique_ptr<TimedPilot> pilot;  // with ?autoplay
 };
 
 Page* page = nullptr;
@@ -147,8 +169,9 @@ Stepped StepOnce(double interval, double start, bool draw) {
     page->sceneStart = now;
   }
   delve_page_frame(static_cast<double>(session.windowFrames()), now, interval,
-                   emscripten_get_now() - start, static_cast<int>(size.x), static_cast<int>(size.y),
-                   scene.c_str(), now - page->sceneStart, page->budget.pixels());
+                   emscripten_get_now() - start, page->pilot ? page->pilot->TakeMs() : 0.0,
+                   static_cast<int>(size.x), static_cast<int>(size.y), scene.c_str(),
+                   now - page->sceneStart, page->budget.pixels());
   return Stepped::kStepped;
 }
 
@@ -219,6 +242,13 @@ int main(int argc, char** argv) {
     delve_page_persist();
     delve_page_audio_rate(delve::engine::synth::kSampleRate);
     page->session->Start();
+    if (options.autoplay) {
+      auto& pilot = page->session->world().Get<delve::game::Autopilot>();
+      auto& input = page->session->world().Get<delve::engine::Input>();
+      page->pilot = std::make_unique<TimedPilot>(pilot);
+      input.RemoveFeed(&pilot);
+      input.AddFeed(page->pilot.get());
+    }
     delve::app::WindowHost host;
     host.pacesFrames = true;
     host.alphaChannel = true;

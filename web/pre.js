@@ -7,6 +7,8 @@
   delve.events = [];
   delve.frameIntervals = [];
   delve.workMs = [];
+  // Of each frame's work, the autopilot's planning (?autoplay), which no player's frame pays.
+  delve.pilotMs = [];
   delve.stopped = null;
   delve.persisted = 0;
   delve.persistFailing = false;
@@ -84,8 +86,8 @@
     delve.holding = !!hold && scene === hold.scene && sceneTime >= hold.time;
     return delve.holding;
   };
-  Module["delveFrame"] = function (frames, time, intervalMs, workMs, width, height, scene, sceneTime,
-                                   budget) {
+  Module["delveFrame"] = function (frames, time, intervalMs, workMs, pilotMs, width, height, scene,
+                                   sceneTime, budget) {
     delve.scene = scene;
     delve.sceneTime = sceneTime;
     delve.budget = budget;
@@ -100,10 +102,12 @@
     delve.height = height;
     if (intervalMs > 0) delve.frameIntervals.push(intervalMs);
     delve.workMs.push(workMs);
+    delve.pilotMs.push(pilotMs);
     // A few minutes of frames at most.
     if (delve.frameIntervals.length > 20000) {
       delve.frameIntervals.splice(0, 10000);
       delve.workMs.splice(0, 10000);
+      delve.pilotMs.splice(0, 10000);
       delve.sizeChangedAt = Math.max(0, delve.sizeChangedAt - 10000);
     }
   };

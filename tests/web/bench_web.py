@@ -4,7 +4,8 @@ asserted: bench_web.py SITE_DIR [SECONDS] [CPUS] [PAGE]
 
   download    every file the page loads, gzipped
   first frame the first frame of the mine, after navigation
-  frame CPU   the game's own work a frame (median, p99), and the frame intervals (median, p99, max)
+  frame CPU   the game's own work a frame (median, p99; the autopilot's planning taken out and
+              shown apart: no player's frame pays it), and the frame intervals (median, p99, max)
               at the drawing size the pixel budget chose, over SECONDS of autopilot play
   long frames the intervals over 50 ms: all of them, those once the drawing size had settled,
               and in how many of those the game's own work took over 50 ms, or over half the
@@ -88,12 +89,14 @@ def main():
         # The page's clock starts at navigation (performance.now() is 0 there).
         first = page.eval("delve.firstMineFrameAt")
         print(f"first frame of the mine        {first / 1000:6.2f} s after navigation")
-        page.eval("delve.frameIntervals.length = 0; delve.workMs.length = 0; delve.sizeChangedAt = 0")
+        page.eval("delve.frameIntervals.length = 0; delve.workMs.length = 0; "
+                  "delve.pilotMs.length = 0; delve.sizeChangedAt = 0")
         cpu_before = process_cpu(browser.proc.pid)
         time.sleep(seconds)
         cpu_after = process_cpu(browser.proc.pid)
         intervals = page.eval("delve.frameIntervals")
-        work = page.eval("delve.workMs")
+        pilot = page.eval("delve.pilotMs")
+        work = [w - p for w, p in zip(page.eval("delve.workMs"), pilot)]
         settled = page.eval("delve.sizeChangedAt") + 2  # the change's own frame, and the next
         w, h = page.eval("delve.width"), page.eval("delve.height")
         print(f"drawing size                   {w}x{h} (pixel budget {page.eval('delve.budget')})")
@@ -102,6 +105,8 @@ def main():
         print(f"frames                         {len(intervals)} in {seconds:.0f} s")
         print(f"frame work (game CPU) ms       median {percentile(work, 0.5):.2f}  "
               f"p99 {percentile(work, 0.99):.2f}  max {max(work):.2f}")
+        print(f"autopilot's planning ms        median {percentile(pilot, 0.5):.2f}  "
+              f"p99 {percentile(pilot, 0.99):.2f}  max {max(pilot):.2f}")
         print(f"frame interval ms              median {percentile(intervals, 0.5):.1f}  "
               f"p99 {percentile(intervals, 0.99):.1f}  max {max(intervals):.1f}  "
               f"over 50 ms: {sum(1 for v in intervals if v > 50)}")
