@@ -44,9 +44,9 @@ class Window;
 // calls then count the 3D batches alone.
 struct RenderStats {
   int drawCalls = 0;
-  int instances = 0;  // mesh instances submitted, renderers and DrawMesh alike
-  int culled = 0;     // renderers outside the camera's view, not submitted
-  int unrolled = 0;   // instances drawn in plain draws (SetUnrollInstances)
+  int instances = 0;        // mesh instances submitted, renderers and DrawMesh alike
+  int culled = 0;           // renderers outside the camera's view, not submitted
+  int unrolled = 0;         // instances drawn in plain draws (SetUnrollInstances)
   int unrolledUploads = 0;  // of those, mesh copies written afresh and uploaded
   // Thread CPU time of the frame's drawing and presenting, in milliseconds (windowed frames).
   double cpuMs = 0.0;
