@@ -25,6 +25,14 @@ namespace delve::game {
 using engine::Vec3;
 
 void MineralManager::Start() {
+  Bind();
+  // A block hit before its first frame keeps the colour of that hit.
+  if (!hitBeforeStart_) SetMaterialColor(false);
+}
+
+void MineralManager::Bind() {
+  if (bound_) return;
+  bound_ = true;
   levelParameters = nullptr;
   if (engine::Transform* parent = transform().parent()) {
     if (engine::Transform* grandparent = parent->parent())
@@ -32,7 +40,6 @@ void MineralManager::Start() {
   }
   meshRenderer = GetComponent<engine::MeshRenderer>();
   ownScale_ = transform().localScale();
-  SetMaterialColor(false);
 }
 
 int32_t MineralManager::DurabilityStep(int32_t remaining, int32_t maxDurability, int32_t lastRow) {
@@ -72,6 +79,10 @@ void MineralManager::SetMaterialColor(bool onHit) {
 
 void MineralManager::OnHitAction(Vec3 /*contactPoint*/, int32_t hitValue) {
   if (broken()) return;
+  if (!HasStarted()) {
+    Bind();
+    hitBeforeStart_ = true;
+  }
   HitCount = engine::SaturateToInt32(static_cast<int64_t>(HitCount) + hitValue);
   if (BlockDamageMarks* marks = GetComponent<BlockDamageMarks>()) marks->Refresh();
   if (HitCount != HitCountBeforeDestroy) {
@@ -107,6 +118,7 @@ void MineralManager::Condemn() {
 
 void MineralManager::Break(std::optional<float> rebuildDelay) {
   if (broken_) return;
+  Bind();
   broken_ = true;
   world().Get<engine::AudioSystem>().Play("block_break");
   ICameraShake::Kick(world(), ICameraShake::kBlockBreak);

@@ -97,9 +97,14 @@ class MineralManager : public engine::Component {
   void TintBreakEffect(engine::GameObject& effect, int32_t remaining) const;
   void Shake();
   const DataContainerAsset& Tuning() const;
+  // Finds its level, renderer and own scale: at Start, or at the first hit or break when that
+  // comes first (a block made in a physics step can be hit in the next one, before its Start).
+  void Bind();
 
   bool broken_ = false;
   bool condemned_ = false;
+  bool bound_ = false;
+  bool hitBeforeStart_ = false;
   engine::Vec3 ownScale_{1, 1, 1};
   std::shared_ptr<engine::Tween> shake_;
 };

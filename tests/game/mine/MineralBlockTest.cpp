@@ -279,6 +279,23 @@ TEST_F(MineralBlockTest, NavMeshRebuildRequestsByBreakKind) {
   EXPECT_EQ(level.navMeshRebuilds(), 3);
 }
 
+// A block made in a physics step can be hit, or reached by a blast, in the next one before its
+// first frame: it still takes its colour from its level and has its hole rebuilt.
+TEST_F(MineralBlockTest, ABlockHitOrBlownUpBeforeItsStartUsesItsLevel) {
+  LevelParameters& level = MakeLevel();
+  MineralManager& hit = AddBlock(3, {-2, 0.5f, 0});
+  MineralManager& blown = AddBlock(1, {2, 0.5f, 0});
+  ASSERT_FALSE(hit.HasStarted());
+  hit.OnHitAction({}, 1);
+  EXPECT_EQ(Shown(hit), 2);
+  blown.DestroyWithDelay(0.0f);
+  Step();
+  EXPECT_EQ(Shown(hit), 2) << "its Start keeps the colour of the hit";
+  EXPECT_EQ(level.navMeshRebuilds(), 1);
+  Step(40);
+  EXPECT_NEAR(hit.transform().localScale().x, 1.0f, 1e-4f) << "the shake came back";
+}
+
 TEST_F(MineralBlockTest, EditingClampsDurabilityToTheLevel) {
   LevelParameters& level = MakeLevel();
   level.minDurability = 1;
