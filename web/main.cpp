@@ -56,10 +56,9 @@ EM_JS(double, delve_page_fixed_pixels, (), {
   var pixels = Number(new URLSearchParams(location.search).get("pixels"));
   return isFinite(pixels) && pixels > 0 ? pixels : 0;
 });
-// Whether batches of small instances are drawn unrolled (RenderSystem::SetUnrollInstances): on a
-// software renderer (SwiftShader, llvmpipe), which runs each instance of an instanced draw as a
-// draw of its own. ?instancing=native or ?instancing=unrolled chooses either, to compare them.
-EM_JS(int, delve_page_unroll_instances, (), {
+// Whether the browser draws WebGL on the CPU (SwiftShader, llvmpipe): a machine without a usable
+// GPU. The renderer's name is shown on the page (delve.renderer).
+EM_JS(int, delve_page_software_renderer, (), {
   var delve = (window.delve = window.delve || {});
   var name = "";
   try {
@@ -68,9 +67,14 @@ EM_JS(int, delve_page_unroll_instances, (), {
   } catch (e) {
   }
   delve.renderer = name;
+  return /swiftshader|llvmpipe|software/i.test(name) ? 1 : 0;
+});
+// Whether batches of small instances are drawn unrolled (RenderSystem::SetUnrollInstances): on a
+// software renderer, which runs each instance of an instanced draw as a draw of its own.
+// ?instancing=native or ?instancing=unrolled chooses either, to compare them.
+EM_JS(int, delve_page_unroll_instances, (int software), {
   var choice = new URLSearchParams(location.search).get("instancing");
-  delve.unrolled = choice === "unrolled" ||
-                   (choice !== "native" && /swiftshader|llvmpipe|software/i.test(name));
+  delve.unrolled = choice === "unrolled" || (choice !== "native" && software !== 0);
   return delve.unrolled ? 1 : 0;
 });
 EM_JS(void, delve_page_stopped, (const char* text, int code),
@@ -259,8 +263,17 @@ int main(int argc, char** argv) {
       page->stepsPerFrame = delve_page_steps_per_frame();
     }
     page->session->OpenWindow(host);
+    const int software = delve_page_software_renderer();
     page->session->world().Get<delve::engine::RenderSystem>().SetUnrollInstances(
-        delve_page_unroll_instances() != 0);
+        delve_page_unroll_instances(software) != 0);
+    // A software renderer ends at the budget's floor whatever it starts at, and each lowering on
+    // the way costs a frame of hundreds of ms (the canvas is made again while the CPU is busy
+    // drawing): it starts there.
+    if (software != 0 && delve_page_fixed_pixels() <= 0) {
+      delve::engine::PixelBudget::Options floor;
+      floor.pixels = floor.minPixels;
+      page->budget = delve::engine::PixelBudget(floor);
+    }
     WatchHubEvents();
   } catch (const std::exception& e) {
     std::cerr << "delve: " << e.what() << "\n";
