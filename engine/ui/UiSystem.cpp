@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <utility>
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -10,9 +11,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
-#include "engine/ui/Text.h"
 
 namespace delve::engine {
 
@@ -74,6 +73,32 @@ std::vector<Canvas*> UiSystem::SortedCanvases() {
   return out;
 }
 
+namespace {
+
+// What painting asks of a component, the same for every component of one type (its classes are
+// fixed): found by casts once per type, then by a compare of the type.
+enum PartKind : uint8_t { kRect = 1, kButton = 2, kMask = 4, kGroup = 8, kGraphic = 16 };
+
+uint8_t KindOf(Component& c) {
+  // By the address of the type's record: one type is met under one address in one program (were
+  // it met under two, it would only be classified twice).
+  thread_local std::vector<std::pair<const std::type_info*, uint8_t>> known;
+  const std::type_info* type = &typeid(c);
+  for (const auto& [t, kind] : known) {
+    if (t == type) return kind;
+  }
+  uint8_t kind = 0;
+  if (dynamic_cast<RectTransform*>(&c) != nullptr) kind |= kRect;
+  if (dynamic_cast<Button*>(&c) != nullptr) kind |= kButton;
+  if (dynamic_cast<Mask*>(&c) != nullptr) kind |= kMask;
+  if (dynamic_cast<CanvasGroup*>(&c) != nullptr) kind |= kGroup;
+  if (dynamic_cast<Graphic*>(&c) != nullptr) kind |= kGraphic;
+  known.emplace_back(type, kind);
+  return kind;
+}
+
+}  // namespace
+
 void UiSystem::FindParts(const GameObject& object, NodeParts& parts) {
   parts.rect = nullptr;
   parts.button = nullptr;
@@ -83,26 +108,19 @@ void UiSystem::FindParts(const GameObject& object, NodeParts& parts) {
   for (const auto& owned : object.components()) {
     Component* c = owned.get();
     if (c->IsDestroyed()) continue;
-    // The UI's common types are told by their exact type, a compare; others by casts.
-    const std::type_info& type = typeid(*c);
-    if (type == typeid(RectTransform)) {
-      if (parts.rect == nullptr) parts.rect = static_cast<const RectTransform*>(c);
-      continue;
-    }
-    if (type == typeid(Image) || type == typeid(Text)) {
+    const uint8_t kind = KindOf(*c);
+    if (kind == 0) continue;
+    // Each of these has Component as its one base of that type: a static cast finds it.
+    if ((kind & kRect) != 0 && parts.rect == nullptr)
+      parts.rect = static_cast<const RectTransform*>(c);
+    if ((kind & kButton) != 0 && parts.button == nullptr)
+      parts.button = static_cast<const Button*>(c);
+    if ((kind & kMask) != 0 && parts.mask == nullptr) parts.mask = static_cast<const Mask*>(c);
+    if ((kind & kGroup) != 0) parts.groups.push_back(static_cast<const CanvasGroup*>(c));
+    if ((kind & kGraphic) != 0) {
       auto* g = static_cast<Graphic*>(c);
       if (g->enabled()) parts.graphics.push_back(g);
-      continue;
     }
-    const bool known =
-        type == typeid(Button) || type == typeid(Mask) || type == typeid(CanvasGroup);
-    if (parts.rect == nullptr && !known) parts.rect = dynamic_cast<const RectTransform*>(c);
-    if (parts.button == nullptr) parts.button = dynamic_cast<const Button*>(c);
-    if (parts.mask == nullptr) parts.mask = dynamic_cast<const Mask*>(c);
-    if (const auto* group = dynamic_cast<const CanvasGroup*>(c)) parts.groups.push_back(group);
-    if (known) continue;
-    if (auto* g = dynamic_cast<Graphic*>(c); g != nullptr && g->enabled())
-      parts.graphics.push_back(g);
   }
 }
 
