@@ -104,8 +104,9 @@ engine::Vec3 BlastCentre(engine::World& world, float radius, size_t* reached) {
 
 void BM_TntBlast(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  std::vector<double> steady, after, steadyCpu, afterCpu;
+  std::vector<double> steady, after, steadyCpu, afterCpu, steadyRenderCpu;
   int steadyDrawCalls = 0, afterDrawCalls = 0;
+  double renderCpuWorstAfter = 0.0;
   double blastFrame = 0, blastFrameCpu = 0, blocksBroken = 0, pieces = 0, rebuilds = 0;
   for (auto _ : state) {
     const fs::path data =
@@ -149,6 +150,7 @@ void BM_TntBlast(benchmark::State& state) {
       steadyCpu.push_back(ThreadCpuMs() - c0);
       steadyDrawCalls =
           std::max(steadyDrawCalls, world.Get<engine::RenderSystem>().drawCallsLastFrame());
+      steadyRenderCpu.push_back(world.Get<engine::RenderSystem>().lastFrameStats().cpuMs);
       limiter.Wait(60);
     }
     auto* levelParameters = world.FindObjectOfType<game::LevelParameters>();
@@ -181,6 +183,8 @@ void BM_TntBlast(benchmark::State& state) {
       afterCpu.push_back(ThreadCpuMs() - c);
       afterDrawCalls =
           std::max(afterDrawCalls, world.Get<engine::RenderSystem>().drawCallsLastFrame());
+      renderCpuWorstAfter =
+          std::max(renderCpuWorstAfter, world.Get<engine::RenderSystem>().lastFrameStats().cpuMs);
       if (i == 10) {  // every block shattered by now; the pieces carry colliders
         for (auto* piece : world.FindObjectsOfType<game::MeshDestroy>())
           pieces += piece->GetComponent<engine::Collider>() != nullptr ? 1.0 : 0.0;
@@ -214,6 +218,9 @@ void BM_TntBlast(benchmark::State& state) {
   state.counters["cpu_worst_after_ms"] = cpuWorst;
   state.counters["cpu_worst_x_median"] = cpuMedian > 0 ? cpuWorst / cpuMedian : 0.0;
   state.counters["draw_calls_steady_max"] = steadyDrawCalls;
+  // Drawing's own share: the steady frames' median and the worst frame after the blast.
+  state.counters["render_cpu_steady_median_ms"] = Median(steadyRenderCpu);
+  state.counters["render_cpu_worst_after_ms"] = renderCpuWorstAfter;
   state.counters["draw_calls_after_max"] = afterDrawCalls;
   state.counters["blocks_broken"] = blocksBroken / n;
   state.counters["pieces"] = pieces / n;

@@ -6,12 +6,12 @@
 //
 // Counters (milliseconds): median, p99 and max of the thread's CPU time per frame (the figure that
 // counts: the machine may be busy with other work), the part of it spent drawing and presenting
-// (render_cpu_*), wall time, the draw calls of a frame, and
-// the slowest frame in which a block broke or the navigation mesh was rebuilt against the median
-// of the others. The autopilot's own planning is not the game's cost: its time inside each frame
-// is taken out of the CPU figures and reported apart (autopilot_*, and the frame with it); wall
-// time is the whole frame. BM_PeakMemory: the peak resident size (peak_mb) of the program playing
-// a level in a process of its own.
+// (render_cpu_*; break_render_cpu_max_ms in the worst break frame), wall time, the draw calls of a
+// frame, and the slowest frame in which a block broke or the navigation mesh was rebuilt against
+// the median of the others. The autopilot's own planning is not the game's cost: its time inside
+// each frame is taken out of the CPU figures and reported apart (autopilot_*, and the frame with
+// it); wall time is the whole frame. BM_PeakMemory: the peak resident size (peak_mb) of the program
+// playing a level in a process of its own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -259,7 +259,8 @@ int NavBuilds(engine::World& world) {
 // counted apart.
 void BM_Frame(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  std::vector<double> wall, cpu, pilotCpu, withPilotCpu, breakCpu, steadyCpu, drawCalls, renderCpu;
+  std::vector<double> wall, cpu, pilotCpu, withPilotCpu, breakCpu, steadyCpu, drawCalls, renderCpu,
+      breakRenderCpu;
   double blocksBroken = 0;
   for (auto _ : state) {
     Game game = StartGame(level, true, Play::kAutopilot);
@@ -293,6 +294,7 @@ void BM_Frame(benchmark::State& state) {
       const bool breakFrame = nowBroken != broken || NavBuilds(world) != builds;
       broken = nowBroken;
       (breakFrame ? breakCpu : steadyCpu).push_back(c);
+      if (breakFrame) breakRenderCpu.push_back(render.lastFrameStats().cpuMs);
       limiter.Wait(60);
     }
     blocksBroken += static_cast<double>(broken);
@@ -315,6 +317,7 @@ void BM_Frame(benchmark::State& state) {
   state.counters["break_frames"] = static_cast<double>(breakCpu.size());
   state.counters["break_cpu_max_ms"] = Max(breakCpu);
   state.counters["break_max_x_steady"] = steadyMedian > 0 ? Max(breakCpu) / steadyMedian : 0.0;
+  state.counters["break_render_cpu_max_ms"] = Max(breakRenderCpu);
 }
 // Arg: the level index (0-based); -1 the generated 62 x 82 level, -2 a 160 x 160 one, -3 the
 // largest map a level may be (256 x 256).
