@@ -273,7 +273,27 @@ void GlPainter2D::DrawTextRun(const TextRun& run, const Rect& rect, Color color,
 
 void GlPainter2D::DrawText(const Rect& rect, std::string_view utf8, float pixelHeight, Color color,
                            TextAlign align, bool bold) {
-  if (LayoutText(utf8, pixelHeight, bold, run_)) DrawTextRun(run_, rect, color, align);
+  constexpr size_t kCachedRuns = 48;
+  const uint64_t use = ++runUses_;
+  for (CachedRun& cached : runs_) {
+    if (cached.pixelHeight == pixelHeight && cached.bold == bold && cached.text == utf8) {
+      cached.lastUse = use;
+      DrawTextRun(cached.run, rect, color, align);
+      return;
+    }
+  }
+  CachedRun& slot = runs_.size() < kCachedRuns
+                        ? runs_.emplace_back()
+                        : *std::min_element(runs_.begin(), runs_.end(),
+                                            [](const CachedRun& a, const CachedRun& b) {
+                                              return a.lastUse < b.lastUse;
+                                            });
+  slot.text.assign(utf8);
+  slot.pixelHeight = pixelHeight;
+  slot.bold = bold;
+  slot.lastUse = use;
+  // A text that cannot be laid out is kept as an empty run: it draws nothing again.
+  if (LayoutText(utf8, pixelHeight, bold, slot.run)) DrawTextRun(slot.run, rect, color, align);
 }
 
 void GlPainter2D::BeginMask() {

@@ -85,7 +85,17 @@ class GlPainter2D : public Painter2D {
   int drawCalls_ = 0;
   std::unique_ptr<Font> fonts_[2];
   bool fontFailed_[2] = {false, false};
-  TextRun run_;  // scratch of DrawText
+  // Lines drawn again as they were (the HUD's, frame after frame) are laid out once: the runs of
+  // the last texts drawn, the one drawn longest ago replaced by a new one.
+  struct CachedRun {
+    std::string text;
+    float pixelHeight = 0.0f;
+    bool bold = false;
+    uint64_t lastUse = 0;
+    TextRun run;
+  };
+  std::vector<CachedRun> runs_;
+  uint64_t runUses_ = 0;
 };
 
 }  // namespace delve::engine

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <tuple>
 
 #include "RenderTestFixture.h"
 #include "engine/render/Font.h"
@@ -173,6 +175,25 @@ TEST_F(PainterTest, GlyphsFirstNeededInALaterFrameShowToo) {
     for (int x = 20; x < 520; ++x) added += later.At(x, y).r > 0.5f ? 1 : 0;
   }
   EXPECT_GT(added, 2 * before);
+}
+
+TEST_F(PainterTest, TextDrawnAgainLooksAsItDidAndEveryChangeShows) {
+  // Lines come back frame after frame (a HUD): the same text, size and weight draw the same;
+  // a changed digit, size or weight, or a text that went and came back, draws anew.
+  const auto line = [this](const std::string& text, float size, bool bold) {
+    return Paint([&](Painter2D& p) {
+      p.DrawText({20, 380, 500, 80}, text, size, {1, 1, 1, 1}, TextAlign::kLeft, bold);
+    });
+  };
+  const Image first = line("GEMS 12", 45, false);
+  EXPECT_EQ(line("GEMS 12", 45, false).rgba, first.rgba);
+  for (const auto& [text, size, bold] :
+       {std::tuple{"GEMS 13", 45.0f, false}, std::tuple{"GEMS 12", 46.0f, false},
+        std::tuple{"GEMS 12", 45.0f, true}}) {
+    EXPECT_NE(line(text, size, bold).rgba, first.rgba) << text << " " << size << " " << bold;
+  }
+  for (int i = 0; i < 60; ++i) line("LINE " + std::to_string(i), 30, false);  // many others
+  EXPECT_EQ(line("GEMS 12", 45, false).rgba, first.rgba);
 }
 
 TEST_F(PainterTest, MaskKeepsDrawsInsideOrOutside) {
