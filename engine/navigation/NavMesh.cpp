@@ -46,9 +46,11 @@ class NavMesh::Workers {
     std::optional<TileState> before;
   };
 
-  Workers(const NavMesh& mesh, const Pending& pending, std::vector<Job> jobs, int threads)
+  Workers(const NavMesh& mesh, const std::vector<float>& soup,
+          const std::vector<unsigned char>& areas, std::vector<Job> jobs, int threads)
       : mesh_(mesh),
-        pending_(pending),
+        soup_(soup),
+        areas_(areas),
         jobs_(std::move(jobs)),
         results_(jobs_.size()),
         done_(jobs_.size(), 0) {
@@ -93,8 +95,8 @@ class NavMesh::Workers {
     const size_t i = next_.fetch_add(1);
     if (i >= jobs_.size()) return false;
     const Job& job = jobs_[i];
-    TileWork work = mesh_.MakeTile(pending_.geometry.Soup(), pending_.areas, job.coord,
-                                   *job.triangles, job.before ? &*job.before : nullptr);
+    TileWork work = mesh_.MakeTile(soup_, areas_, job.coord, *job.triangles,
+                                   job.before ? &*job.before : nullptr);
     {
       std::unique_lock lock(mutex_);
       results_[i] = std::move(work);
@@ -105,7 +107,8 @@ class NavMesh::Workers {
   }
 
   const NavMesh& mesh_;
-  const Pending& pending_;
+  const std::vector<float>& soup_;
+  const std::vector<unsigned char>& areas_;
   const std::vector<Job> jobs_;
   std::vector<TileWork> results_;
   std::vector<char> done_;  // under mutex_
@@ -118,6 +121,7 @@ class NavMesh::Workers {
 };
 
 NavMesh::Pending::~Pending() = default;
+NavMesh::Rebuild::~Rebuild() = default;
 
 NavMesh::NavMesh(const NavMeshSettings& settings)
     : settings_(Checked(settings)), builder_(settings_) {
@@ -244,40 +248,71 @@ bool NavMesh::AreaRegion(const glm::vec3& lo, const glm::vec3& hi, glm::vec3& re
   return TilesAround(lo, hi, &region_lo, &region_hi, &x0, &x1, &z0, &z1);
 }
 
-bool NavMesh::RebuildAreaInSteps(NavGeometry&& geometry, const glm::vec3& lo, const glm::vec3& hi) {
+bool NavMesh::RebuildAreaInSteps(NavGeometry&& geometry, const glm::vec3& lo, const glm::vec3& hi,
+                                 int threads) {
   FinishBuild();  // a first build's tiles come before any change to them
   last_error_.clear();
   last_stats_ = {};
   glm::vec3 region_lo, region_hi;
   int x0, x1, z0, z1;
   if (!TilesAround(lo, hi, &region_lo, &region_hi, &x0, &x1, &z0, &z1)) return true;
-  Rebuild rebuild;
-  rebuild.geometry = std::move(geometry);
-  Bucket(rebuild.geometry, x0, x1, z0, z1, rebuild.buckets);
-  DropQueuedTiles(rebuild.buckets);
-  rebuild.areas = builder_.MarkWalkable(rebuild.geometry.Soup());
+  auto rebuild = std::make_unique<Rebuild>();
+  rebuild->geometry = std::move(geometry);
+  Bucket(rebuild->geometry, x0, x1, z0, z1, rebuild->buckets);
+  DropQueuedTiles(rebuild->buckets);
+  rebuild->areas = builder_.MarkWalkable(rebuild->geometry.Soup());
+  std::vector<Workers::Job> jobs;
+  for (const auto& [coord, triangles] : rebuild->buckets) {
+    rebuild->remaining.insert(coord);
+    // No other queued rebuild holds this tile now, so its state stays this one until it is
+    // swapped in.
+    const auto before = tiles_.find(coord);
+    jobs.push_back(
+        {coord, &triangles, before == tiles_.end() ? std::nullopt : std::optional(before->second)});
+  }
+  if (threads > 0) {
+    rebuild->workers = std::make_unique<Workers>(*this, rebuild->geometry.Soup(), rebuild->areas,
+                                                 std::move(jobs), threads);
+  }
   rebuilds_.push_back(std::move(rebuild));
   return true;
 }
 
 void NavMesh::DropQueuedTiles(const std::map<std::pair<int, int>, std::vector<int>>& buckets) {
-  for (Rebuild& queued : rebuilds_) {
-    for (const auto& entry : buckets) queued.buckets.erase(entry.first);
+  for (const std::unique_ptr<Rebuild>& queued : rebuilds_) {
+    for (const auto& entry : buckets) queued->remaining.erase(entry.first);
   }
-  std::erase_if(rebuilds_, [](const Rebuild& r) { return r.buckets.empty(); });
+  std::erase_if(rebuilds_, [](const std::unique_ptr<Rebuild>& r) { return r->remaining.empty(); });
 }
 
 bool NavMesh::ContinueRebuilds(int tiles) {
   int built = 0;
   bool ok = true;
   while (!rebuilds_.empty() && (tiles < 0 || built < tiles)) {
-    Rebuild& rebuild = rebuilds_.front();
-    const auto tile = rebuild.buckets.begin();
-    if (ProcessTile(rebuild.geometry.Soup(), rebuild.areas, tile->first, tile->second, ok)) {
-      ++built;
+    Rebuild& rebuild = *rebuilds_.front();
+    if (rebuild.workers) {
+      // Built in bucket order, as the tiles are redone below: the next one still due is the
+      // first handed out that a newer rebuild did not take over.
+      TileWork* work = rebuild.workers->Next(true);
+      if (work == nullptr) {  // cannot be: every tile still due has a job
+        rebuilds_.pop_front();
+        continue;
+      }
+      if (!rebuild.remaining.erase(work->coord)) {
+        if (work->tile.data) dtFree(work->tile.data);
+        work->tile.data = nullptr;
+        continue;
+      }
+      if (ApplyTile(*work, ok)) ++built;
+    } else {
+      const auto coord = *rebuild.remaining.begin();
+      if (ProcessTile(rebuild.geometry.Soup(), rebuild.areas, coord, rebuild.buckets.at(coord),
+                      ok)) {
+        ++built;
+      }
+      rebuild.remaining.erase(rebuild.remaining.begin());
     }
-    rebuild.buckets.erase(tile);
-    if (rebuild.buckets.empty()) rebuilds_.pop_front();
+    if (rebuild.remaining.empty()) rebuilds_.pop_front();
   }
   // Agents search again after a change, so they find the openings the new tiles made.
   if (built > 0) ++build_count_;
@@ -462,7 +497,8 @@ bool NavMesh::BuildInBackground(NavGeometry&& geometry, int threads) {
     jobs.push_back(
         {coord, &triangles, before == tiles_.end() ? std::nullopt : std::optional(before->second)});
   }
-  pending_->workers = std::make_unique<Workers>(*this, *pending_, std::move(jobs), threads);
+  pending_->workers = std::make_unique<Workers>(*this, pending_->geometry.Soup(), pending_->areas,
+                                                std::move(jobs), threads);
   return true;
 }
 

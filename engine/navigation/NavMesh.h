@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,8 +59,11 @@ class NavMesh {
   // block). ContinueRebuilds redoes them a few at a time. Each old tile stays in the mesh until
   // its new one replaces it, so agents walking on it keep going, and readers do not wait for the
   // queue. A later rebuild over the same tiles takes them over with its newer geometry; a full
-  // build drops the queue.
-  bool RebuildAreaInSteps(NavGeometry&& geometry, const glm::vec3& lo, const glm::vec3& hi);
+  // build drops the queue. With `threads` > 0 the tiles are built at once on that many worker
+  // threads, and ContinueRebuilds only swaps them in (waiting for one not built yet): the tiles
+  // change in the same calls either way.
+  bool RebuildAreaInSteps(NavGeometry&& geometry, const glm::vec3& lo, const glm::vec3& hi,
+                          int threads = 0);
   // Redoes up to `tiles` queued tiles (all with -1); true when none is left. BuildCount goes up
   // when a tile was replaced.
   bool ContinueRebuilds(int tiles);
@@ -176,15 +180,18 @@ class NavMesh {
   };
   std::unique_ptr<Pending> pending_;  // tiles of a BuildInSteps still to build
 
-  // One RebuildAreaInSteps: its geometry and the tiles still to redo from it.
+  // One RebuildAreaInSteps: its geometry, its tiles, and those still to redo from it.
   struct Rebuild {
     NavGeometry geometry;
     std::vector<unsigned char> areas;
-    std::map<std::pair<int, int>, std::vector<int>> buckets;
+    std::map<std::pair<int, int>, std::vector<int>> buckets;  // kept whole: workers read it
+    std::set<std::pair<int, int>> remaining;
+    std::unique_ptr<Workers> workers;  // last, so they stop before what they read goes
+    ~Rebuild();
   };
   // Forgets queued tiles that newer geometry redoes (`buckets`), oldest queue first.
   void DropQueuedTiles(const std::map<std::pair<int, int>, std::vector<int>>& buckets);
-  std::deque<Rebuild> rebuilds_;  // oldest first
+  std::deque<std::unique_ptr<Rebuild>> rebuilds_;  // oldest first
 
   NavMeshSettings settings_;
   NavMeshBuilder builder_;

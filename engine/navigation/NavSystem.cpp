@@ -81,7 +81,9 @@ bool NavSystem::RebuildNavMeshAround(uint32_t layer_mask, const glm::vec3& lo,
   NavGeometry geometry;
   if (!source->CollectRemainingNavGeometryIn(layer_mask, region_lo, region_hi, geometry))
     return BuildNavMesh(layer_mask);
-  return mesh_->RebuildAreaInSteps(std::move(geometry), lo, hi);
+  // The tiles round a change are built on a thread of their own where there are threads; they
+  // are swapped in one a frame all the same.
+  return mesh_->RebuildAreaInSteps(std::move(geometry), lo, hi, kBuildOnThreads ? 1 : 0);
 }
 
 void NavSystem::OnFrame(float dt) {

@@ -178,6 +178,41 @@ TEST(NavMeshTest, ABuildOnThreadsGivesTheSteppedBuildsMeshAndReadersWaitForIt) {
   }
 }
 
+// Tiles round a change built on a thread are swapped in by the same calls as tiles built in the
+// call, so the mesh is the same after every step, overlapping rebuilds included.
+TEST(NavMeshTest, RebuildTilesBuiltOnAThreadChangeTheMeshInTheSameSteps) {
+  NavTestLevel level;
+  level.width = level.depth = 40;
+  for (int z = 2; z < 38; z += 3) level.AddBlockColumn(20, z, z + 1);
+  NavMesh inline_, threaded;
+  ASSERT_TRUE(inline_.Build(level.Geometry()));
+  ASSERT_TRUE(threaded.Build(level.Geometry()));
+  const auto rebuild = [&](int x, int z) {
+    level.blocks.erase({x, z});
+    const glm::vec3 lo(x, 0.0f, z), hi(x + 1.0f, 1.0f, z + 1.0f);
+    ASSERT_TRUE(inline_.RebuildAreaInSteps(level.Geometry(), lo, hi, 0));
+    ASSERT_TRUE(threaded.RebuildAreaInSteps(level.Geometry(), lo, hi, 1));
+  };
+  rebuild(20, 5);
+  inline_.ContinueRebuilds(1);
+  threaded.ContinueRebuilds(1);
+  ExpectSameTiles(threaded.Detour(), inline_.Detour(), "first tile");
+  rebuild(20, 6);  // takes over the tiles the first one still has due
+  rebuild(20, 20);
+  int steps = 0;
+  while (inline_.RebuildsPending()) {
+    ASSERT_TRUE(threaded.RebuildsPending()) << "step " << steps;
+    inline_.ContinueRebuilds(1);
+    threaded.ContinueRebuilds(1);
+    EXPECT_EQ(threaded.BuildCount(), inline_.BuildCount()) << "step " << steps;
+    ExpectSameTiles(threaded.Detour(), inline_.Detour(), "step");
+    ++steps;
+  }
+  EXPECT_FALSE(threaded.RebuildsPending());
+  EXPECT_GT(steps, 2);
+  EXPECT_TRUE(threaded.IsOnMesh({20.5f, 0.0f, 6.5f}));
+}
+
 // A build started over one still on its threads, or a mesh let go mid-build, stops the threads
 // first (checked by the sanitizers: no tile built from freed geometry, none leaked).
 TEST(NavMeshTest, ABuildOnThreadsCanBeReplacedOrDroppedMidWay) {
