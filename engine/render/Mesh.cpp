@@ -326,12 +326,19 @@ void Mesh::BindForDraw() const {
   static std::vector<float> data;
   VertexData(data);
   glBindVertexArray(gpu_.vao);
+  // New data of a size the buffers already hold (pieces that moved) goes into their storage.
+  const auto send = [](GLenum target, size_t& held, const void* bytes, size_t size) {
+    if (size == held) {
+      glBufferSubData(target, 0, static_cast<GLsizeiptr>(size), bytes);
+    } else {
+      glBufferData(target, static_cast<GLsizeiptr>(size), bytes, GL_STATIC_DRAW);
+      held = size;
+    }
+  };
   glBindBuffer(GL_ARRAY_BUFFER, gpu_.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
-               GL_STATIC_DRAW);
+  send(GL_ARRAY_BUFFER, gpu_.vertexBytes, data.data(), data.size() * sizeof(float));
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu_.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
-               indices.data(), GL_STATIC_DRAW);
+  send(GL_ELEMENT_ARRAY_BUFFER, gpu_.indexBytes, indices.data(), indices.size() * sizeof(uint32_t));
   SetInputs();
   gpu_.version = version_;
 }

@@ -98,6 +98,7 @@ class Mesh {
     uint64_t generation = 0;
     uint64_t version = ~uint64_t{0};
     uint64_t serial = 0;
+    size_t vertexBytes = 0, indexBytes = 0;  // the size of each buffer's storage
   };
   void SetInputs() const;
   void ReleaseGpu() const;
