@@ -143,7 +143,9 @@ NavMesh::NavMesh(const NavMeshSettings& settings)
 }
 
 NavMesh::~NavMesh() {
-  pending_.reset();  // its threads use the builder
+  // Their threads read the builder and the height range, which go before them.
+  pending_.reset();
+  rebuilds_.clear();
   dtFreeNavMeshQuery(query_);
   dtFreeNavMesh(nav_);
   delete filter_;

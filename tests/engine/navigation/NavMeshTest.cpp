@@ -233,6 +233,12 @@ TEST(NavMeshTest, ABuildOnThreadsCanBeReplacedOrDroppedMidWay) {
   }
   NavMesh dropped;
   ASSERT_TRUE(dropped.BuildInBackground(level.Geometry(), 3));
+  // And one let go with tiles round a change still on their thread.
+  NavMesh rebuilding;
+  ASSERT_TRUE(rebuilding.Build(level.Geometry()));
+  level.blocks.erase({30, 5});
+  ASSERT_TRUE(rebuilding.RebuildAreaInSteps(level.Geometry(), {30, 0, 5}, {31, 1, 6}, 1));
+  EXPECT_TRUE(rebuilding.RebuildsPending());
 }
 
 TEST(NavMeshTest, BadSettingsAreNamed) {
