@@ -314,13 +314,6 @@ void Mesh::BindForDraw() const {
     glGenBuffers(1, &gpu_.ibo);
     gpu_.generation = Window::ContextGeneration();
     gpu_.serial = ++nextSerial;
-    // The per-instance inputs are switched on once; the renderer points them at its buffer.
-    glBindVertexArray(gpu_.vao);
-    for (GLuint i = kFirstInstanceAttribute; i < kFirstInstanceAttribute + kInstanceAttributes;
-         ++i) {
-      glEnableVertexAttribArray(i);
-      glVertexAttribDivisor(i, 1);
-    }
   }
   // Kept from upload to upload: a mesh rebuilt every few frames (gathered pieces) reuses it.
   static std::vector<float> data;

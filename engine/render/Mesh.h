@@ -77,14 +77,13 @@ class Mesh {
   static std::shared_ptr<Mesh> FindBuiltin(std::string_view name);
   static std::shared_ptr<Mesh> Builtin(std::string_view name);
 
-  // GPU side, used by the renderer: binds the vertex array (uploading first when needed).
-  // Attribute locations: 0 position, 1 normal, 2 colour, 3 uv; from kFirstInstanceAttribute on,
-  // kInstanceAttributes vec4 inputs read once per instance (enabled, pointed by the renderer).
+  // GPU side, used by the renderer: binds the mesh's own vertex array (uploading first when
+  // needed). Attribute locations: 0 position, 1 normal, 2 colour, 3 uv; from
+  // kFirstInstanceAttribute on, kInstanceAttributes vec4 inputs read once per instance, which the
+  // renderer enables and points in the vertex arrays of its batches (PointInputs).
   static constexpr unsigned kFirstInstanceAttribute = 4;
   static constexpr unsigned kInstanceAttributes = 6;
   void BindForDraw() const;
-  // The vertex array object name after BindForDraw.
-  unsigned vertexArray() const { return gpu_.vao; }
   // Uploads when needed (as BindForDraw), binds `vertexArray` (one of the renderer's own) and
   // points its inputs 0-3 and its index buffer at this mesh's buffers.
   void PointInputs(unsigned vertexArray) const;
