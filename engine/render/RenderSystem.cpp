@@ -1063,8 +1063,10 @@ void RenderSystem::DrawUnrolled(const Batch& batch) {
 
 void RenderSystem::DrawLabels(const Camera& camera) {
   if (labels_.empty()) return;
-  // Copied: nothing here should change the list, but a label is never read after it goes.
-  const std::vector<TextMesh*> labels = labels_;
+  // Copied (into kept storage): nothing here should change the list, but a label is never read
+  // after it goes.
+  std::vector<TextMesh*>& labels = labelScratch_;
+  labels.assign(labels_.begin(), labels_.end());
   const Vec2 screen = ScreenSize();
   const float pixelsPerUnitAtOne =
       screen.y / (2.0f * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
@@ -1229,11 +1231,13 @@ bool RenderSystem::RenderFrame() {
 
   if (!overlays_.empty()) {
     painter_->Begin(screen);
-    // Copied: an overlay may remove itself while drawing.
-    const auto overlays = overlays_;
+    // Copied (into kept storage): an overlay may remove itself while drawing.
+    auto& overlays = overlayScratch_;
+    overlays.assign(overlays_.begin(), overlays_.end());
     for (const auto& [id, draw] : overlays) {
       if (draw) draw(*painter_);
     }
+    overlays.clear();  // the copies let go now, as the overlays they copy may be
     painter_->End();
     stats_.drawCalls += painter_->drawCalls();
   }

@@ -347,7 +347,8 @@ class RenderSystem : public Subsystem {
   std::vector<Drawn> drawn_;
   std::deque<Material> drawnLooks_;
   std::unordered_map<uint64_t, const Material*> drawnLookIndex_;
-  std::vector<std::pair<int, std::function<void(Painter2D&)>>> overlays_;
+  std::vector<std::pair<int, std::function<void(Painter2D&)>>> overlays_, overlayScratch_;
+  std::vector<TextMesh*> labelScratch_;  // scratch of DrawLabels
   struct FullScreenPass {
     int id;
     std::function<const Material*()> material;
