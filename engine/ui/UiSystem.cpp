@@ -125,23 +125,6 @@ void UiSystem::FindParts(const GameObject& object, NodeParts& parts) {
 }
 
 UiSystem::NodeState UiSystem::ChildState(const NodeState& parent, GameObject& object,
-                                         bool isCanvasRoot) {
-  NodeState state = parent;
-  if (isCanvasRoot) {
-    state.frame = RectTransform::FrameOf(object);
-  } else if (const RectTransform* rt = object.GetComponent<RectTransform>()) {
-    const Vec3 s = object.transform().localScale();
-    state.frame = RectTransform::ChildFrame(parent.frame, *rt, {s.x, s.y});
-  }
-  object.ForEachComponent<CanvasGroup>([&state](const CanvasGroup& g) {
-    if (!g.enabled()) return;
-    state.alpha *= std::clamp(g.alpha, 0.0f, 1.0f);
-    state.blocksRaycasts = state.blocksRaycasts && g.blocksRaycasts;
-  });
-  return state;
-}
-
-UiSystem::NodeState UiSystem::ChildState(const NodeState& parent, GameObject& object,
                                          bool isCanvasRoot, const NodeParts& parts) {
   NodeState state = parent;
   if (isCanvasRoot) {
@@ -215,12 +198,11 @@ void UiSystem::Draw(Painter2D& painter) {
 void UiSystem::RaycastNode(Vec2 point, GameObject& object, const NodeState& parent, bool isRoot,
                            Graphic*& hit) {
   if (!object.activeSelf()) return;
-  NodeState state = ChildState(parent, object, isRoot);
+  NodeParts parts;
+  FindParts(object, parts);
+  NodeState state = ChildState(parent, object, isRoot, parts);
   const Rect rect = state.frame.ScreenRect();
-  std::vector<Graphic*> graphics;
-  for (Graphic* g : object.GetComponents<Graphic>()) {
-    if (g->enabled()) graphics.push_back(g);
-  }
+  const std::vector<Graphic*>& graphics = parts.graphics;
   if (state.blocksRaycasts) {
     for (Graphic* g : graphics) {
       if (!g->raycastTarget || !g->HitTest(point, rect)) continue;
@@ -233,7 +215,7 @@ void UiSystem::RaycastNode(Vec2 point, GameObject& object, const NodeState& pare
       hit = g;
     }
   }
-  const Mask* mask = object.GetComponent<Mask>();
+  const Mask* mask = parts.mask;
   if (Live(mask) && !state.insideMask && !graphics.empty()) {
     state.insideMask = true;
     state.maskRect = rect;

@@ -68,7 +68,6 @@ class UiSystem : public Subsystem {
   std::vector<Canvas*> SortedCanvases();
   NodeParts paintParts_;  // scratch of PaintNode
   static void FindParts(const GameObject& object, NodeParts& parts);
-  static NodeState ChildState(const NodeState& parent, GameObject& object, bool isCanvasRoot);
   static NodeState ChildState(const NodeState& parent, GameObject& object, bool isCanvasRoot,
                               const NodeParts& parts);
   void PaintNode(Painter2D& painter, GameObject& object, const NodeState& parent, bool isRoot);
