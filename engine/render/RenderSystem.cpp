@@ -169,6 +169,11 @@ void RenderSystem::RegisterShader(const std::string& name, std::string vertexSou
   entry.failed = false;
 }
 
+bool RenderSystem::PrepareShader(const std::string& name) {
+  if (!Window::HasLiveContext()) return false;
+  return ShaderFor(name) != nullptr;
+}
+
 RenderSystem::ShaderEntry* RenderSystem::ShaderFor(const std::string& name) {
   auto it = shaders_.find(name);
   if (it == shaders_.end()) {

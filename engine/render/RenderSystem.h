@@ -130,6 +130,10 @@ class RenderSystem : public Subsystem {
   void RegisterShader(const std::string& name, std::string vertexSource, std::string fragmentSource,
                       ShaderOptions options = {});
   bool HasShader(const std::string& name) const { return shaders_.count(name) != 0; }
+  // Compiles a registered shader now, while a GL context is live, so that its first draw does
+  // not pay for it (a browser can stall a frame for a compile). False if it does not compile
+  // or there is no context yet; the first draw then tries as usual.
+  bool PrepareShader(const std::string& name);
 
   // The first active Camera on an object tagged "MainCamera", else the first active Camera.
   Camera* MainCamera() const;

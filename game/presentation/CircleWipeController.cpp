@@ -38,6 +38,9 @@ void CircleWipeController::Start() {
   if (engine::RenderSystem* render = world().Find<engine::RenderSystem>()) {
     if (shader == kShaderName && !render->HasShader(kShaderName))
       render->RegisterShader(kShaderName, "", kWipeFragment);
+    // The pass runs only while a wipe is under way: compiled now, its first frame does not
+    // stall on the compile.
+    render->PrepareShader(shader);
     // Fully open, our wipe shows the picture as it is: no copy of the screen, no pass.
     pass_ = render->AddFullScreenPass([this]() -> const engine::Material* {
       return shader == kShaderName && _radius >= RADIUS ? nullptr : &material;

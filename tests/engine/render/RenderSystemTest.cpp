@@ -625,6 +625,17 @@ void main() {
   EXPECT_TRUE(Reddish(Capture().At(280, 480)));
 }
 
+TEST_F(SceneTest, PreparingAShaderCompilesItAheadOfItsFirstDraw) {
+  render->RegisterShader("test_flat", "", R"(#version 300 es
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); })");
+  render->RegisterShader("test_broken", "", "#version 300 es\nnot a shader");
+  EXPECT_TRUE(render->PrepareShader("test_flat"));
+  EXPECT_FALSE(render->PrepareShader("test_broken"));
+  EXPECT_FALSE(render->PrepareShader("test_never_registered"));
+}
+
 TEST_F(SceneTest, TextMeshFacesTheCamera) {
   GameObject& label = world->CreateObject("Price");
   label.transform().SetPosition({0, 1, 0});
